@@ -1039,9 +1039,6 @@ void QGraphicsLayoutItem::updateGeometry() const {
 QGraphicsLayoutItem QGraphicsLayoutItem::parentLayoutItem() const {
   return QGraphicsLayoutItem(answerObject("ParentLayoutItem", remoteCall("ParentLayoutItem", {}), qt::QGraphicsLayoutItem::kindIndex));
 }
-void QGraphicsLayoutItem::setParentLayoutItem(const QGraphicsLayoutItem* parent) const {
-  remoteSend("SetParentLayoutItem", {objectArgument(parent)});
-}
 bool QGraphicsLayoutItem::isLayout() const {
   return answerBool("IsLayout", remoteCall("IsLayout", {}));
 }

@@ -178,6 +178,8 @@ REFUSED_MEMBERS = {
     # dangling.
     ("QGraphicsSceneEvent", "setWidget"): "holds a plain pointer to the widget, which Qt reads after the widget goes",
     ("QGraphicsSceneDragDropEvent", "setSource"): "holds a plain pointer to the widget, which Qt reads after the widget goes",
+    ("QGraphicsLayoutItem", "setParentLayoutItem"): "a plain pointer that the parent's end leaves dangling; "
+                                                     "Qt sets it when a layout or widget takes the item",
     ("QGraphicsSceneDragDropEvent", "setMimeData"): "holds a plain pointer to the data, which Qt reads after the data goes",
 }
 
@@ -221,6 +223,15 @@ MEMBER_PRECONDITIONS = {
     **{("QPixmap", name): ("!self->isNull() || self->isDetached() || self->handle() == nullptr",
                            "a null pixmap shared with another cannot be detached")
        for name in ("detach", "convertFromImage", "setMask")},
+    # A graphics layout keeps its parent as a plain pointer. Qt clears it
+    # when the layout holding the item, or the widget holding the layout,
+    # goes; a parent layout that the item was never added to leaves it
+    # dangling.
+    **{(layout, layout, "void (QGraphicsLayoutItem *)"): (
+        "a0 == nullptr || !a0->isLayout()", "a graphics layout's parent is a widget; add it to a layout instead")
+       for layout in ("QGraphicsLinearLayout", "QGraphicsGridLayout", "QGraphicsAnchorLayout")},
+    ("QGraphicsLinearLayout", "QGraphicsLinearLayout", "void (Qt::Orientation, QGraphicsLayoutItem *)"): (
+        "a1 == nullptr || !a1->isLayout()", "a graphics layout's parent is a widget; add it to a layout instead"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
 }

@@ -11,23 +11,575 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 31LL, 256LL, 512LL, 1024LL, 1792LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum2[] = {1LL, 2LL};
-const long long kEnum3[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum4[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum7[] = {0LL, 1LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum10[] = {0LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 255LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
-const long long kEnum15[] = {-8LL, -7LL, -6LL, -5LL, -4LL, -3LL, -2LL, -1LL, 0LL};
+const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 24LL, 25LL};
+const long long kEnum1[] = {0LL};
+const long long kEnum2[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 31LL, 256LL, 512LL, 1024LL, 1792LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum4[] = {1LL, 2LL};
+const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL};
+const long long kEnum6[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum7[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL};
+const long long kEnum8[] = {0LL, 1LL, 2LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum11[] = {0LL, 1LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 255LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
+const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
+const long long kEnum17[] = {-8LL, -7LL, -6LL, -5LL, -4LL, -3LL, -2LL, -1LL, 0LL};
 }  // namespace
+
+// ---- QBitmap
+nlohmann::json new_QBitmap(GeneratedCall& c) {
+  return answerValue<QBitmap>(QBitmap(), c.table, "gui.QBitmap");
+}
+nlohmann::json new_QBitmap2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "a0");
+  return answerValue<QBitmap>(QBitmap(a0), c.table, "gui.QBitmap");
+}
+nlohmann::json new_QBitmap3(GeneratedCall& c) {
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readPixelSide(c.arg(1), "h");
+  return answerValue<QBitmap>(QBitmap(a0, a1), c.table, "gui.QBitmap");
+}
+nlohmann::json new_QBitmap4(GeneratedCall& c) {
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  refuseLargePixelSize(a0.width(), a0.height(), "a0");
+  return answerValue<QBitmap>(QBitmap(a0), c.table, "gui.QBitmap");
+}
+nlohmann::json new_QBitmap5(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "fileName");
+  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
+  return answerValue<QBitmap>(QBitmap(a0, a1), c.table, "gui.QBitmap");
+}
+nlohmann::json QBitmap_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QBitmap*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json static_QBitmap_FromImage(GeneratedCall& c) {
+  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
+  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
+  return answerValue<QBitmap>(QBitmap::fromImage(a0, a1), c.table, "gui.QBitmap");
+}
+nlohmann::json QBitmap_Transformed(GeneratedCall& c) {
+  auto* self = static_cast<QBitmap*>(c.self);
+  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "a0");
+  return answerValue<QBitmap>(self->transformed(a0), c.table, "gui.QBitmap");
+}
+nlohmann::json QBitmap_Transformed2(GeneratedCall& c) {
+  auto* self = static_cast<QBitmap*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
+  return answerValue<QBitmap>(self->transformed(a0), c.table, "gui.QBitmap");
+}
+nlohmann::json QBitmap_DestroyQBitmap(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QBitmap_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QBitmap*>(receiver));
+}
+void* as_QBitmap_to_QPixmap(void* receiver) {
+  return static_cast<QPixmap*>(static_cast<QBitmap*>(receiver));
+}
+const GeneratedMember kMembers_QBitmap[] = {
+    {"CacheKey", &QPixmap_CacheKey, as_QBitmap_to_QPixmap, 0},
+    {"Clear", &QBitmap_Clear, nullptr, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QBitmap_to_QPaintDevice, 0},
+    {"ConvertFromImage", &QPixmap_ConvertFromImage, as_QBitmap_to_QPixmap, 2},
+    {"Copy", &QPixmap_Copy, as_QBitmap_to_QPixmap, 4},
+    {"Copy2", &QPixmap_Copy2, as_QBitmap_to_QPixmap, 1},
+    {"CreateHeuristicMask", &QPixmap_CreateHeuristicMask, as_QBitmap_to_QPixmap, 1},
+    {"CreateMaskFromColor", &QPixmap_CreateMaskFromColor, as_QBitmap_to_QPixmap, 2},
+    {"Depth", &QPixmap_Depth, as_QBitmap_to_QPixmap, 0},
+    {"DestroyQBitmap", &QBitmap_DestroyQBitmap, nullptr, 0},
+    {"Detach", &QPixmap_Detach, as_QBitmap_to_QPixmap, 0},
+    {"DevType", &QPixmap_DevType, as_QBitmap_to_QPixmap, 0},
+    {"DevicePixelRatio", &QPixmap_DevicePixelRatio, as_QBitmap_to_QPixmap, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QBitmap_to_QPaintDevice, 0},
+    {"Fill", &QPixmap_Fill, as_QBitmap_to_QPixmap, 1},
+    {"HasAlpha", &QPixmap_HasAlpha, as_QBitmap_to_QPixmap, 0},
+    {"HasAlphaChannel", &QPixmap_HasAlphaChannel, as_QBitmap_to_QPixmap, 0},
+    {"Height", &QPixmap_Height, as_QBitmap_to_QPixmap, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QBitmap_to_QPaintDevice, 0},
+    {"IsDetached", &QPixmap_IsDetached, as_QBitmap_to_QPixmap, 0},
+    {"IsNull", &QPixmap_IsNull, as_QBitmap_to_QPixmap, 0},
+    {"IsQBitmap", &QPixmap_IsQBitmap, as_QBitmap_to_QPixmap, 0},
+    {"Load", &QPixmap_Load, as_QBitmap_to_QPixmap, 3},
+    {"LoadFromData2", &QPixmap_LoadFromData2, as_QBitmap_to_QPixmap, 3},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QBitmap_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QBitmap_to_QPaintDevice, 0},
+    {"Mask", &QPixmap_Mask, as_QBitmap_to_QPixmap, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QBitmap_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QBitmap_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QBitmap_to_QPaintDevice, 0},
+    {"Rect", &QPixmap_Rect, as_QBitmap_to_QPixmap, 0},
+    {"Scaled", &QPixmap_Scaled, as_QBitmap_to_QPixmap, 4},
+    {"Scaled2", &QPixmap_Scaled2, as_QBitmap_to_QPixmap, 3},
+    {"ScaledToHeight", &QPixmap_ScaledToHeight, as_QBitmap_to_QPixmap, 2},
+    {"ScaledToWidth", &QPixmap_ScaledToWidth, as_QBitmap_to_QPixmap, 2},
+    {"Scroll", &QPixmap_Scroll, as_QBitmap_to_QPixmap, 7},
+    {"Scroll2", &QPixmap_Scroll2, as_QBitmap_to_QPixmap, 4},
+    {"SetDevicePixelRatio", &QPixmap_SetDevicePixelRatio, as_QBitmap_to_QPixmap, 1},
+    {"SetMask", &QPixmap_SetMask, as_QBitmap_to_QPixmap, 1},
+    {"Size", &QPixmap_Size, as_QBitmap_to_QPixmap, 0},
+    {"ToImage", &QPixmap_ToImage, as_QBitmap_to_QPixmap, 0},
+    {"Transformed", &QBitmap_Transformed, nullptr, 1},
+    {"Transformed2", &QBitmap_Transformed2, nullptr, 1},
+    {"Width", &QPixmap_Width, as_QBitmap_to_QPixmap, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QBitmap_to_QPaintDevice, 0},
+};
+extern const GeneratedClass kClass_QBitmap = {"gui.QBitmap", kMembers_QBitmap, 45, ReceiverKind::Value};
+
+// ---- QCursor
+nlohmann::json new_QCursor(GeneratedCall& c) {
+  return answerValue<QCursor>(QCursor(), c.table, "gui.QCursor");
+}
+nlohmann::json new_QCursor2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "shape", kEnum0, 24);
+  return answerValue<QCursor>(QCursor(a0), c.table, "gui.QCursor");
+}
+nlohmann::json new_QCursor3(GeneratedCall& c) {
+  const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "bitmap");
+  const auto& a1 = readValue<QBitmap>(c.arg(1), c, "gui.QBitmap", "mask");
+  const auto a2 = readInt<int>(c.arg(2), "hotX");
+  const auto a3 = readInt<int>(c.arg(3), "hotY");
+  return answerValue<QCursor>(QCursor(a0, a1, a2, a3), c.table, "gui.QCursor");
+}
+nlohmann::json new_QCursor4(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  const auto a1 = readInt<int>(c.arg(1), "hotX");
+  const auto a2 = readInt<int>(c.arg(2), "hotY");
+  return answerValue<QCursor>(QCursor(a0, a1, a2), c.table, "gui.QCursor");
+}
+nlohmann::json QCursor_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  return answerEnum(self->shape());
+}
+nlohmann::json QCursor_SetShape(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "newShape", kEnum0, 24);
+  self->setShape(a0);
+  return nullptr;
+}
+nlohmann::json QCursor_Bitmap2(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum1, 1);
+  return answerValue<QBitmap>(self->bitmap(a0), c.table, "gui.QBitmap");
+}
+nlohmann::json QCursor_Mask2(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum1, 1);
+  return answerValue<QBitmap>(self->mask(a0), c.table, "gui.QBitmap");
+}
+nlohmann::json QCursor_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
+}
+nlohmann::json QCursor_HotSpot(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  return answerValue<QPoint>(self->hotSpot(), c.table, "core.QPoint");
+}
+nlohmann::json static_QCursor_Pos(GeneratedCall& c) {
+  return answerValue<QPoint>(QCursor::pos(), c.table, "core.QPoint");
+}
+nlohmann::json static_QCursor_Pos2(GeneratedCall& c) {
+  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
+  return answerValue<QPoint>(QCursor::pos(a0), c.table, "core.QPoint");
+}
+nlohmann::json QCursor_DestroyQCursor(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QCursor[] = {
+    {"Bitmap2", &QCursor_Bitmap2, nullptr, 1},
+    {"DestroyQCursor", &QCursor_DestroyQCursor, nullptr, 0},
+    {"HotSpot", &QCursor_HotSpot, nullptr, 0},
+    {"Mask2", &QCursor_Mask2, nullptr, 1},
+    {"Pixmap", &QCursor_Pixmap, nullptr, 0},
+    {"SetShape", &QCursor_SetShape, nullptr, 1},
+    {"Shape", &QCursor_Shape, nullptr, 0},
+};
+extern const GeneratedClass kClass_QCursor = {"gui.QCursor", kMembers_QCursor, 7, ReceiverKind::Value};
+
+// ---- QDateEdit
+void* as_QDateEdit(void* receiver) {
+  return static_cast<QDateEdit*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDateEdit(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QDateEdit(a0), c.table, "widgets.QDateEdit");
+}
+nlohmann::json new_QDateEdit2(GeneratedCall& c) {
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QDateEdit(a0, a1), c.table, "widgets.QDateEdit");
+}
+nlohmann::json QDateEdit_ConnectUserDateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDateEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDateEdit::userDateChanged, self, [deliver, table, self](QDate s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
+    });
+  });
+}
+void* as_QDateEdit_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QDateEdit*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QDateEdit[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
+    {"Calendar", &QDateTimeEdit_Calendar, as_QDateTimeEdit, 0},
+    {"CalendarPopup", &QDateTimeEdit_CalendarPopup, as_QDateTimeEdit, 0},
+    {"CalendarWidget", &QDateTimeEdit_CalendarWidget, as_QDateTimeEdit, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QDateTimeEdit_Clear, as_QDateTimeEdit, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearMaximumDate", &QDateTimeEdit_ClearMaximumDate, as_QDateTimeEdit, 0},
+    {"ClearMaximumDateTime", &QDateTimeEdit_ClearMaximumDateTime, as_QDateTimeEdit, 0},
+    {"ClearMaximumTime", &QDateTimeEdit_ClearMaximumTime, as_QDateTimeEdit, 0},
+    {"ClearMinimumDate", &QDateTimeEdit_ClearMinimumDate, as_QDateTimeEdit, 0},
+    {"ClearMinimumDateTime", &QDateTimeEdit_ClearMinimumDateTime, as_QDateTimeEdit, 0},
+    {"ClearMinimumTime", &QDateTimeEdit_ClearMinimumTime, as_QDateTimeEdit, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QDateEdit_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDateChanged", &QDateTimeEdit_ConnectDateChanged, as_QDateTimeEdit, 1},
+    {"ConnectDateTimeChanged", &QDateTimeEdit_ConnectDateTimeChanged, as_QDateTimeEdit, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTimeChanged", &QDateTimeEdit_ConnectTimeChanged, as_QDateTimeEdit, 1},
+    {"ConnectUserDateChanged", &QDateEdit_ConnectUserDateChanged, as_QDateEdit, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentSection", &QDateTimeEdit_CurrentSection, as_QDateTimeEdit, 0},
+    {"CurrentSectionIndex", &QDateTimeEdit_CurrentSectionIndex, as_QDateTimeEdit, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"Date", &QDateTimeEdit_Date, as_QDateTimeEdit, 0},
+    {"DateTime", &QDateTimeEdit_DateTime, as_QDateTimeEdit, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QDateEdit_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDateEdit_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDateEdit_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDateTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUserDateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DisplayFormat", &QDateTimeEdit_DisplayFormat, as_QDateTimeEdit, 0},
+    {"DisplayedSections", &QDateTimeEdit_DisplayedSections, as_QDateTimeEdit, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QDateEdit_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
+    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDateEdit_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDateEdit_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumDate", &QDateTimeEdit_MaximumDate, as_QDateTimeEdit, 0},
+    {"MaximumDateTime", &QDateTimeEdit_MaximumDateTime, as_QDateTimeEdit, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumTime", &QDateTimeEdit_MaximumTime, as_QDateTimeEdit, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumDate", &QDateTimeEdit_MinimumDate, as_QDateTimeEdit, 0},
+    {"MinimumDateTime", &QDateTimeEdit_MinimumDateTime, as_QDateTimeEdit, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
+    {"MinimumTime", &QDateTimeEdit_MinimumTime, as_QDateTimeEdit, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDateEdit_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDateEdit_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDateEdit_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SectionAt", &QDateTimeEdit_SectionAt, as_QDateTimeEdit, 1},
+    {"SectionCount", &QDateTimeEdit_SectionCount, as_QDateTimeEdit, 0},
+    {"SectionText", &QDateTimeEdit_SectionText, as_QDateTimeEdit, 1},
+    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
+    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
+    {"SetCalendar", &QDateTimeEdit_SetCalendar, as_QDateTimeEdit, 1},
+    {"SetCalendarPopup", &QDateTimeEdit_SetCalendarPopup, as_QDateTimeEdit, 1},
+    {"SetCalendarWidget", &QDateTimeEdit_SetCalendarWidget, as_QDateTimeEdit, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
+    {"SetCurrentSection", &QDateTimeEdit_SetCurrentSection, as_QDateTimeEdit, 1},
+    {"SetCurrentSectionIndex", &QDateTimeEdit_SetCurrentSectionIndex, as_QDateTimeEdit, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDate", &QDateTimeEdit_SetDate, as_QDateTimeEdit, 1},
+    {"SetDateRange", &QDateTimeEdit_SetDateRange, as_QDateTimeEdit, 2},
+    {"SetDateTime", &QDateTimeEdit_SetDateTime, as_QDateTimeEdit, 1},
+    {"SetDateTimeRange", &QDateTimeEdit_SetDateTimeRange, as_QDateTimeEdit, 2},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDisplayFormat", &QDateTimeEdit_SetDisplayFormat, as_QDateTimeEdit, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumDate", &QDateTimeEdit_SetMaximumDate, as_QDateTimeEdit, 1},
+    {"SetMaximumDateTime", &QDateTimeEdit_SetMaximumDateTime, as_QDateTimeEdit, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumTime", &QDateTimeEdit_SetMaximumTime, as_QDateTimeEdit, 1},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumDate", &QDateTimeEdit_SetMinimumDate, as_QDateTimeEdit, 1},
+    {"SetMinimumDateTime", &QDateTimeEdit_SetMinimumDateTime, as_QDateTimeEdit, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumTime", &QDateTimeEdit_SetMinimumTime, as_QDateTimeEdit, 1},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
+    {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTime", &QDateTimeEdit_SetTime, as_QDateTimeEdit, 1},
+    {"SetTimeRange", &QDateTimeEdit_SetTimeRange, as_QDateTimeEdit, 2},
+    {"SetTimeSpec", &QDateTimeEdit_SetTimeSpec, as_QDateTimeEdit, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDateTimeEdit_SizeHint, as_QDateTimeEdit, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StepBy", &QDateTimeEdit_StepBy, as_QDateTimeEdit, 1},
+    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
+    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
+    {"Time", &QDateTimeEdit_Time, as_QDateTimeEdit, 0},
+    {"TimeSpec", &QDateTimeEdit_TimeSpec, as_QDateTimeEdit, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QDateEdit_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QDateEdit = {"widgets.QDateEdit", kMembers_QDateEdit, 349, ReceiverKind::Object};
 
 // ---- QDateTimeEdit
 void* as_QDateTimeEdit(void* receiver) {
@@ -200,7 +752,7 @@ nlohmann::json QDateTimeEdit_SectionAt(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SetCurrentSection(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum0, 11);
+  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum2, 11);
   self->setCurrentSection(a0);
   return nullptr;
 }
@@ -231,13 +783,13 @@ nlohmann::json QDateTimeEdit_SectionCount(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SetSelectedSection(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum0, 11);
+  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum2, 11);
   self->setSelectedSection(a0);
   return nullptr;
 }
 nlohmann::json QDateTimeEdit_SectionText(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum0, 11);
+  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum2, 11);
   return answerText(self->sectionText(a0));
 }
 nlohmann::json QDateTimeEdit_DisplayFormat(GeneratedCall& c) {
@@ -266,7 +818,7 @@ nlohmann::json QDateTimeEdit_TimeSpec(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SetTimeSpec(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum1, 4);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum3, 4);
   self->setTimeSpec(a0);
   return nullptr;
 }
@@ -708,7 +1260,7 @@ nlohmann::json QDialog_SetVisible(GeneratedCall& c) {
 }
 nlohmann::json QDialog_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum2, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum4, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -1106,6 +1658,740 @@ const GeneratedMember kMembers_QDialog[] = {
 };
 extern const GeneratedClass kClass_QDialog = {"widgets.QDialog", kMembers_QDialog, 285, ReceiverKind::Object};
 
+// ---- QErrorMessage
+void* as_QErrorMessage(void* receiver) {
+  return static_cast<QErrorMessage*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QErrorMessage(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QErrorMessage(a0), c.table, "widgets.QErrorMessage");
+}
+nlohmann::json QErrorMessage_ShowMessage(GeneratedCall& c) {
+  auto* self = static_cast<QErrorMessage*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "message", TextBound::RichText);
+  self->showMessage(a0);
+  return nullptr;
+}
+nlohmann::json QErrorMessage_ShowMessage2(GeneratedCall& c) {
+  auto* self = static_cast<QErrorMessage*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "message", TextBound::RichText);
+  const auto a1 = readBoundedText(c.arg(1), "type", TextBound::RichText);
+  self->showMessage(a0, a1);
+  return nullptr;
+}
+void* as_QErrorMessage_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QErrorMessage*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QErrorMessage[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QErrorMessage_to_QPaintDevice, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QErrorMessage_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QErrorMessage_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QErrorMessage_to_QPaintDevice, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QErrorMessage_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QErrorMessage_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QErrorMessage_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Open", &QDialog_Open, as_QDialog, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QErrorMessage_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QErrorMessage_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QErrorMessage_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMessage", &QErrorMessage_ShowMessage, as_QErrorMessage, 1},
+    {"ShowMessage2", &QErrorMessage_ShowMessage2, as_QErrorMessage, 2},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QErrorMessage_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QErrorMessage = {"widgets.QErrorMessage", kMembers_QErrorMessage, 286, ReceiverKind::Object};
+
+// ---- QFontComboBox
+void* as_QFontComboBox(void* receiver) {
+  return static_cast<QFontComboBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QFontComboBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QFontComboBox(a0), c.table, "widgets.QFontComboBox");
+}
+nlohmann::json QFontComboBox_SetWritingSystem(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  const auto a0 = readEnum<QFontDatabase::WritingSystem>(c.arg(0), "a0", kEnum5, 35);
+  self->setWritingSystem(a0);
+  return nullptr;
+}
+nlohmann::json QFontComboBox_WritingSystem(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  return answerEnum(self->writingSystem());
+}
+nlohmann::json QFontComboBox_SetFontFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  const auto a0 = readFlags<QFlags<QFontComboBox::FontFilter>>(c.arg(0), "filters", 15LL);
+  self->setFontFilters(a0);
+  return nullptr;
+}
+nlohmann::json QFontComboBox_FontFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  return answerFlags(self->fontFilters());
+}
+nlohmann::json QFontComboBox_CurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
+}
+nlohmann::json QFontComboBox_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QFontComboBox_SetCurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "f");
+  self->setCurrentFont(a0);
+  return nullptr;
+}
+nlohmann::json QFontComboBox_ConnectCurrentFontChanged(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFontComboBox::currentFontChanged, self, [deliver, table, self](QFont s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
+    });
+  });
+}
+void* as_QFontComboBox_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QFontComboBox*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QFontComboBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddItem", &QComboBox_AddItem, as_QComboBox, 2},
+    {"AddItem2", &QComboBox_AddItem2, as_QComboBox, 3},
+    {"AddItems", &QComboBox_AddItems, as_QComboBox, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoCompletion", &QComboBox_AutoCompletion, as_QComboBox, 0},
+    {"AutoCompletionCaseSensitivity", &QComboBox_AutoCompletionCaseSensitivity, as_QComboBox, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QComboBox_Clear, as_QComboBox, 0},
+    {"ClearEditText", &QComboBox_ClearEditText, as_QComboBox, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QFontComboBox_to_QPaintDevice, 0},
+    {"Completer", &QComboBox_Completer, as_QComboBox, 0},
+    {"ConnectActivated", &QComboBox_ConnectActivated, as_QComboBox, 1},
+    {"ConnectActivated2", &QComboBox_ConnectActivated2, as_QComboBox, 1},
+    {"ConnectCurrentFontChanged", &QFontComboBox_ConnectCurrentFontChanged, as_QFontComboBox, 1},
+    {"ConnectCurrentIndexChanged", &QComboBox_ConnectCurrentIndexChanged, as_QComboBox, 1},
+    {"ConnectCurrentIndexChanged2", &QComboBox_ConnectCurrentIndexChanged2, as_QComboBox, 1},
+    {"ConnectCurrentTextChanged", &QComboBox_ConnectCurrentTextChanged, as_QComboBox, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditTextChanged", &QComboBox_ConnectEditTextChanged, as_QComboBox, 1},
+    {"ConnectHighlighted", &QComboBox_ConnectHighlighted, as_QComboBox, 1},
+    {"ConnectHighlighted2", &QComboBox_ConnectHighlighted2, as_QComboBox, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTextActivated", &QComboBox_ConnectTextActivated, as_QComboBox, 1},
+    {"ConnectTextHighlighted", &QComboBox_ConnectTextHighlighted, as_QComboBox, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Count", &QComboBox_Count, as_QComboBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentData", &QComboBox_CurrentData, as_QComboBox, 1},
+    {"CurrentFont", &QFontComboBox_CurrentFont, as_QFontComboBox, 0},
+    {"CurrentIndex", &QComboBox_CurrentIndex, as_QComboBox, 0},
+    {"CurrentText", &QComboBox_CurrentText, as_QComboBox, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QFontComboBox_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFontComboBox_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFontComboBox_to_QPaintDevice, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivated2", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentFontChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentIndexChanged2", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHighlighted", &disconnectSignal, nullptr, 0},
+    {"DisconnectHighlighted2", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextHighlighted", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DuplicatesEnabled", &QComboBox_DuplicatesEnabled, as_QComboBox, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FindData", &QComboBox_FindData, as_QComboBox, 3},
+    {"FindText", &QComboBox_FindText, as_QComboBox, 2},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontFilters", &QFontComboBox_FontFilters, as_QFontComboBox, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QComboBox_HasFrame, as_QComboBox, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QFontComboBox_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HidePopup", &QComboBox_HidePopup, as_QComboBox, 0},
+    {"IconSize", &QComboBox_IconSize, as_QComboBox, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QComboBox_InputMethodQuery, as_QComboBox, 1},
+    {"InputMethodQuery2", &QComboBox_InputMethodQuery2, as_QComboBox, 2},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertItem", &QComboBox_InsertItem, as_QComboBox, 3},
+    {"InsertItem2", &QComboBox_InsertItem2, as_QComboBox, 4},
+    {"InsertItems", &QComboBox_InsertItems, as_QComboBox, 2},
+    {"InsertPolicy", &QComboBox_InsertPolicy, as_QComboBox, 0},
+    {"InsertSeparator", &QComboBox_InsertSeparator, as_QComboBox, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEditable", &QComboBox_IsEditable, as_QComboBox, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemData", &QComboBox_ItemData, as_QComboBox, 2},
+    {"ItemDelegate", &QComboBox_ItemDelegate, as_QComboBox, 0},
+    {"ItemIcon", &QComboBox_ItemIcon, as_QComboBox, 1},
+    {"ItemText", &QComboBox_ItemText, as_QComboBox, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineEdit", &QComboBox_LineEdit, as_QComboBox, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFontComboBox_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFontComboBox_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaxCount", &QComboBox_MaxCount, as_QComboBox, 0},
+    {"MaxVisibleItems", &QComboBox_MaxVisibleItems, as_QComboBox, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumContentsLength", &QComboBox_MinimumContentsLength, as_QComboBox, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QComboBox_MinimumSizeHint, as_QComboBox, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QComboBox_Model, as_QComboBox, 0},
+    {"ModelColumn", &QComboBox_ModelColumn, as_QComboBox, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFontComboBox_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFontComboBox_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFontComboBox_to_QPaintDevice, 0},
+    {"PlaceholderText", &QComboBox_PlaceholderText, as_QComboBox, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QComboBox_RemoveItem, as_QComboBox, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootModelIndex", &QComboBox_RootModelIndex, as_QComboBox, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoCompletion", &QComboBox_SetAutoCompletion, as_QComboBox, 1},
+    {"SetAutoCompletionCaseSensitivity", &QComboBox_SetAutoCompletionCaseSensitivity, as_QComboBox, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCompleter", &QComboBox_SetCompleter, as_QComboBox, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentFont", &QFontComboBox_SetCurrentFont, as_QFontComboBox, 1},
+    {"SetCurrentIndex", &QComboBox_SetCurrentIndex, as_QComboBox, 1},
+    {"SetCurrentText", &QComboBox_SetCurrentText, as_QComboBox, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDuplicatesEnabled", &QComboBox_SetDuplicatesEnabled, as_QComboBox, 1},
+    {"SetEditText", &QComboBox_SetEditText, as_QComboBox, 1},
+    {"SetEditable", &QComboBox_SetEditable, as_QComboBox, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetFontFilters", &QFontComboBox_SetFontFilters, as_QFontComboBox, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QComboBox_SetFrame, as_QComboBox, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIconSize", &QComboBox_SetIconSize, as_QComboBox, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInsertPolicy", &QComboBox_SetInsertPolicy, as_QComboBox, 1},
+    {"SetItemData", &QComboBox_SetItemData, as_QComboBox, 3},
+    {"SetItemDelegate", &QComboBox_SetItemDelegate, as_QComboBox, 1},
+    {"SetItemIcon", &QComboBox_SetItemIcon, as_QComboBox, 2},
+    {"SetItemText", &QComboBox_SetItemText, as_QComboBox, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineEdit", &QComboBox_SetLineEdit, as_QComboBox, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaxCount", &QComboBox_SetMaxCount, as_QComboBox, 1},
+    {"SetMaxVisibleItems", &QComboBox_SetMaxVisibleItems, as_QComboBox, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumContentsLength", &QComboBox_SetMinimumContentsLength, as_QComboBox, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QComboBox_SetModel, as_QComboBox, 1},
+    {"SetModelColumn", &QComboBox_SetModelColumn, as_QComboBox, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPlaceholderText", &QComboBox_SetPlaceholderText, as_QComboBox, 1},
+    {"SetRootModelIndex", &QComboBox_SetRootModelIndex, as_QComboBox, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QComboBox_SetSizeAdjustPolicy, as_QComboBox, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValidator", &QComboBox_SetValidator, as_QComboBox, 1},
+    {"SetView", &QComboBox_SetView, as_QComboBox, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWritingSystem", &QFontComboBox_SetWritingSystem, as_QFontComboBox, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowPopup", &QComboBox_ShowPopup, as_QComboBox, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QComboBox_SizeAdjustPolicy, as_QComboBox, 0},
+    {"SizeHint", &QFontComboBox_SizeHint, as_QFontComboBox, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Validator", &QComboBox_Validator, as_QComboBox, 0},
+    {"View", &QComboBox_View, as_QComboBox, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QFontComboBox_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WritingSystem", &QFontComboBox_WritingSystem, as_QFontComboBox, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QFontComboBox = {"widgets.QFontComboBox", kMembers_QFontComboBox, 361, ReceiverKind::Object};
+
 // ---- QGestureEvent
 nlohmann::json QGestureEvent_Gestures(GeneratedCall& c) {
   auto* self = static_cast<QGestureEvent*>(c.self);
@@ -1113,7 +2399,7 @@ nlohmann::json QGestureEvent_Gestures(GeneratedCall& c) {
 }
 nlohmann::json QGestureEvent_Gesture(GeneratedCall& c) {
   auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum3, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum6, 7);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->gesture(a0))), c.table, "widgets.QGesture");
 }
 nlohmann::json QGestureEvent_ActiveGestures(GeneratedCall& c) {
@@ -1150,26 +2436,26 @@ nlohmann::json QGestureEvent_IsAccepted(GeneratedCall& c) {
 }
 nlohmann::json QGestureEvent_SetAccepted2(GeneratedCall& c) {
   auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum3, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum6, 7);
   const auto a1 = readBool(c.arg(1), "a1");
   self->setAccepted(a0, a1);
   return nullptr;
 }
 nlohmann::json QGestureEvent_Accept2(GeneratedCall& c) {
   auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum3, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum6, 7);
   self->accept(a0);
   return nullptr;
 }
 nlohmann::json QGestureEvent_Ignore2(GeneratedCall& c) {
   auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum3, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum6, 7);
   self->ignore(a0);
   return nullptr;
 }
 nlohmann::json QGestureEvent_IsAccepted2(GeneratedCall& c) {
   auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum3, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum6, 7);
   return nlohmann::json(self->isAccepted(a0));
 }
 nlohmann::json QGestureEvent_SetWidget(GeneratedCall& c) {
@@ -1214,72 +2500,6 @@ const GeneratedMember kMembers_QGestureEvent[] = {
     {"Widget", &QGestureEvent_Widget, nullptr, 0},
 };
 extern const GeneratedClass kClass_QGestureEvent = {"widgets.QGestureEvent", kMembers_QGestureEvent, 18, ReceiverKind::Value};
-
-// ---- QGraphicsEffect
-void* as_QGraphicsEffect(void* receiver) {
-  return static_cast<QGraphicsEffect*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QGraphicsEffect_BoundingRectFor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "sourceRect");
-  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsEffect_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsEffect_IsEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  return nlohmann::json(self->isEnabled());
-}
-nlohmann::json QGraphicsEffect_SetEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsEffect_Update(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  self->update();
-  return nullptr;
-}
-nlohmann::json QGraphicsEffect_ConnectEnabledChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsEffect::enabledChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsEffect[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
-    {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
-};
-extern const GeneratedClass kClass_QGraphicsEffect = {"widgets.QGraphicsEffect", kMembers_QGraphicsEffect, 24, ReceiverKind::Object};
 
 // ---- QGraphicsItem
 nlohmann::json QGraphicsItem_Scene(GeneratedCall& c) {
@@ -1362,7 +2582,7 @@ nlohmann::json QGraphicsItem_Flags(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_SetFlag(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<QGraphicsItem::GraphicsItemFlag>(c.arg(0), "flag", kEnum4, 20);
+  const auto a0 = readEnum<QGraphicsItem::GraphicsItemFlag>(c.arg(0), "flag", kEnum7, 20);
   const auto a1 = readBool(c.arg(1), "enabled");
   self->setFlag(a0, a1);
   return nullptr;
@@ -1379,7 +2599,7 @@ nlohmann::json QGraphicsItem_CacheMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_SetCacheMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<QGraphicsItem::CacheMode>(c.arg(0), "mode", kEnum5, 3);
+  const auto a0 = readEnum<QGraphicsItem::CacheMode>(c.arg(0), "mode", kEnum8, 3);
   const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "cacheSize");
   self->setCacheMode(a0, a1);
   return nullptr;
@@ -1390,7 +2610,7 @@ nlohmann::json QGraphicsItem_PanelModality(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_SetPanelModality(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<QGraphicsItem::PanelModality>(c.arg(0), "panelModality", kEnum5, 3);
+  const auto a0 = readEnum<QGraphicsItem::PanelModality>(c.arg(0), "panelModality", kEnum8, 3);
   self->setPanelModality(a0);
   return nullptr;
 }
@@ -1573,7 +2793,7 @@ nlohmann::json QGraphicsItem_HasFocus(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_SetFocus(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum6, 9);
+  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum9, 9);
   self->setFocus(a0);
   return nullptr;
 }
@@ -1839,18 +3059,18 @@ nlohmann::json QGraphicsItem_Contains(GeneratedCall& c) {
 nlohmann::json QGraphicsItem_CollidesWithItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "other");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum1, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum3, 4);
   return nlohmann::json(self->collidesWithItem(a0, a1));
 }
 nlohmann::json QGraphicsItem_CollidesWithPath(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum1, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum3, 4);
   return nlohmann::json(self->collidesWithPath(a0, a1));
 }
 nlohmann::json QGraphicsItem_CollidingItems(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum1, 4);
+  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum3, 4);
   return answerList(self->collidingItems(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsItem_IsObscured(GeneratedCall& c) {
@@ -2452,500 +3672,170 @@ const GeneratedMember kMembers_QGraphicsItem[] = {
 };
 extern const GeneratedClass kClass_QGraphicsItem = {"widgets.QGraphicsItem", kMembers_QGraphicsItem, 182, ReceiverKind::Item};
 
-// ---- QGraphicsItemGroup
-nlohmann::json new_QGraphicsItemGroup(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsItemGroup(a0), c.table, "widgets.QGraphicsItemGroup");
+// ---- QGraphicsRotation
+void* as_QGraphicsRotation(void* receiver) {
+  return static_cast<QGraphicsRotation*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QGraphicsItemGroup_AddToGroup(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "item");
-  self->addToGroup(a0);
+nlohmann::json new_QGraphicsRotation(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QGraphicsRotation(a0), c.table, "widgets.QGraphicsRotation");
+}
+nlohmann::json QGraphicsRotation_Origin(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  return answerValue<QVector3D>(self->origin(), c.table, "gui.QVector3D");
+}
+nlohmann::json QGraphicsRotation_SetOrigin(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
+  self->setOrigin(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsItemGroup_RemoveFromGroup(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  self->removeFromGroup(a0);
+nlohmann::json QGraphicsRotation_Angle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  return nlohmann::json(static_cast<double>(self->angle()));
+}
+nlohmann::json QGraphicsRotation_SetAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  self->setAngle(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsItemGroup_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+nlohmann::json QGraphicsRotation_Axis(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  return answerValue<QVector3D>(self->axis(), c.table, "gui.QVector3D");
 }
-nlohmann::json QGraphicsItemGroup_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
+nlohmann::json QGraphicsRotation_SetAxis(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "axis");
+  self->setAxis(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsItemGroup_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+nlohmann::json QGraphicsRotation_SetAxis2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  const auto a0 = readEnum<Qt::Axis>(c.arg(0), "axis", kEnum8, 3);
+  self->setAxis(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsItemGroup_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  return nlohmann::json(self->type());
+nlohmann::json QGraphicsRotation_ConnectOriginChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsRotation::originChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
 }
-nlohmann::json QGraphicsItemGroup_DestroyQGraphicsItemGroup(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+nlohmann::json QGraphicsRotation_ConnectAngleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsRotation::angleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsRotation_ConnectAxisChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsRotation::axisChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsRotation[] = {
+    {"Angle", &QGraphicsRotation_Angle, as_QGraphicsRotation, 0},
+    {"Axis", &QGraphicsRotation_Axis, as_QGraphicsRotation, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectAngleChanged", &QGraphicsRotation_ConnectAngleChanged, as_QGraphicsRotation, 1},
+    {"ConnectAxisChanged", &QGraphicsRotation_ConnectAxisChanged, as_QGraphicsRotation, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOriginChanged", &QGraphicsRotation_ConnectOriginChanged, as_QGraphicsRotation, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectAngleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectAxisChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOriginChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Origin", &QGraphicsRotation_Origin, as_QGraphicsRotation, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetAngle", &QGraphicsRotation_SetAngle, as_QGraphicsRotation, 1},
+    {"SetAxis", &QGraphicsRotation_SetAxis, as_QGraphicsRotation, 1},
+    {"SetAxis2", &QGraphicsRotation_SetAxis2, as_QGraphicsRotation, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrigin", &QGraphicsRotation_SetOrigin, as_QGraphicsRotation, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QGraphicsRotation = {"widgets.QGraphicsRotation", kMembers_QGraphicsRotation, 30, ReceiverKind::Object};
+
+// ---- QGraphicsSceneHelpEvent
+nlohmann::json new_QGraphicsSceneHelpEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum10, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHelpEvent(a0), c.table, "widgets.QGraphicsSceneHelpEvent");
+}
+nlohmann::json QGraphicsSceneHelpEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneHelpEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setScenePos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneHelpEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsSceneHelpEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->setScreenPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneHelpEvent_DestroyQGraphicsSceneHelpEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
   return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
     delete self;
   });
 }
-void* as_QGraphicsItemGroup_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsItemGroup*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsSceneHelpEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-void* as_QGraphicsItemGroup_to_QGraphicsItemGroup(void* receiver) {
-  return static_cast<QGraphicsItemGroup*>(static_cast<QGraphicsItem*>(receiver));
+void* as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-const GeneratedMember kMembers_QGraphicsItemGroup[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"AddToGroup", &QGraphicsItemGroup_AddToGroup, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 1},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsItemGroup_BoundingRect, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsItem_Contains, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsItemGroup", &QGraphicsItemGroup_DestroyQGraphicsItemGroup, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsItemGroup_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsItemGroup_IsObscuredBy, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsItemGroup_OpaqueArea, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"RemoveFromGroup", &QGraphicsItemGroup_RemoveFromGroup, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 1},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsItem_Shape, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsItemGroup_Type, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+void* as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent(void* receiver) {
+  return static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsSceneHelpEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneHelpEvent", &QGraphicsSceneHelpEvent_DestroyQGraphicsSceneHelpEvent, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"ScenePos", &QGraphicsSceneHelpEvent_ScenePos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
+    {"ScreenPos", &QGraphicsSceneHelpEvent_ScreenPos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 1},
+    {"SetScenePos", &QGraphicsSceneHelpEvent_SetScenePos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneHelpEvent_SetScreenPos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent, 0},
 };
-extern const GeneratedClass kClass_QGraphicsItemGroup = {"widgets.QGraphicsItemGroup", kMembers_QGraphicsItemGroup, 185, ReceiverKind::Item};
-
-// ---- QGraphicsPathItem
-nlohmann::json new_QGraphicsPathItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0), c.table, "widgets.QGraphicsPathItem");
-}
-nlohmann::json new_QGraphicsPathItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0, a1), c.table, "widgets.QGraphicsPathItem");
-}
-nlohmann::json QGraphicsPathItem_Path(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  return answerValue<QPainterPath>(self->path(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsPathItem_SetPath(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  self->setPath(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsPathItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsPathItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsPathItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsPathItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsPathItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsPathItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsPathItem_DestroyQGraphicsPathItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsItem*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsPathItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsPathItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsPathItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsPathItem_to_QGraphicsPathItem(void* receiver) {
-  return static_cast<QGraphicsPathItem*>(static_cast<QGraphicsItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsPathItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsPathItem_BoundingRect, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsPathItem_Contains, as_QGraphicsPathItem_to_QGraphicsPathItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsPathItem", &QGraphicsPathItem_DestroyQGraphicsPathItem, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsPathItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsPathItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsPathItem_IsObscuredBy, as_QGraphicsPathItem_to_QGraphicsPathItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsPathItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsPathItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsPathItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsPathItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsPathItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsPathItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsPathItem_OpaqueArea, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Path", &QGraphicsPathItem_Path, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsPathItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetPath", &QGraphicsPathItem_SetPath, as_QGraphicsPathItem_to_QGraphicsPathItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsPathItem_Shape, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsPathItem_Type, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsPathItem = {"widgets.QGraphicsPathItem", kMembers_QGraphicsPathItem, 189, ReceiverKind::Item};
-
-// ---- QItemEditorCreatorBase
-extern const GeneratedClass kClass_QItemEditorCreatorBase = {"widgets.QItemEditorCreatorBase", nullptr, 0, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsSceneHelpEvent = {"widgets.QGraphicsSceneHelpEvent", kMembers_QGraphicsSceneHelpEvent, 12, ReceiverKind::Item};
 
 // ---- QItemSelectionModel
 void* as_QItemSelectionModel(void* receiver) {
@@ -3186,7 +4076,7 @@ nlohmann::json new_QKeySequence(GeneratedCall& c) {
 }
 nlohmann::json new_QKeySequence2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "key");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum7, 2);
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum11, 2);
   return answerValue<QKeySequence>(QKeySequence(a0, a1), c.table, "gui.QKeySequence");
 }
 nlohmann::json new_QKeySequence3(GeneratedCall& c) {
@@ -3197,7 +4087,7 @@ nlohmann::json new_QKeySequence3(GeneratedCall& c) {
   return answerValue<QKeySequence>(QKeySequence(a0, a1, a2, a3), c.table, "gui.QKeySequence");
 }
 nlohmann::json new_QKeySequence5(GeneratedCall& c) {
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum8, 71);
+  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum12, 71);
   return answerValue<QKeySequence>(QKeySequence(a0), c.table, "gui.QKeySequence");
 }
 nlohmann::json QKeySequence_Count(GeneratedCall& c) {
@@ -3210,22 +4100,22 @@ nlohmann::json QKeySequence_IsEmpty(GeneratedCall& c) {
 }
 nlohmann::json QKeySequence_ToString(GeneratedCall& c) {
   auto* self = static_cast<QKeySequence*>(c.self);
-  const auto a0 = readEnum<QKeySequence::SequenceFormat>(c.arg(0), "format", kEnum7, 2);
+  const auto a0 = readEnum<QKeySequence::SequenceFormat>(c.arg(0), "format", kEnum11, 2);
   return answerText(self->toString(a0));
 }
 nlohmann::json static_QKeySequence_FromString(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum7, 2);
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum11, 2);
   return answerValue<QKeySequence>(QKeySequence::fromString(a0, a1), c.table, "gui.QKeySequence");
 }
 nlohmann::json static_QKeySequence_ListFromString(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum7, 2);
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum11, 2);
   return answerList(QKeySequence::listFromString(a0, a1), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
 }
 nlohmann::json static_QKeySequence_ListToString(GeneratedCall& c) {
   const auto a0 = readList<QList<QKeySequence>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readValue<QKeySequence>(e, c, "gui.QKeySequence", "list"); });
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum7, 2);
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum11, 2);
   return answerText(QKeySequence::listToString(a0, a1));
 }
 nlohmann::json QKeySequence_Matches(GeneratedCall& c) {
@@ -3238,7 +4128,7 @@ nlohmann::json static_QKeySequence_Mnemonic(GeneratedCall& c) {
   return answerValue<QKeySequence>(QKeySequence::mnemonic(a0), c.table, "gui.QKeySequence");
 }
 nlohmann::json static_QKeySequence_KeyBindings(GeneratedCall& c) {
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum8, 71);
+  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum12, 71);
   return answerList(QKeySequence::keyBindings(a0), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
 }
 nlohmann::json QKeySequence_IsDetached(GeneratedCall& c) {
@@ -3318,7 +4208,7 @@ nlohmann::json QLayout_SetAlignment2(GeneratedCall& c) {
 }
 nlohmann::json QLayout_SetSizeConstraint(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readEnum<QLayout::SizeConstraint>(c.arg(0), "a0", kEnum9, 6);
+  const auto a0 = readEnum<QLayout::SizeConstraint>(c.arg(0), "a0", kEnum13, 6);
   self->setSizeConstraint(a0);
   return nullptr;
 }
@@ -3653,81 +4543,9 @@ const GeneratedMember kMembers_QLayoutItem[] = {
 };
 extern const GeneratedClass kClass_QLayoutItem = {"widgets.QLayoutItem", kMembers_QLayoutItem, 17, ReceiverKind::Item};
 
-// ---- QMargins
-nlohmann::json new_QMargins(GeneratedCall& c) {
-  return answerValue<QMargins>(QMargins(), c.table, "core.QMargins");
-}
-nlohmann::json new_QMargins2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  const auto a1 = readInt<int>(c.arg(1), "top");
-  const auto a2 = readInt<int>(c.arg(2), "right");
-  const auto a3 = readInt<int>(c.arg(3), "bottom");
-  return answerValue<QMargins>(QMargins(a0, a1, a2, a3), c.table, "core.QMargins");
-}
-nlohmann::json QMargins_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QMargins_Left(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->left());
-}
-nlohmann::json QMargins_Top(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->top());
-}
-nlohmann::json QMargins_Right(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->right());
-}
-nlohmann::json QMargins_Bottom(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->bottom());
-}
-nlohmann::json QMargins_SetLeft(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  self->setLeft(a0);
-  return nullptr;
-}
-nlohmann::json QMargins_SetTop(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "top");
-  self->setTop(a0);
-  return nullptr;
-}
-nlohmann::json QMargins_SetRight(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "right");
-  self->setRight(a0);
-  return nullptr;
-}
-nlohmann::json QMargins_SetBottom(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "bottom");
-  self->setBottom(a0);
-  return nullptr;
-}
-nlohmann::json QMargins_DestroyQMargins(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QMargins[] = {
-    {"Bottom", &QMargins_Bottom, nullptr, 0},
-    {"DestroyQMargins", &QMargins_DestroyQMargins, nullptr, 0},
-    {"IsNull", &QMargins_IsNull, nullptr, 0},
-    {"Left", &QMargins_Left, nullptr, 0},
-    {"Right", &QMargins_Right, nullptr, 0},
-    {"SetBottom", &QMargins_SetBottom, nullptr, 1},
-    {"SetLeft", &QMargins_SetLeft, nullptr, 1},
-    {"SetRight", &QMargins_SetRight, nullptr, 1},
-    {"SetTop", &QMargins_SetTop, nullptr, 1},
-    {"Top", &QMargins_Top, nullptr, 0},
-};
-extern const GeneratedClass kClass_QMargins = {"core.QMargins", kMembers_QMargins, 10, ReceiverKind::Value};
-
 // ---- QMatrix
 nlohmann::json new_QMatrix(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum10, 1);
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum1, 1);
   return answerValue<QMatrix>(QMatrix(a0), c.table, "gui.QMatrix");
 }
 nlohmann::json new_QMatrix2(GeneratedCall& c) {
@@ -3912,6 +4730,80 @@ const GeneratedMember kMembers_QMatrix[] = {
 };
 extern const GeneratedClass kClass_QMatrix = {"gui.QMatrix", kMembers_QMatrix, 28, ReceiverKind::Value};
 
+// ---- QPainter
+extern const GeneratedClass kClass_QPainter = {"gui.QPainter", nullptr, 0, ReceiverKind::Object};
+
+// ---- QPoint
+nlohmann::json new_QPoint(GeneratedCall& c) {
+  return answerValue<QPoint>(QPoint(), c.table, "core.QPoint");
+}
+nlohmann::json new_QPoint2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "xpos");
+  const auto a1 = readInt<int>(c.arg(1), "ypos");
+  return answerValue<QPoint>(QPoint(a0, a1), c.table, "core.QPoint");
+}
+nlohmann::json QPoint_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QPoint_X(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->x());
+}
+nlohmann::json QPoint_Y(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->y());
+}
+nlohmann::json QPoint_SetX(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  self->setX(a0);
+  return nullptr;
+}
+nlohmann::json QPoint_SetY(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "y");
+  self->setY(a0);
+  return nullptr;
+}
+nlohmann::json QPoint_ManhattanLength(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->manhattanLength());
+}
+nlohmann::json QPoint_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return answerValue<QPoint>(self->transposed(), c.table, "core.QPoint");
+}
+nlohmann::json QPoint_Rx(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->rx());
+}
+nlohmann::json QPoint_Ry(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->ry());
+}
+nlohmann::json static_QPoint_DotProduct(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p1");
+  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "p2");
+  return nlohmann::json(QPoint::dotProduct(a0, a1));
+}
+nlohmann::json QPoint_DestroyQPoint(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPoint[] = {
+    {"DestroyQPoint", &QPoint_DestroyQPoint, nullptr, 0},
+    {"IsNull", &QPoint_IsNull, nullptr, 0},
+    {"ManhattanLength", &QPoint_ManhattanLength, nullptr, 0},
+    {"Rx", &QPoint_Rx, nullptr, 0},
+    {"Ry", &QPoint_Ry, nullptr, 0},
+    {"SetX", &QPoint_SetX, nullptr, 1},
+    {"SetY", &QPoint_SetY, nullptr, 1},
+    {"Transposed", &QPoint_Transposed, nullptr, 0},
+    {"X", &QPoint_X, nullptr, 0},
+    {"Y", &QPoint_Y, nullptr, 0},
+};
+extern const GeneratedClass kClass_QPoint = {"core.QPoint", kMembers_QPoint, 10, ReceiverKind::Value};
+
 // ---- QPolygon
 nlohmann::json new_QPolygon(GeneratedCall& c) {
   return answerValue<QPolygon>(QPolygon(), c.table, "gui.QPolygon");
@@ -3996,7 +4888,7 @@ nlohmann::json QPolygon_PutPoints3(GeneratedCall& c) {
 nlohmann::json QPolygon_ContainsPoint(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
   const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum7, 2);
+  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum11, 2);
   return nlohmann::json(self->containsPoint(a0, a1));
 }
 nlohmann::json QPolygon_United(GeneratedCall& c) {
@@ -4109,7 +5001,7 @@ nlohmann::json QProgressBar_InvertedAppearance(GeneratedCall& c) {
 }
 nlohmann::json QProgressBar_SetTextDirection(GeneratedCall& c) {
   auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readEnum<QProgressBar::Direction>(c.arg(0), "textDirection", kEnum7, 2);
+  const auto a0 = readEnum<QProgressBar::Direction>(c.arg(0), "textDirection", kEnum11, 2);
   self->setTextDirection(a0);
   return nullptr;
 }
@@ -4164,7 +5056,7 @@ nlohmann::json QProgressBar_SetValue(GeneratedCall& c) {
 }
 nlohmann::json QProgressBar_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum2, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum4, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -4527,7 +5419,7 @@ nlohmann::json QRegularExpression_Match(GeneratedCall& c) {
   auto* self = static_cast<QRegularExpression*>(c.self);
   const auto a0 = readText(c.arg(0), "subject");
   const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum1, 4);
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum3, 4);
   const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
   return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
 }
@@ -4535,7 +5427,7 @@ nlohmann::json QRegularExpression_Match2(GeneratedCall& c) {
   auto* self = static_cast<QRegularExpression*>(c.self);
   const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "subjectRef");
   const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum1, 4);
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum3, 4);
   const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
   return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
 }
@@ -4543,7 +5435,7 @@ nlohmann::json QRegularExpression_Match3(GeneratedCall& c) {
   auto* self = static_cast<QRegularExpression*>(c.self);
   const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "subject");
   const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum1, 4);
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum3, 4);
   const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
   return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
 }
@@ -4551,7 +5443,7 @@ nlohmann::json QRegularExpression_GlobalMatch(GeneratedCall& c) {
   auto* self = static_cast<QRegularExpression*>(c.self);
   const auto a0 = readText(c.arg(0), "subject");
   const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum1, 4);
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum3, 4);
   const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
   return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
 }
@@ -4559,7 +5451,7 @@ nlohmann::json QRegularExpression_GlobalMatch2(GeneratedCall& c) {
   auto* self = static_cast<QRegularExpression*>(c.self);
   const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "subjectRef");
   const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum1, 4);
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum3, 4);
   const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
   return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
 }
@@ -4567,7 +5459,7 @@ nlohmann::json QRegularExpression_GlobalMatch3(GeneratedCall& c) {
   auto* self = static_cast<QRegularExpression*>(c.self);
   const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "subject");
   const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum1, 4);
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum3, 4);
   const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
   return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
 }
@@ -4624,368 +5516,6 @@ const GeneratedMember kMembers_QRegularExpression[] = {
 };
 extern const GeneratedClass kClass_QRegularExpression = {"core.QRegularExpression", kMembers_QRegularExpression, 17, ReceiverKind::Value};
 
-// ---- QRubberBand
-void* as_QRubberBand(void* receiver) {
-  return static_cast<QRubberBand*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QRubberBand(GeneratedCall& c) {
-  const auto a0 = readEnum<QRubberBand::Shape>(c.arg(0), "a0", kEnum7, 2);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "a1");
-  return answerNewObject(new QRubberBand(a0, a1), c.table, "widgets.QRubberBand");
-}
-nlohmann::json QRubberBand_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  return answerEnum(self->shape());
-}
-nlohmann::json QRubberBand_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QRubberBand_SetGeometry2(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  self->setGeometry(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRubberBand_Move(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  self->move(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRubberBand_Move2(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->move(a0);
-  return nullptr;
-}
-nlohmann::json QRubberBand_Resize(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  self->resize(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRubberBand_Resize2(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  self->resize(a0);
-  return nullptr;
-}
-void* as_QRubberBand_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QRubberBand*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QRubberBand[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QRubberBand_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QRubberBand_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QRubberBand_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QRubberBand_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QRubberBand_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QRubberBand_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QRubberBand_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QRubberBand_Move, as_QRubberBand, 2},
-    {"Move2", &QRubberBand_Move2, as_QRubberBand, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QRubberBand_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QRubberBand_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QRubberBand_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QRubberBand_Resize, as_QRubberBand, 2},
-    {"Resize2", &QRubberBand_Resize2, as_QRubberBand, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QRubberBand_SetGeometry, as_QRubberBand, 1},
-    {"SetGeometry2", &QRubberBand_SetGeometry2, as_QRubberBand, 4},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shape", &QRubberBand_Shape, as_QRubberBand, 0},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QRubberBand_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QRubberBand = {"widgets.QRubberBand", kMembers_QRubberBand, 266, ReceiverKind::Object};
-
-// ---- QScrollerProperties
-nlohmann::json new_QScrollerProperties(GeneratedCall& c) {
-  return answerValue<QScrollerProperties>(QScrollerProperties(), c.table, "widgets.QScrollerProperties");
-}
-nlohmann::json static_QScrollerProperties_SetDefaultScrollerProperties(GeneratedCall& c) {
-  const auto& a0 = readValue<QScrollerProperties>(c.arg(0), c, "widgets.QScrollerProperties", "sp");
-  QScrollerProperties::setDefaultScrollerProperties(a0);
-  return nullptr;
-}
-nlohmann::json static_QScrollerProperties_UnsetDefaultScrollerProperties(GeneratedCall&) {
-  QScrollerProperties::unsetDefaultScrollerProperties();
-  return nullptr;
-}
-nlohmann::json QScrollerProperties_ScrollMetric(GeneratedCall& c) {
-  auto* self = static_cast<QScrollerProperties*>(c.self);
-  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum11, 21);
-  return answerVariant(self->scrollMetric(a0), c.table);
-}
-nlohmann::json QScrollerProperties_SetScrollMetric(GeneratedCall& c) {
-  auto* self = static_cast<QScrollerProperties*>(c.self);
-  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum11, 21);
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  self->setScrollMetric(a0, a1);
-  return nullptr;
-}
-nlohmann::json QScrollerProperties_DestroyQScrollerProperties(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QScrollerProperties[] = {
-    {"DestroyQScrollerProperties", &QScrollerProperties_DestroyQScrollerProperties, nullptr, 0},
-    {"ScrollMetric", &QScrollerProperties_ScrollMetric, nullptr, 1},
-    {"SetScrollMetric", &QScrollerProperties_SetScrollMetric, nullptr, 2},
-};
-extern const GeneratedClass kClass_QScrollerProperties = {"widgets.QScrollerProperties", kMembers_QScrollerProperties, 3, ReceiverKind::Value};
-
 // ---- QSize
 nlohmann::json new_QSize(GeneratedCall& c) {
   return answerValue<QSize>(QSize(), c.table, "core.QSize");
@@ -5040,14 +5570,14 @@ nlohmann::json QSize_Scale(GeneratedCall& c) {
   auto* self = static_cast<QSize*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "w");
   const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum5, 3);
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum8, 3);
   self->scale(a0, a1, a2);
   return nullptr;
 }
 nlohmann::json QSize_Scale2(GeneratedCall& c) {
   auto* self = static_cast<QSize*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum5, 3);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum8, 3);
   self->scale(a0, a1);
   return nullptr;
 }
@@ -5055,13 +5585,13 @@ nlohmann::json QSize_Scaled(GeneratedCall& c) {
   auto* self = static_cast<QSize*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "w");
   const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum5, 3);
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum8, 3);
   return answerValue<QSize>(self->scaled(a0, a1, a2), c.table, "core.QSize");
 }
 nlohmann::json QSize_Scaled2(GeneratedCall& c) {
   auto* self = static_cast<QSize*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum5, 3);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum8, 3);
   return answerValue<QSize>(self->scaled(a0, a1), c.table, "core.QSize");
 }
 nlohmann::json QSize_ExpandedTo(GeneratedCall& c) {
@@ -5119,28 +5649,51 @@ const GeneratedMember kMembers_QSize[] = {
 };
 extern const GeneratedClass kClass_QSize = {"core.QSize", kMembers_QSize, 20, ReceiverKind::Value};
 
-// ---- QSizeGrip
-void* as_QSizeGrip(void* receiver) {
-  return static_cast<QSizeGrip*>(static_cast<QObject*>(receiver));
+// ---- QSlider
+void* as_QSlider(void* receiver) {
+  return static_cast<QSlider*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QSizeGrip(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerNewObject(new QSizeGrip(a0), c.table, "widgets.QSizeGrip");
+nlohmann::json new_QSlider(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QSlider(a0), c.table, "widgets.QSlider");
 }
-nlohmann::json QSizeGrip_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSizeGrip*>(c.self);
+nlohmann::json new_QSlider2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum4, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QSlider(a0, a1), c.table, "widgets.QSlider");
+}
+nlohmann::json QSlider_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
   return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QSizeGrip_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QSizeGrip*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setVisible(a0);
+nlohmann::json QSlider_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QSlider_SetTickPosition(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  const auto a0 = readEnum<QSlider::TickPosition>(c.arg(0), "position", kEnum3, 4);
+  self->setTickPosition(a0);
   return nullptr;
 }
-void* as_QSizeGrip_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QSizeGrip*>(static_cast<QObject*>(receiver)));
+nlohmann::json QSlider_TickPosition(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  return answerEnum(self->tickPosition());
 }
-const GeneratedMember kMembers_QSizeGrip[] = {
+nlohmann::json QSlider_SetTickInterval(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "ti");
+  self->setTickInterval(a0);
+  return nullptr;
+}
+nlohmann::json QSlider_TickInterval(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  return nlohmann::json(self->tickInterval());
+}
+void* as_QSlider_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QSlider*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QSlider[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -5161,7 +5714,350 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QSizeGrip_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QSlider_to_QPaintDevice, 0},
+    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
+    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
+    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
+    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
+    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QSlider_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSlider_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSlider_to_QPaintDevice, 0},
+    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QSlider_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
+    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSlider_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSlider_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QSlider_MinimumSizeHint, as_QSlider, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSlider_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSlider_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSlider_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
+    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
+    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
+    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTickInterval", &QSlider_SetTickInterval, as_QSlider, 1},
+    {"SetTickPosition", &QSlider_SetTickPosition, as_QSlider, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QSlider_SizeHint, as_QSlider, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TickInterval", &QSlider_TickInterval, as_QSlider, 0},
+    {"TickPosition", &QSlider_TickPosition, as_QSlider, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QSlider_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QSlider = {"widgets.QSlider", kMembers_QSlider, 305, ReceiverKind::Object};
+
+// ---- QSplitterHandle
+void* as_QSplitterHandle(void* receiver) {
+  return static_cast<QSplitterHandle*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSplitterHandle(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum4, 2);
+  const auto a1 = readObject<QSplitter>(c.arg(1), c, "QSplitter", false, "parent");
+  return answerNewObject(new QSplitterHandle(a0, a1), c.table, "widgets.QSplitterHandle");
+}
+nlohmann::json QSplitterHandle_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum4, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QSplitterHandle_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QSplitterHandle_OpaqueResize(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  return nlohmann::json(self->opaqueResize());
+}
+nlohmann::json QSplitterHandle_Splitter(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->splitter())), c.table, "widgets.QSplitter");
+}
+nlohmann::json QSplitterHandle_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+void* as_QSplitterHandle_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QSplitterHandle*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QSplitterHandle[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QSplitterHandle_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
@@ -5174,10 +6070,10 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QSizeGrip_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QSplitterHandle_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSizeGrip_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSizeGrip_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSplitterHandle_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSplitterHandle_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
@@ -5206,7 +6102,7 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QSizeGrip_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QSplitterHandle_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
@@ -5237,8 +6133,8 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSizeGrip_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSizeGrip_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSplitterHandle_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSplitterHandle_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -5260,14 +6156,16 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpaqueResize", &QSplitterHandle_OpaqueResize, as_QSplitterHandle, 0},
+    {"Orientation", &QSplitterHandle_Orientation, as_QSplitterHandle, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSizeGrip_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSplitterHandle_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSizeGrip_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSizeGrip_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSplitterHandle_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSplitterHandle_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -5331,6 +6229,7 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QSplitterHandle_SetOrientation, as_QSplitterHandle, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -5345,7 +6244,7 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QSizeGrip_SetVisible, as_QSizeGrip, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
@@ -5365,9 +6264,10 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QSizeGrip_SizeHint, as_QSizeGrip, 0},
+    {"SizeHint", &QSplitterHandle_SizeHint, as_QSplitterHandle, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"Splitter", &QSplitterHandle_Splitter, as_QSplitterHandle, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
@@ -5391,7 +6291,7 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QSizeGrip_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QSplitterHandle_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -5407,19 +6307,7 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSizeGrip = {"widgets.QSizeGrip", kMembers_QSizeGrip, 265, ReceiverKind::Object};
-
-// ---- QStyleHintReturnVariant
-nlohmann::json new_QStyleHintReturnVariant(GeneratedCall& c) {
-  return answerValue<QStyleHintReturnVariant>(QStyleHintReturnVariant(), c.table, "widgets.QStyleHintReturnVariant");
-}
-nlohmann::json QStyleHintReturnVariant_DestroyQStyleHintReturnVariant(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QStyleHintReturnVariant[] = {
-    {"DestroyQStyleHintReturnVariant", &QStyleHintReturnVariant_DestroyQStyleHintReturnVariant, nullptr, 0},
-};
-extern const GeneratedClass kClass_QStyleHintReturnVariant = {"widgets.QStyleHintReturnVariant", kMembers_QStyleHintReturnVariant, 1, ReceiverKind::Value};
+extern const GeneratedClass kClass_QSplitterHandle = {"widgets.QSplitterHandle", kMembers_QSplitterHandle, 269, ReceiverKind::Object};
 
 // ---- QStyleHints
 void* as_QStyleHints(void* receiver) {
@@ -5545,7 +6433,7 @@ nlohmann::json QStyleHints_TabFocusBehavior(GeneratedCall& c) {
 }
 nlohmann::json QStyleHints_SetTabFocusBehavior(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readEnum<Qt::TabFocusBehavior>(c.arg(0), "tabFocusBehavior", kEnum12, 4);
+  const auto a0 = readEnum<Qt::TabFocusBehavior>(c.arg(0), "tabFocusBehavior", kEnum14, 4);
   self->setTabFocusBehavior(a0);
   return nullptr;
 }
@@ -5770,56 +6658,56 @@ const GeneratedMember kMembers_QStyleHints[] = {
 };
 extern const GeneratedClass kClass_QStyleHints = {"gui.QStyleHints", kMembers_QStyleHints, 73, ReceiverKind::Object};
 
-// ---- QStyleOptionFrame
-nlohmann::json new_QStyleOptionFrame(GeneratedCall& c) {
-  return answerValue<QStyleOptionFrame>(QStyleOptionFrame(), c.table, "widgets.QStyleOptionFrame");
+// ---- QStyleOptionGroupBox
+nlohmann::json new_QStyleOptionGroupBox(GeneratedCall& c) {
+  return answerValue<QStyleOptionGroupBox>(QStyleOptionGroupBox(), c.table, "widgets.QStyleOptionGroupBox");
 }
-nlohmann::json QStyleOptionFrame_DestroyQStyleOptionFrame(GeneratedCall& c) {
+nlohmann::json QStyleOptionGroupBox_DestroyQStyleOptionGroupBox(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionFrame_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionFrame*>(receiver));
+void* as_QStyleOptionGroupBox_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionGroupBox*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionFrame[] = {
-    {"DestroyQStyleOptionFrame", &QStyleOptionFrame_DestroyQStyleOptionFrame, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionFrame_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionFrame_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionGroupBox[] = {
+    {"DestroyQStyleOptionGroupBox", &QStyleOptionGroupBox_DestroyQStyleOptionGroupBox, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionGroupBox_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionGroupBox_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionFrame = {"widgets.QStyleOptionFrame", kMembers_QStyleOptionFrame, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionGroupBox = {"widgets.QStyleOptionGroupBox", kMembers_QStyleOptionGroupBox, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionSpinBox
-nlohmann::json new_QStyleOptionSpinBox(GeneratedCall& c) {
-  return answerValue<QStyleOptionSpinBox>(QStyleOptionSpinBox(), c.table, "widgets.QStyleOptionSpinBox");
+// ---- QStyleOptionTab
+nlohmann::json new_QStyleOptionTab(GeneratedCall& c) {
+  return answerValue<QStyleOptionTab>(QStyleOptionTab(), c.table, "widgets.QStyleOptionTab");
 }
-nlohmann::json QStyleOptionSpinBox_DestroyQStyleOptionSpinBox(GeneratedCall& c) {
+nlohmann::json QStyleOptionTab_DestroyQStyleOptionTab(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionSpinBox_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionSpinBox*>(receiver));
+void* as_QStyleOptionTab_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTab*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionSpinBox[] = {
-    {"DestroyQStyleOptionSpinBox", &QStyleOptionSpinBox_DestroyQStyleOptionSpinBox, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionSpinBox_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSpinBox_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionTab[] = {
+    {"DestroyQStyleOptionTab", &QStyleOptionTab_DestroyQStyleOptionTab, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTab_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTab_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionSpinBox = {"widgets.QStyleOptionSpinBox", kMembers_QStyleOptionSpinBox, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionTab = {"widgets.QStyleOptionTab", kMembers_QStyleOptionTab, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionToolButton
-nlohmann::json new_QStyleOptionToolButton(GeneratedCall& c) {
-  return answerValue<QStyleOptionToolButton>(QStyleOptionToolButton(), c.table, "widgets.QStyleOptionToolButton");
+// ---- QStyleOptionViewItem
+nlohmann::json new_QStyleOptionViewItem(GeneratedCall& c) {
+  return answerValue<QStyleOptionViewItem>(QStyleOptionViewItem(), c.table, "widgets.QStyleOptionViewItem");
 }
-nlohmann::json QStyleOptionToolButton_DestroyQStyleOptionToolButton(GeneratedCall& c) {
+nlohmann::json QStyleOptionViewItem_DestroyQStyleOptionViewItem(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionToolButton_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolButton*>(receiver));
+void* as_QStyleOptionViewItem_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionViewItem*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionToolButton[] = {
-    {"DestroyQStyleOptionToolButton", &QStyleOptionToolButton_DestroyQStyleOptionToolButton, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionToolButton_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolButton_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionViewItem[] = {
+    {"DestroyQStyleOptionViewItem", &QStyleOptionViewItem_DestroyQStyleOptionViewItem, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionViewItem_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionViewItem_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionToolButton = {"widgets.QStyleOptionToolButton", kMembers_QStyleOptionToolButton, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionViewItem = {"widgets.QStyleOptionViewItem", kMembers_QStyleOptionViewItem, 3, ReceiverKind::Value};
 
 // ---- QTabBar
 void* as_QTabBar(void* receiver) {
@@ -5835,7 +6723,7 @@ nlohmann::json QTabBar_Shape(GeneratedCall& c) {
 }
 nlohmann::json QTabBar_SetShape(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readEnum<QTabBar::Shape>(c.arg(0), "shape", kEnum13, 8);
+  const auto a0 = readEnum<QTabBar::Shape>(c.arg(0), "shape", kEnum15, 8);
   self->setShape(a0);
   return nullptr;
 }
@@ -5942,7 +6830,7 @@ nlohmann::json QTabBar_ElideMode(GeneratedCall& c) {
 }
 nlohmann::json QTabBar_SetElideMode(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum1, 4);
+  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum3, 4);
   self->setElideMode(a0);
   return nullptr;
 }
@@ -6051,7 +6939,7 @@ nlohmann::json QTabBar_SetTabsClosable(GeneratedCall& c) {
 nlohmann::json QTabBar_SetTabButton(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum7, 2);
+  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum11, 2);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
   refuseAncestor(a2, self, "widget");
   self->setTabButton(a0, a1, a2);
@@ -6060,7 +6948,7 @@ nlohmann::json QTabBar_SetTabButton(GeneratedCall& c) {
 nlohmann::json QTabBar_TabButton(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum7, 2);
+  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum11, 2);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tabButton(a0, a1))), c.table, "widgets.QWidget");
 }
 nlohmann::json QTabBar_SelectionBehaviorOnRemove(GeneratedCall& c) {
@@ -6069,7 +6957,7 @@ nlohmann::json QTabBar_SelectionBehaviorOnRemove(GeneratedCall& c) {
 }
 nlohmann::json QTabBar_SetSelectionBehaviorOnRemove(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readEnum<QTabBar::SelectionBehavior>(c.arg(0), "behavior", kEnum5, 3);
+  const auto a0 = readEnum<QTabBar::SelectionBehavior>(c.arg(0), "behavior", kEnum8, 3);
   self->setSelectionBehaviorOnRemove(a0);
   return nullptr;
 }
@@ -6552,7 +7440,7 @@ nlohmann::json QTextCursor_IsNull(GeneratedCall& c) {
 nlohmann::json QTextCursor_SetPosition(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "pos");
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum7, 2);
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum11, 2);
   self->setPosition(a0, a1);
   return nullptr;
 }
@@ -6583,8 +7471,8 @@ nlohmann::json QTextCursor_InsertText2(GeneratedCall& c) {
 }
 nlohmann::json QTextCursor_MovePosition(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "op", kEnum14, 25);
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "a1", kEnum7, 2);
+  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "op", kEnum16, 25);
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "a1", kEnum11, 2);
   const auto a2 = readInt<int>(c.arg(2), "n");
   return nlohmann::json(self->movePosition(a0, a1, a2));
 }
@@ -6630,7 +7518,7 @@ nlohmann::json QTextCursor_DeletePreviousChar(GeneratedCall& c) {
 }
 nlohmann::json QTextCursor_Select(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextCursor::SelectionType>(c.arg(0), "selection", kEnum1, 4);
+  const auto a0 = readEnum<QTextCursor::SelectionType>(c.arg(0), "selection", kEnum3, 4);
   self->select(a0);
   return nullptr;
 }
@@ -6761,7 +7649,7 @@ nlohmann::json QTextCursor_InsertList(GeneratedCall& c) {
 }
 nlohmann::json QTextCursor_InsertList2(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum15, 9);
+  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum17, 9);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertList(a0))), c.table, "gui.QTextList");
 }
 nlohmann::json QTextCursor_CreateList(GeneratedCall& c) {
@@ -6771,7 +7659,7 @@ nlohmann::json QTextCursor_CreateList(GeneratedCall& c) {
 }
 nlohmann::json QTextCursor_CreateList2(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum15, 9);
+  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum17, 9);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createList(a0))), c.table, "gui.QTextList");
 }
 nlohmann::json QTextCursor_CurrentList(GeneratedCall& c) {
@@ -6823,7 +7711,7 @@ nlohmann::json QTextCursor_InsertHtml(GeneratedCall& c) {
 nlohmann::json QTextCursor_InsertImage(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto& a0 = readValue<QTextImageFormat>(c.arg(0), c, "gui.QTextImageFormat", "format");
-  const auto a1 = readEnum<QTextFrameFormat::Position>(c.arg(1), "alignment", kEnum5, 3);
+  const auto a1 = readEnum<QTextFrameFormat::Position>(c.arg(1), "alignment", kEnum8, 3);
   self->insertImage(a0, a1);
   return nullptr;
 }
@@ -6952,366 +7840,384 @@ const GeneratedMember kMembers_QTextCursor[] = {
 };
 extern const GeneratedClass kClass_QTextCursor = {"gui.QTextCursor", kMembers_QTextCursor, 66, ReceiverKind::Value};
 
-// ---- QTimeLine
-void* as_QTimeLine(void* receiver) {
-  return static_cast<QTimeLine*>(static_cast<QObject*>(receiver));
+// ---- QTimeEdit
+void* as_QTimeEdit(void* receiver) {
+  return static_cast<QTimeEdit*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QTimeLine(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "duration");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerNewObject(new QTimeLine(a0, a1), c.table, "core.QTimeLine");
+nlohmann::json new_QTimeEdit(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QTimeEdit(a0), c.table, "widgets.QTimeEdit");
 }
-nlohmann::json QTimeLine_State(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return answerEnum(self->state());
+nlohmann::json new_QTimeEdit2(GeneratedCall& c) {
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QTimeEdit(a0, a1), c.table, "widgets.QTimeEdit");
 }
-nlohmann::json QTimeLine_LoopCount(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->loopCount());
-}
-nlohmann::json QTimeLine_SetLoopCount(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "count");
-  self->setLoopCount(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_Direction(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return answerEnum(self->direction());
-}
-nlohmann::json QTimeLine_SetDirection(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readEnum<QTimeLine::Direction>(c.arg(0), "direction", kEnum7, 2);
-  self->setDirection(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_Duration(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->duration());
-}
-nlohmann::json QTimeLine_SetDuration(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "duration");
-  self->setDuration(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_StartFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->startFrame());
-}
-nlohmann::json QTimeLine_SetStartFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "frame");
-  self->setStartFrame(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_EndFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->endFrame());
-}
-nlohmann::json QTimeLine_SetEndFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "frame");
-  self->setEndFrame(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_SetFrameRange(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "startFrame");
-  const auto a1 = readInt<int>(c.arg(1), "endFrame");
-  self->setFrameRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTimeLine_UpdateInterval(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->updateInterval());
-}
-nlohmann::json QTimeLine_SetUpdateInterval(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "interval");
-  self->setUpdateInterval(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_CurveShape(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return answerEnum(self->curveShape());
-}
-nlohmann::json QTimeLine_SetCurveShape(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readEnum<QTimeLine::CurveShape>(c.arg(0), "shape", kEnum9, 6);
-  self->setCurveShape(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_EasingCurve(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return answerValue<QEasingCurve>(self->easingCurve(), c.table, "core.QEasingCurve");
-}
-nlohmann::json QTimeLine_SetEasingCurve(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto& a0 = readValue<QEasingCurve>(c.arg(0), c, "core.QEasingCurve", "curve");
-  self->setEasingCurve(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_CurrentTime(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->currentTime());
-}
-nlohmann::json QTimeLine_CurrentFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->currentFrame());
-}
-nlohmann::json QTimeLine_CurrentValue(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(static_cast<double>(self->currentValue()));
-}
-nlohmann::json QTimeLine_FrameForTime(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  return nlohmann::json(self->frameForTime(a0));
-}
-nlohmann::json QTimeLine_ValueForTime(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  return nlohmann::json(static_cast<double>(self->valueForTime(a0)));
-}
-nlohmann::json QTimeLine_Start(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  self->start();
-  return nullptr;
-}
-nlohmann::json QTimeLine_Resume(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  self->resume();
-  return nullptr;
-}
-nlohmann::json QTimeLine_Stop(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  self->stop();
-  return nullptr;
-}
-nlohmann::json QTimeLine_SetPaused(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readBool(c.arg(0), "paused");
-  self->setPaused(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_SetCurrentTime(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  self->setCurrentTime(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_ToggleDirection(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  self->toggleDirection();
-  return nullptr;
-}
-nlohmann::json QTimeLine_ConnectValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
+nlohmann::json QTimeEdit_ConnectUserTimeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTimeEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeLine::valueChanged, self, [deliver, table, self](double s0) {
+    return QObject::connect(self, &QTimeEdit::userTimeChanged, self, [deliver, table, self](QTime s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}); });
     });
   });
 }
-nlohmann::json QTimeLine_ConnectFrameChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeLine::frameChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
+void* as_QTimeEdit_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QTimeEdit*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QTimeLine_ConnectStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeLine::stateChanged, self, [deliver, table, self](QTimeLine::State s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-nlohmann::json QTimeLine_ConnectFinished(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeLine::finished, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QTimeLine[] = {
+const GeneratedMember kMembers_QTimeEdit[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
+    {"Calendar", &QDateTimeEdit_Calendar, as_QDateTimeEdit, 0},
+    {"CalendarPopup", &QDateTimeEdit_CalendarPopup, as_QDateTimeEdit, 0},
+    {"CalendarWidget", &QDateTimeEdit_CalendarWidget, as_QDateTimeEdit, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QDateTimeEdit_Clear, as_QDateTimeEdit, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearMaximumDate", &QDateTimeEdit_ClearMaximumDate, as_QDateTimeEdit, 0},
+    {"ClearMaximumDateTime", &QDateTimeEdit_ClearMaximumDateTime, as_QDateTimeEdit, 0},
+    {"ClearMaximumTime", &QDateTimeEdit_ClearMaximumTime, as_QDateTimeEdit, 0},
+    {"ClearMinimumDate", &QDateTimeEdit_ClearMinimumDate, as_QDateTimeEdit, 0},
+    {"ClearMinimumDateTime", &QDateTimeEdit_ClearMinimumDateTime, as_QDateTimeEdit, 0},
+    {"ClearMinimumTime", &QDateTimeEdit_ClearMinimumTime, as_QDateTimeEdit, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QTimeEdit_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDateChanged", &QDateTimeEdit_ConnectDateChanged, as_QDateTimeEdit, 1},
+    {"ConnectDateTimeChanged", &QDateTimeEdit_ConnectDateTimeChanged, as_QDateTimeEdit, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QTimeLine_ConnectFinished, as_QTimeLine, 1},
-    {"ConnectFrameChanged", &QTimeLine_ConnectFrameChanged, as_QTimeLine, 1},
+    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectStateChanged", &QTimeLine_ConnectStateChanged, as_QTimeLine, 1},
-    {"ConnectValueChanged", &QTimeLine_ConnectValueChanged, as_QTimeLine, 1},
-    {"CurrentFrame", &QTimeLine_CurrentFrame, as_QTimeLine, 0},
-    {"CurrentTime", &QTimeLine_CurrentTime, as_QTimeLine, 0},
-    {"CurrentValue", &QTimeLine_CurrentValue, as_QTimeLine, 0},
-    {"CurveShape", &QTimeLine_CurveShape, as_QTimeLine, 0},
+    {"ConnectTimeChanged", &QDateTimeEdit_ConnectTimeChanged, as_QDateTimeEdit, 1},
+    {"ConnectUserTimeChanged", &QTimeEdit_ConnectUserTimeChanged, as_QTimeEdit, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentSection", &QDateTimeEdit_CurrentSection, as_QDateTimeEdit, 0},
+    {"CurrentSectionIndex", &QDateTimeEdit_CurrentSectionIndex, as_QDateTimeEdit, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"Date", &QDateTimeEdit_Date, as_QDateTimeEdit, 0},
+    {"DateTime", &QDateTimeEdit_DateTime, as_QDateTimeEdit, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Direction", &QTimeLine_Direction, as_QTimeLine, 0},
+    {"Depth", &QPaintDevice_Depth, as_QTimeEdit_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTimeEdit_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTimeEdit_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDateTimeChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectFrameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
-    {"Duration", &QTimeLine_Duration, as_QTimeLine, 0},
-    {"EasingCurve", &QTimeLine_EasingCurve, as_QTimeLine, 0},
-    {"EndFrame", &QTimeLine_EndFrame, as_QTimeLine, 0},
-    {"FrameForTime", &QTimeLine_FrameForTime, as_QTimeLine, 1},
+    {"DisconnectTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUserTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DisplayFormat", &QDateTimeEdit_DisplayFormat, as_QDateTimeEdit, 0},
+    {"DisplayedSections", &QDateTimeEdit_DisplayedSections, as_QDateTimeEdit, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QTimeEdit_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
+    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LoopCount", &QTimeLine_LoopCount, as_QTimeLine, 0},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTimeEdit_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTimeEdit_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumDate", &QDateTimeEdit_MaximumDate, as_QDateTimeEdit, 0},
+    {"MaximumDateTime", &QDateTimeEdit_MaximumDateTime, as_QDateTimeEdit, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumTime", &QDateTimeEdit_MaximumTime, as_QDateTimeEdit, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumDate", &QDateTimeEdit_MinimumDate, as_QDateTimeEdit, 0},
+    {"MinimumDateTime", &QDateTimeEdit_MinimumDateTime, as_QDateTimeEdit, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
+    {"MinimumTime", &QDateTimeEdit_MinimumTime, as_QDateTimeEdit, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTimeEdit_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTimeEdit_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTimeEdit_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Resume", &QTimeLine_Resume, as_QTimeLine, 0},
-    {"SetCurrentTime", &QTimeLine_SetCurrentTime, as_QTimeLine, 1},
-    {"SetCurveShape", &QTimeLine_SetCurveShape, as_QTimeLine, 1},
-    {"SetDirection", &QTimeLine_SetDirection, as_QTimeLine, 1},
-    {"SetDuration", &QTimeLine_SetDuration, as_QTimeLine, 1},
-    {"SetEasingCurve", &QTimeLine_SetEasingCurve, as_QTimeLine, 1},
-    {"SetEndFrame", &QTimeLine_SetEndFrame, as_QTimeLine, 1},
-    {"SetFrameRange", &QTimeLine_SetFrameRange, as_QTimeLine, 2},
-    {"SetLoopCount", &QTimeLine_SetLoopCount, as_QTimeLine, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SectionAt", &QDateTimeEdit_SectionAt, as_QDateTimeEdit, 1},
+    {"SectionCount", &QDateTimeEdit_SectionCount, as_QDateTimeEdit, 0},
+    {"SectionText", &QDateTimeEdit_SectionText, as_QDateTimeEdit, 1},
+    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
+    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
+    {"SetCalendar", &QDateTimeEdit_SetCalendar, as_QDateTimeEdit, 1},
+    {"SetCalendarPopup", &QDateTimeEdit_SetCalendarPopup, as_QDateTimeEdit, 1},
+    {"SetCalendarWidget", &QDateTimeEdit_SetCalendarWidget, as_QDateTimeEdit, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
+    {"SetCurrentSection", &QDateTimeEdit_SetCurrentSection, as_QDateTimeEdit, 1},
+    {"SetCurrentSectionIndex", &QDateTimeEdit_SetCurrentSectionIndex, as_QDateTimeEdit, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDate", &QDateTimeEdit_SetDate, as_QDateTimeEdit, 1},
+    {"SetDateRange", &QDateTimeEdit_SetDateRange, as_QDateTimeEdit, 2},
+    {"SetDateTime", &QDateTimeEdit_SetDateTime, as_QDateTimeEdit, 1},
+    {"SetDateTimeRange", &QDateTimeEdit_SetDateTimeRange, as_QDateTimeEdit, 2},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDisplayFormat", &QDateTimeEdit_SetDisplayFormat, as_QDateTimeEdit, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumDate", &QDateTimeEdit_SetMaximumDate, as_QDateTimeEdit, 1},
+    {"SetMaximumDateTime", &QDateTimeEdit_SetMaximumDateTime, as_QDateTimeEdit, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumTime", &QDateTimeEdit_SetMaximumTime, as_QDateTimeEdit, 1},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumDate", &QDateTimeEdit_SetMinimumDate, as_QDateTimeEdit, 1},
+    {"SetMinimumDateTime", &QDateTimeEdit_SetMinimumDateTime, as_QDateTimeEdit, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumTime", &QDateTimeEdit_SetMinimumTime, as_QDateTimeEdit, 1},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPaused", &QTimeLine_SetPaused, as_QTimeLine, 1},
-    {"SetStartFrame", &QTimeLine_SetStartFrame, as_QTimeLine, 1},
-    {"SetUpdateInterval", &QTimeLine_SetUpdateInterval, as_QTimeLine, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
+    {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTime", &QDateTimeEdit_SetTime, as_QDateTimeEdit, 1},
+    {"SetTimeRange", &QDateTimeEdit_SetTimeRange, as_QDateTimeEdit, 2},
+    {"SetTimeSpec", &QDateTimeEdit_SetTimeSpec, as_QDateTimeEdit, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Start", &QTimeLine_Start, as_QTimeLine, 0},
-    {"StartFrame", &QTimeLine_StartFrame, as_QTimeLine, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDateTimeEdit_SizeHint, as_QDateTimeEdit, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QTimeLine_State, as_QTimeLine, 0},
-    {"Stop", &QTimeLine_Stop, as_QTimeLine, 0},
-    {"ToggleDirection", &QTimeLine_ToggleDirection, as_QTimeLine, 0},
-    {"UpdateInterval", &QTimeLine_UpdateInterval, as_QTimeLine, 0},
-    {"ValueForTime", &QTimeLine_ValueForTime, as_QTimeLine, 1},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StepBy", &QDateTimeEdit_StepBy, as_QDateTimeEdit, 1},
+    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
+    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
+    {"Time", &QDateTimeEdit_Time, as_QDateTimeEdit, 0},
+    {"TimeSpec", &QDateTimeEdit_TimeSpec, as_QDateTimeEdit, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QTimeEdit_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTimeLine = {"core.QTimeLine", kMembers_QTimeLine, 54, ReceiverKind::Object};
-
-// ---- QTimer
-void* as_QTimer(void* receiver) {
-  return static_cast<QTimer*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTimer(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QTimer(a0), c.table, "core.QTimer");
-}
-nlohmann::json QTimer_IsActive(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->isActive());
-}
-nlohmann::json QTimer_TimerId(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->timerId());
-}
-nlohmann::json QTimer_SetInterval(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  self->setInterval(a0);
-  return nullptr;
-}
-nlohmann::json QTimer_Interval(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->interval());
-}
-nlohmann::json QTimer_RemainingTime(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->remainingTime());
-}
-nlohmann::json QTimer_SetTimerType(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  const auto a0 = readEnum<Qt::TimerType>(c.arg(0), "atype", kEnum5, 3);
-  self->setTimerType(a0);
-  return nullptr;
-}
-nlohmann::json QTimer_TimerType(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return answerEnum(self->timerType());
-}
-nlohmann::json QTimer_SetSingleShot(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  const auto a0 = readBool(c.arg(0), "singleShot");
-  self->setSingleShot(a0);
-  return nullptr;
-}
-nlohmann::json QTimer_IsSingleShot(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->isSingleShot());
-}
-nlohmann::json QTimer_Start(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  self->start(a0);
-  return nullptr;
-}
-nlohmann::json QTimer_Start2(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  self->start();
-  return nullptr;
-}
-nlohmann::json QTimer_Stop(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  self->stop();
-  return nullptr;
-}
-nlohmann::json QTimer_ConnectTimeout(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimer::timeout, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QTimer[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTimeout", &QTimer_ConnectTimeout, as_QTimer, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTimeout", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Interval", &QTimer_Interval, as_QTimer, 0},
-    {"IsActive", &QTimer_IsActive, as_QTimer, 0},
-    {"IsSingleShot", &QTimer_IsSingleShot, as_QTimer, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemainingTime", &QTimer_RemainingTime, as_QTimer, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetInterval", &QTimer_SetInterval, as_QTimer, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSingleShot", &QTimer_SetSingleShot, as_QTimer, 1},
-    {"SetTimerType", &QTimer_SetTimerType, as_QTimer, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Start", &QTimer_Start, as_QTimer, 1},
-    {"Start2", &QTimer_Start2, as_QTimer, 0},
-    {"Stop", &QTimer_Stop, as_QTimer, 0},
-    {"TimerId", &QTimer_TimerId, as_QTimer, 0},
-    {"TimerType", &QTimer_TimerType, as_QTimer, 0},
-};
-extern const GeneratedClass kClass_QTimer = {"core.QTimer", kMembers_QTimer, 29, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTimeEdit = {"widgets.QTimeEdit", kMembers_QTimeEdit, 349, ReceiverKind::Object};
 
 // ---- QUrl
 nlohmann::json new_QUrl(GeneratedCall& c) {
@@ -7319,19 +8225,19 @@ nlohmann::json new_QUrl(GeneratedCall& c) {
 }
 nlohmann::json new_QUrl3(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "url");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
   return answerValue<QUrl>(QUrl(a0, a1), c.table, "core.QUrl");
 }
 nlohmann::json QUrl_SetUrl(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "url");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
   self->setUrl(a0, a1);
   return nullptr;
 }
 nlohmann::json static_QUrl_FromEncoded(GeneratedCall& c) {
   const auto a0 = readBytes(c.arg(0), "url");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
   return answerValue<QUrl>(QUrl::fromEncoded(a0, a1), c.table, "core.QUrl");
 }
 nlohmann::json static_QUrl_FromUserInput(GeneratedCall& c) {
@@ -7374,7 +8280,7 @@ nlohmann::json QUrl_Scheme(GeneratedCall& c) {
 nlohmann::json QUrl_SetAuthority(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "authority");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
   self->setAuthority(a0, a1);
   return nullptr;
 }
@@ -7386,7 +8292,7 @@ nlohmann::json QUrl_Authority(GeneratedCall& c) {
 nlohmann::json QUrl_SetUserInfo(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "userInfo");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
   self->setUserInfo(a0, a1);
   return nullptr;
 }
@@ -7398,7 +8304,7 @@ nlohmann::json QUrl_UserInfo(GeneratedCall& c) {
 nlohmann::json QUrl_SetUserName(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "userName");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
   self->setUserName(a0, a1);
   return nullptr;
 }
@@ -7410,7 +8316,7 @@ nlohmann::json QUrl_UserName(GeneratedCall& c) {
 nlohmann::json QUrl_SetPassword(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "password");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
   self->setPassword(a0, a1);
   return nullptr;
 }
@@ -7422,7 +8328,7 @@ nlohmann::json QUrl_Password(GeneratedCall& c) {
 nlohmann::json QUrl_SetHost(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "host");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
   self->setHost(a0, a1);
   return nullptr;
 }
@@ -7450,7 +8356,7 @@ nlohmann::json QUrl_Port(GeneratedCall& c) {
 nlohmann::json QUrl_SetPath(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "path");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
   self->setPath(a0, a1);
   return nullptr;
 }
@@ -7471,7 +8377,7 @@ nlohmann::json QUrl_HasQuery(GeneratedCall& c) {
 nlohmann::json QUrl_SetQuery(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "query");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
   self->setQuery(a0, a1);
   return nullptr;
 }
@@ -7498,7 +8404,7 @@ nlohmann::json QUrl_Fragment(GeneratedCall& c) {
 nlohmann::json QUrl_SetFragment(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "fragment");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
   self->setFragment(a0, a1);
   return nullptr;
 }
@@ -7560,7 +8466,7 @@ nlohmann::json static_QUrl_IdnWhitelist(GeneratedCall&) {
 }
 nlohmann::json static_QUrl_FromStringList(GeneratedCall& c) {
   const auto a0 = readTextList(c.arg(0), "uris");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
   return answerList(QUrl::fromStringList(a0, a1), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
 }
 nlohmann::json static_QUrl_SetIdnWhitelist(GeneratedCall& c) {
@@ -7613,127 +8519,194 @@ const GeneratedMember kMembers_QUrl[] = {
 };
 extern const GeneratedClass kClass_QUrl = {"core.QUrl", kMembers_QUrl, 38, ReceiverKind::Value};
 
-// ---- QWidgetItem
-nlohmann::json QWidgetItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+// ---- QVector3D
+nlohmann::json new_QVector3D(GeneratedCall& c) {
+  return answerValue<QVector3D>(QVector3D(), c.table, "gui.QVector3D");
 }
-nlohmann::json QWidgetItem_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+nlohmann::json new_QVector3D2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum1, 1);
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
 }
-nlohmann::json QWidgetItem_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+nlohmann::json new_QVector3D3(GeneratedCall& c) {
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "xpos"));
+  const auto a1 = static_cast<float>(readFloat(c.arg(1), "ypos"));
+  const auto a2 = static_cast<float>(readFloat(c.arg(2), "zpos"));
+  return answerValue<QVector3D>(QVector3D(a0, a1, a2), c.table, "gui.QVector3D");
 }
-nlohmann::json QWidgetItem_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerFlags(self->expandingDirections());
+nlohmann::json new_QVector3D4(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
 }
-nlohmann::json QWidgetItem_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  return nlohmann::json(self->isEmpty());
+nlohmann::json new_QVector3D5(GeneratedCall& c) {
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
 }
-nlohmann::json QWidgetItem_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setGeometry(a0);
+nlohmann::json new_QVector3D6(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector2D>(c.arg(0), c, "gui.QVector2D", "vector");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D7(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector2D>(c.arg(0), c, "gui.QVector2D", "vector");
+  const auto a1 = static_cast<float>(readFloat(c.arg(1), "zpos"));
+  return answerValue<QVector3D>(QVector3D(a0, a1), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D8(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector4D>(c.arg(0), c, "gui.QVector4D", "vector");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QVector3D_X(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->x()));
+}
+nlohmann::json QVector3D_Y(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->y()));
+}
+nlohmann::json QVector3D_Z(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->z()));
+}
+nlohmann::json QVector3D_SetX(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "x"));
+  self->setX(a0);
   return nullptr;
 }
-nlohmann::json QWidgetItem_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+nlohmann::json QVector3D_SetY(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "y"));
+  self->setY(a0);
+  return nullptr;
 }
-nlohmann::json QWidgetItem_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+nlohmann::json QVector3D_SetZ(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "z"));
+  self->setZ(a0);
+  return nullptr;
 }
-nlohmann::json QWidgetItem_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
+nlohmann::json QVector3D_Length(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->length()));
 }
-nlohmann::json QWidgetItem_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->heightForWidth(a0));
+nlohmann::json QVector3D_LengthSquared(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->lengthSquared()));
 }
-nlohmann::json QWidgetItem_ControlTypes(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerFlags(self->controlTypes());
+nlohmann::json QVector3D_Normalized(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QVector3D>(self->normalized(), c.table, "gui.QVector3D");
 }
-void* as_QWidgetItem_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QWidgetItem*>(static_cast<QLayoutItem*>(receiver)));
+nlohmann::json QVector3D_Normalize(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  self->normalize();
+  return nullptr;
 }
-void* as_QWidgetItem_to_QWidgetItem(void* receiver) {
-  return static_cast<QWidgetItem*>(static_cast<QLayoutItem*>(receiver));
+nlohmann::json static_QVector3D_DotProduct(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  return nlohmann::json(static_cast<double>(QVector3D::dotProduct(a0, a1)));
 }
-const GeneratedMember kMembers_QWidgetItem[] = {
-    {"Alignment", &QLayoutItem_Alignment, as_QWidgetItem_to_QLayoutItem, 0},
-    {"ControlTypes", &QWidgetItem_ControlTypes, as_QWidgetItem_to_QWidgetItem, 0},
-    {"ExpandingDirections", &QWidgetItem_ExpandingDirections, as_QWidgetItem_to_QWidgetItem, 0},
-    {"Geometry", &QWidgetItem_Geometry, as_QWidgetItem_to_QWidgetItem, 0},
-    {"HasHeightForWidth", &QWidgetItem_HasHeightForWidth, as_QWidgetItem_to_QWidgetItem, 0},
-    {"HeightForWidth", &QWidgetItem_HeightForWidth, as_QWidgetItem_to_QWidgetItem, 1},
-    {"Invalidate", &QLayoutItem_Invalidate, as_QWidgetItem_to_QLayoutItem, 0},
-    {"IsEmpty", &QWidgetItem_IsEmpty, as_QWidgetItem_to_QWidgetItem, 0},
-    {"Layout", &QLayoutItem_Layout, as_QWidgetItem_to_QLayoutItem, 0},
-    {"MaximumSize", &QWidgetItem_MaximumSize, as_QWidgetItem_to_QWidgetItem, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QWidgetItem_to_QLayoutItem, 1},
-    {"MinimumSize", &QWidgetItem_MinimumSize, as_QWidgetItem_to_QWidgetItem, 0},
-    {"SetAlignment", &QLayoutItem_SetAlignment, as_QWidgetItem_to_QLayoutItem, 1},
-    {"SetGeometry", &QWidgetItem_SetGeometry, as_QWidgetItem_to_QWidgetItem, 1},
-    {"SizeHint", &QWidgetItem_SizeHint, as_QWidgetItem_to_QWidgetItem, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QWidgetItem_to_QLayoutItem, 0},
-    {"Widget", &QWidgetItem_Widget, as_QWidgetItem_to_QWidgetItem, 0},
+nlohmann::json static_QVector3D_CrossProduct(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  return answerValue<QVector3D>(QVector3D::crossProduct(a0, a1), c.table, "gui.QVector3D");
+}
+nlohmann::json static_QVector3D_Normal(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  return answerValue<QVector3D>(QVector3D::normal(a0, a1), c.table, "gui.QVector3D");
+}
+nlohmann::json static_QVector3D_Normal2(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  const auto& a2 = readValue<QVector3D>(c.arg(2), c, "gui.QVector3D", "v3");
+  return answerValue<QVector3D>(QVector3D::normal(a0, a1, a2), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_Project(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
+  const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
+  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "viewport");
+  return answerValue<QVector3D>(self->project(a0, a1, a2), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_Unproject(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
+  const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
+  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "viewport");
+  return answerValue<QVector3D>(self->unproject(a0, a1, a2), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_DistanceToPoint(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
+  return nlohmann::json(static_cast<double>(self->distanceToPoint(a0)));
+}
+nlohmann::json QVector3D_DistanceToPlane(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "plane");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "normal");
+  return nlohmann::json(static_cast<double>(self->distanceToPlane(a0, a1)));
+}
+nlohmann::json QVector3D_DistanceToPlane2(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "plane1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "plane2");
+  const auto& a2 = readValue<QVector3D>(c.arg(2), c, "gui.QVector3D", "plane3");
+  return nlohmann::json(static_cast<double>(self->distanceToPlane(a0, a1, a2)));
+}
+nlohmann::json QVector3D_DistanceToLine(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "direction");
+  return nlohmann::json(static_cast<double>(self->distanceToLine(a0, a1)));
+}
+nlohmann::json QVector3D_ToVector2D(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QVector2D>(self->toVector2D(), c.table, "gui.QVector2D");
+}
+nlohmann::json QVector3D_ToVector4D(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QVector4D>(self->toVector4D(), c.table, "gui.QVector4D");
+}
+nlohmann::json QVector3D_ToPoint(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QPoint>(self->toPoint(), c.table, "core.QPoint");
+}
+nlohmann::json QVector3D_ToPointF(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QPointF>(self->toPointF(), c.table, "core.QPointF");
+}
+nlohmann::json QVector3D_DestroyQVector3D(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QVector3D[] = {
+    {"DestroyQVector3D", &QVector3D_DestroyQVector3D, nullptr, 0},
+    {"DistanceToLine", &QVector3D_DistanceToLine, nullptr, 2},
+    {"DistanceToPlane", &QVector3D_DistanceToPlane, nullptr, 2},
+    {"DistanceToPlane2", &QVector3D_DistanceToPlane2, nullptr, 3},
+    {"DistanceToPoint", &QVector3D_DistanceToPoint, nullptr, 1},
+    {"IsNull", &QVector3D_IsNull, nullptr, 0},
+    {"Length", &QVector3D_Length, nullptr, 0},
+    {"LengthSquared", &QVector3D_LengthSquared, nullptr, 0},
+    {"Normalize", &QVector3D_Normalize, nullptr, 0},
+    {"Normalized", &QVector3D_Normalized, nullptr, 0},
+    {"Project", &QVector3D_Project, nullptr, 3},
+    {"SetX", &QVector3D_SetX, nullptr, 1},
+    {"SetY", &QVector3D_SetY, nullptr, 1},
+    {"SetZ", &QVector3D_SetZ, nullptr, 1},
+    {"ToPoint", &QVector3D_ToPoint, nullptr, 0},
+    {"ToPointF", &QVector3D_ToPointF, nullptr, 0},
+    {"ToVector2D", &QVector3D_ToVector2D, nullptr, 0},
+    {"ToVector4D", &QVector3D_ToVector4D, nullptr, 0},
+    {"Unproject", &QVector3D_Unproject, nullptr, 3},
+    {"X", &QVector3D_X, nullptr, 0},
+    {"Y", &QVector3D_Y, nullptr, 0},
+    {"Z", &QVector3D_Z, nullptr, 0},
 };
-extern const GeneratedClass kClass_QWidgetItem = {"widgets.QWidgetItem", kMembers_QWidgetItem, 17, ReceiverKind::Item};
-
-// ---- QWidgetItemV2
-nlohmann::json QWidgetItemV2_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItemV2*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QWidgetItemV2_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItemV2*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QWidgetItemV2_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItemV2*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QWidgetItemV2_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItemV2*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-void* as_QWidgetItemV2_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver)));
-}
-void* as_QWidgetItemV2_to_QWidgetItem(void* receiver) {
-  return static_cast<QWidgetItem*>(static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver)));
-}
-void* as_QWidgetItemV2_to_QWidgetItemV2(void* receiver) {
-  return static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver));
-}
-const GeneratedMember kMembers_QWidgetItemV2[] = {
-    {"Alignment", &QLayoutItem_Alignment, as_QWidgetItemV2_to_QLayoutItem, 0},
-    {"ControlTypes", &QWidgetItem_ControlTypes, as_QWidgetItemV2_to_QWidgetItem, 0},
-    {"ExpandingDirections", &QWidgetItem_ExpandingDirections, as_QWidgetItemV2_to_QWidgetItem, 0},
-    {"Geometry", &QWidgetItem_Geometry, as_QWidgetItemV2_to_QWidgetItem, 0},
-    {"HasHeightForWidth", &QWidgetItem_HasHeightForWidth, as_QWidgetItemV2_to_QWidgetItem, 0},
-    {"HeightForWidth", &QWidgetItemV2_HeightForWidth, as_QWidgetItemV2_to_QWidgetItemV2, 1},
-    {"Invalidate", &QLayoutItem_Invalidate, as_QWidgetItemV2_to_QLayoutItem, 0},
-    {"IsEmpty", &QWidgetItem_IsEmpty, as_QWidgetItemV2_to_QWidgetItem, 0},
-    {"Layout", &QLayoutItem_Layout, as_QWidgetItemV2_to_QLayoutItem, 0},
-    {"MaximumSize", &QWidgetItemV2_MaximumSize, as_QWidgetItemV2_to_QWidgetItemV2, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QWidgetItemV2_to_QLayoutItem, 1},
-    {"MinimumSize", &QWidgetItemV2_MinimumSize, as_QWidgetItemV2_to_QWidgetItemV2, 0},
-    {"SetAlignment", &QLayoutItem_SetAlignment, as_QWidgetItemV2_to_QLayoutItem, 1},
-    {"SetGeometry", &QWidgetItem_SetGeometry, as_QWidgetItemV2_to_QWidgetItem, 1},
-    {"SizeHint", &QWidgetItemV2_SizeHint, as_QWidgetItemV2_to_QWidgetItemV2, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QWidgetItemV2_to_QLayoutItem, 0},
-    {"Widget", &QWidgetItem_Widget, as_QWidgetItemV2_to_QWidgetItem, 0},
-};
-extern const GeneratedClass kClass_QWidgetItemV2 = {"widgets.QWidgetItemV2", kMembers_QWidgetItemV2, 17, ReceiverKind::Item};
+extern const GeneratedClass kClass_QVector3D = {"gui.QVector3D", kMembers_QVector3D, 22, ReceiverKind::Value};
 
 }  // namespace vorn::uihost::generated

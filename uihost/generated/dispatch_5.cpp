@@ -18,20 +18,17 @@ const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
 const long long kEnum4[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
 const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL};
 const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum7[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum8[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
-const long long kEnum13[] = {1LL, 2LL};
-const long long kEnum14[] = {1LL, 2LL, 4LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
-const long long kEnum16[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
+const long long kEnum10[] = {1LL, 2LL};
+const long long kEnum11[] = {1LL, 2LL, 4LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
+const long long kEnum13[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
 }  // namespace
 
-// ---- QAccessibleInterface
-extern const GeneratedClass kClass_QAccessibleInterface = {"gui.QAccessibleInterface", nullptr, 0, ReceiverKind::Object};
+// ---- QAccessibleObject
+extern const GeneratedClass kClass_QAccessibleObject = {"gui.QAccessibleObject", nullptr, 0, ReceiverKind::Object};
 
 // ---- QApplication
 void* as_QApplication(void* receiver) {
@@ -305,371 +302,6 @@ const GeneratedMember kMembers_QApplication[] = {
     {"StyleSheet", &QApplication_StyleSheet, as_QApplication, 0},
 };
 extern const GeneratedClass kClass_QApplication = {"widgets.QApplication", kMembers_QApplication, 62, ReceiverKind::Object};
-
-// ---- QDial
-void* as_QDial(void* receiver) {
-  return static_cast<QDial*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDial(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QDial(a0), c.table, "widgets.QDial");
-}
-nlohmann::json QDial_Wrapping(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return nlohmann::json(self->wrapping());
-}
-nlohmann::json QDial_NotchSize(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return nlohmann::json(self->notchSize());
-}
-nlohmann::json QDial_SetNotchTarget(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "target"));
-  self->setNotchTarget(a0);
-  return nullptr;
-}
-nlohmann::json QDial_NotchTarget(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return nlohmann::json(static_cast<double>(self->notchTarget()));
-}
-nlohmann::json QDial_NotchesVisible(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return nlohmann::json(self->notchesVisible());
-}
-nlohmann::json QDial_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QDial_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QDial_SetNotchesVisible(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setNotchesVisible(a0);
-  return nullptr;
-}
-nlohmann::json QDial_SetWrapping(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setWrapping(a0);
-  return nullptr;
-}
-void* as_QDial_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QDial*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QDial[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QDial_to_QPaintDevice, 0},
-    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
-    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
-    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
-    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
-    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QDial_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDial_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDial_to_QPaintDevice, 0},
-    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QDial_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
-    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDial_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDial_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDial_MinimumSizeHint, as_QDial, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"NotchSize", &QDial_NotchSize, as_QDial, 0},
-    {"NotchTarget", &QDial_NotchTarget, as_QDial, 0},
-    {"NotchesVisible", &QDial_NotchesVisible, as_QDial, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDial_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDial_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDial_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
-    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetNotchTarget", &QDial_SetNotchTarget, as_QDial, 1},
-    {"SetNotchesVisible", &QDial_SetNotchesVisible, as_QDial, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
-    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
-    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QDial_SetWrapping, as_QDial, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDial_SizeHint, as_QDial, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QDial_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QDial_Wrapping, as_QDial, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QDial = {"widgets.QDial", kMembers_QDial, 308, ReceiverKind::Object};
 
 // ---- QDoubleSpinBox
 void* as_QDoubleSpinBox(void* receiver) {
@@ -1552,90 +1184,28 @@ const GeneratedMember kMembers_QFont[] = {
 };
 extern const GeneratedClass kClass_QFont = {"gui.QFont", kMembers_QFont, 61, ReceiverKind::Value};
 
-// ---- QGestureRecognizer
-nlohmann::json static_QGestureRecognizer_UnregisterRecognizer(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum7, 7);
-  QGestureRecognizer::unregisterRecognizer(a0);
-  return nullptr;
-}
-extern const GeneratedClass kClass_QGestureRecognizer = {"widgets.QGestureRecognizer", nullptr, 0, ReceiverKind::Object};
-
-// ---- QGraphicsAnchor
-void* as_QGraphicsAnchor(void* receiver) {
-  return static_cast<QGraphicsAnchor*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QGraphicsAnchor_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchor_UnsetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  self->unsetSpacing();
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchor_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->spacing()));
-}
-nlohmann::json QGraphicsAnchor_SetSizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "policy", kEnum8, 7);
-  self->setSizePolicy(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchor_SizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  return answerEnum(self->sizePolicy());
-}
-const GeneratedMember kMembers_QGraphicsAnchor[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizePolicy", &QGraphicsAnchor_SetSizePolicy, as_QGraphicsAnchor, 1},
-    {"SetSpacing", &QGraphicsAnchor_SetSpacing, as_QGraphicsAnchor, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizePolicy", &QGraphicsAnchor_SizePolicy, as_QGraphicsAnchor, 0},
-    {"Spacing", &QGraphicsAnchor_Spacing, as_QGraphicsAnchor, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UnsetSpacing", &QGraphicsAnchor_UnsetSpacing, as_QGraphicsAnchor, 0},
-};
-extern const GeneratedClass kClass_QGraphicsAnchor = {"widgets.QGraphicsAnchor", kMembers_QGraphicsAnchor, 22, ReceiverKind::Object};
-
 // ---- QGraphicsAnchorLayout
 nlohmann::json new_QGraphicsAnchorLayout(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
+  refuseUnless(a0 == nullptr || !a0->isLayout(), "a graphics layout's parent is a widget; add it to a layout instead");
   return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsAnchorLayout(a0), c.table, "widgets.QGraphicsAnchorLayout");
 }
 nlohmann::json QGraphicsAnchorLayout_AddAnchor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
   refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
-  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum9, 6);
+  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum7, 6);
   const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
   refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a2), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
-  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum9, 6);
+  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum7, 6);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAnchor(a0, a1, a2, a3))), c.table, "widgets.QGraphicsAnchor");
 }
 nlohmann::json QGraphicsAnchorLayout_Anchor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
-  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum9, 6);
+  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum7, 6);
   const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
-  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum9, 6);
+  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum7, 6);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->anchor(a0, a1, a2, a3))), c.table, "widgets.QGraphicsAnchor");
 }
 nlohmann::json QGraphicsAnchorLayout_AddCornerAnchors(GeneratedCall& c) {
@@ -1767,7 +1337,6 @@ const GeneratedMember kMembers_QGraphicsAnchorLayout[] = {
     {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
     {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
     {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
     {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
     {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
     {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
@@ -1780,11 +1349,12 @@ const GeneratedMember kMembers_QGraphicsAnchorLayout[] = {
     {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
     {"VerticalSpacing", &QGraphicsAnchorLayout_VerticalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
 };
-extern const GeneratedClass kClass_QGraphicsAnchorLayout = {"widgets.QGraphicsAnchorLayout", kMembers_QGraphicsAnchorLayout, 51, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsAnchorLayout = {"widgets.QGraphicsAnchorLayout", kMembers_QGraphicsAnchorLayout, 50, ReceiverKind::Item};
 
 // ---- QGraphicsGridLayout
 nlohmann::json new_QGraphicsGridLayout(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
+  refuseUnless(a0 == nullptr || !a0->isLayout(), "a graphics layout's parent is a widget; add it to a layout instead");
   return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsGridLayout(a0), c.table, "widgets.QGraphicsGridLayout");
 }
 nlohmann::json QGraphicsGridLayout_AddItem(GeneratedCall& c) {
@@ -2156,7 +1726,6 @@ const GeneratedMember kMembers_QGraphicsGridLayout[] = {
     {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
     {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
     {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
     {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
     {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
     {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
@@ -2177,587 +1746,476 @@ const GeneratedMember kMembers_QGraphicsGridLayout[] = {
     {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
     {"VerticalSpacing", &QGraphicsGridLayout_VerticalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
 };
-extern const GeneratedClass kClass_QGraphicsGridLayout = {"widgets.QGraphicsGridLayout", kMembers_QGraphicsGridLayout, 82, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsGridLayout = {"widgets.QGraphicsGridLayout", kMembers_QGraphicsGridLayout, 81, ReceiverKind::Item};
 
-// ---- QGraphicsLayoutItem
-nlohmann::json QGraphicsLayoutItem_SetSizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QSizePolicy>(c.arg(0), c, "widgets.QSizePolicy", "policy");
-  self->setSizePolicy(a0);
+// ---- QGraphicsLayout
+nlohmann::json QGraphicsLayout_SetContentsMargins(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
+  self->setContentsMargins(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_SetSizePolicy2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "hPolicy", kEnum8, 7);
-  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vPolicy", kEnum8, 7);
-  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "controlType", kEnum10, 15);
-  self->setSizePolicy(a0, a1, a2);
+nlohmann::json QGraphicsLayout_Activate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  self->activate();
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_SizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QSizePolicy>(self->sizePolicy(), c.table, "widgets.QSizePolicy");
+nlohmann::json QGraphicsLayout_IsActivated(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  return nlohmann::json(self->isActivated());
 }
-nlohmann::json QGraphicsLayoutItem_SetMinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setMinimumSize(a0);
+nlohmann::json QGraphicsLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  self->invalidate();
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_SetMinimumSize2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  self->setMinimumSize(a0, a1);
+nlohmann::json QGraphicsLayout_UpdateGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  self->updateGeometry();
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QSizeF>(self->minimumSize(), c.table, "core.QSizeF");
+nlohmann::json QGraphicsLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  return nlohmann::json(self->count());
 }
-nlohmann::json QGraphicsLayoutItem_SetMinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setMinimumWidth(a0);
+nlohmann::json QGraphicsLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "i");
+  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
+}
+nlohmann::json QGraphicsLayout_RemoveAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeAt(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_MinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->minimumWidth()));
-}
-nlohmann::json QGraphicsLayoutItem_SetMinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
-  self->setMinimumHeight(a0);
+nlohmann::json static_QGraphicsLayout_SetInstantInvalidatePropagation(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "enable");
+  QGraphicsLayout::setInstantInvalidatePropagation(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_MinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->minimumHeight()));
+nlohmann::json static_QGraphicsLayout_InstantInvalidatePropagation(GeneratedCall&) {
+  return nlohmann::json(QGraphicsLayout::instantInvalidatePropagation());
 }
-nlohmann::json QGraphicsLayoutItem_SetPreferredSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setPreferredSize(a0);
+void* as_QGraphicsLayout_to_QGraphicsLayout(void* receiver) {
+  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
+}
+void* as_QGraphicsLayout_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsLayout[] = {
+    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsLayout_to_QGraphicsLayout, 0},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"Count", &QGraphicsLayout_Count, as_QGraphicsLayout_to_QGraphicsLayout, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"Invalidate", &QGraphicsLayout_Invalidate, as_QGraphicsLayout_to_QGraphicsLayout, 0},
+    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsLayout_to_QGraphicsLayout, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"ItemAt", &QGraphicsLayout_ItemAt, as_QGraphicsLayout_to_QGraphicsLayout, 1},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"RemoveAt", &QGraphicsLayout_RemoveAt, as_QGraphicsLayout_to_QGraphicsLayout, 1},
+    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsLayout_to_QGraphicsLayout, 4},
+    {"SetGeometry", &QGraphicsLayoutItem_SetGeometry, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 3},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsLayout_to_QGraphicsLayout, 0},
+};
+extern const GeneratedClass kClass_QGraphicsLayout = {"widgets.QGraphicsLayout", kMembers_QGraphicsLayout, 40, ReceiverKind::Item};
+
+// ---- QGraphicsProxyWidget
+void* as_QGraphicsProxyWidget(void* receiver) {
+  return static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsProxyWidget(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "wFlags");
+  return answerNewObject(new QGraphicsProxyWidget(a0, a1), c.table, "widgets.QGraphicsProxyWidget");
+}
+nlohmann::json QGraphicsProxyWidget_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_SetPreferredSize2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  self->setPreferredSize(a0, a1);
-  return nullptr;
+nlohmann::json QGraphicsProxyWidget_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QGraphicsLayoutItem_PreferredSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QSizeF>(self->preferredSize(), c.table, "core.QSizeF");
+nlohmann::json QGraphicsProxyWidget_SubWidgetRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return answerValue<QRectF>(self->subWidgetRect(a0), c.table, "core.QRectF");
 }
-nlohmann::json QGraphicsLayoutItem_SetPreferredWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setPreferredWidth(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_PreferredWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->preferredWidth()));
-}
-nlohmann::json QGraphicsLayoutItem_SetPreferredHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
-  self->setPreferredHeight(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_PreferredHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->preferredHeight()));
-}
-nlohmann::json QGraphicsLayoutItem_SetMaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setMaximumSize(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_SetMaximumSize2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  self->setMaximumSize(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QSizeF>(self->maximumSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsLayoutItem_SetMaximumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setMaximumWidth(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_MaximumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->maximumWidth()));
-}
-nlohmann::json QGraphicsLayoutItem_SetMaximumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
-  self->setMaximumHeight(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_MaximumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->maximumHeight()));
-}
-nlohmann::json QGraphicsLayoutItem_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+nlohmann::json QGraphicsProxyWidget_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
   self->setGeometry(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QRectF>(self->geometry(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsLayoutItem_ContentsRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QRectF>(self->contentsRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsLayoutItem_EffectiveSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum6, 4);
-  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
-  return answerValue<QSizeF>(self->effectiveSizeHint(a0, a1), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsLayoutItem_UpdateGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  self->updateGeometry();
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_ParentLayoutItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerItem<QGraphicsLayoutItem>(self->parentLayoutItem(), c.table, "widgets.QGraphicsLayoutItem");
-}
-nlohmann::json QGraphicsLayoutItem_SetParentLayoutItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "parent");
-  refuseItemDescendant(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "parent");
-  self->setParentLayoutItem(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_IsLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(self->isLayout());
-}
-nlohmann::json QGraphicsLayoutItem_GraphicsItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerItem<QGraphicsItem>(self->graphicsItem(), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsLayoutItem_OwnedByLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(self->ownedByLayout());
-}
-void* as_QGraphicsLayoutItem_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsLayoutItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsLayoutItem[] = {
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"SetGeometry", &QGraphicsLayoutItem_SetGeometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 3},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"UpdateGeometry", &QGraphicsLayoutItem_UpdateGeometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsLayoutItem = {"widgets.QGraphicsLayoutItem", kMembers_QGraphicsLayoutItem, 34, ReceiverKind::Item};
-
-// ---- QGraphicsOpacityEffect
-void* as_QGraphicsOpacityEffect(void* receiver) {
-  return static_cast<QGraphicsOpacityEffect*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsOpacityEffect(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsOpacityEffect(a0), c.table, "widgets.QGraphicsOpacityEffect");
-}
-nlohmann::json QGraphicsOpacityEffect_Opacity(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->opacity()));
-}
-nlohmann::json QGraphicsOpacityEffect_OpacityMask(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  return answerValue<QBrush>(self->opacityMask(), c.table, "gui.QBrush");
-}
-nlohmann::json QGraphicsOpacityEffect_SetOpacity(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "opacity"));
-  self->setOpacity(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsOpacityEffect_SetOpacityMask(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "mask");
-  self->setOpacityMask(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsOpacityEffect_ConnectOpacityChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsOpacityEffect::opacityChanged, self, [deliver, table, self](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
-}
-nlohmann::json QGraphicsOpacityEffect_ConnectOpacityMaskChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsOpacityEffect::opacityMaskChanged, self, [deliver, table, self](QBrush s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QBrush>(s0, t, "gui.QBrush")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsOpacityEffect[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
-    {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOpacityChanged", &QGraphicsOpacityEffect_ConnectOpacityChanged, as_QGraphicsOpacityEffect, 1},
-    {"ConnectOpacityMaskChanged", &QGraphicsOpacityEffect_ConnectOpacityMaskChanged, as_QGraphicsOpacityEffect, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityMaskChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Opacity", &QGraphicsOpacityEffect_Opacity, as_QGraphicsOpacityEffect, 0},
-    {"OpacityMask", &QGraphicsOpacityEffect_OpacityMask, as_QGraphicsOpacityEffect, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpacity", &QGraphicsOpacityEffect_SetOpacity, as_QGraphicsOpacityEffect, 1},
-    {"SetOpacityMask", &QGraphicsOpacityEffect_SetOpacityMask, as_QGraphicsOpacityEffect, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
-};
-extern const GeneratedClass kClass_QGraphicsOpacityEffect = {"widgets.QGraphicsOpacityEffect", kMembers_QGraphicsOpacityEffect, 32, ReceiverKind::Object};
-
-// ---- QGraphicsRectItem
-nlohmann::json new_QGraphicsRectItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0), c.table, "widgets.QGraphicsRectItem");
-}
-nlohmann::json new_QGraphicsRectItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1), c.table, "widgets.QGraphicsRectItem");
-}
-nlohmann::json new_QGraphicsRectItem3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsRectItem");
-}
-nlohmann::json QGraphicsRectItem_Rect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsRectItem_SetRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setRect(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsRectItem_SetRect2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setRect(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsRectItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsRectItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsRectItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsRectItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsRectItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsRectItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+nlohmann::json QGraphicsProxyWidget_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
   return nlohmann::json(self->type());
 }
-nlohmann::json QGraphicsRectItem_DestroyQGraphicsRectItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsItem*>(self));
-    delete self;
-  });
+nlohmann::json QGraphicsProxyWidget_CreateProxyForChildWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "child");
+  refuseAncestor(a0, self, "child");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createProxyForChildWidget(a0))), c.table, "widgets.QGraphicsProxyWidget");
 }
-void* as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsProxyWidget_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver)));
 }
-void* as_QGraphicsRectItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsProxyWidget_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver)));
 }
-void* as_QGraphicsRectItem_to_QGraphicsRectItem(void* receiver) {
-  return static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsRectItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsRectItem_BoundingRect, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsRectItem_Contains, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsRectItem", &QGraphicsRectItem_DestroyQGraphicsRectItem, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsRectItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsRectItem_IsObscuredBy, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsRectItem_OpaqueArea, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Rect", &QGraphicsRectItem_Rect, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetRect", &QGraphicsRectItem_SetRect, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
-    {"SetRect2", &QGraphicsRectItem_SetRect2, as_QGraphicsRectItem_to_QGraphicsRectItem, 4},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsRectItem_Shape, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsRectItem_Type, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+const GeneratedMember kMembers_QGraphicsProxyWidget[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Actions", &QGraphicsWidget_Actions, as_QGraphicsWidget, 0},
+    {"AddAction", &QGraphicsWidget_AddAction, as_QGraphicsWidget, 1},
+    {"AddActions", &QGraphicsWidget_AddActions, as_QGraphicsWidget, 1},
+    {"AdjustSize", &QGraphicsWidget_AdjustSize, as_QGraphicsWidget, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"AutoFillBackground", &QGraphicsWidget_AutoFillBackground, as_QGraphicsWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BoundingRect", &QGraphicsWidget_BoundingRect, as_QGraphicsWidget, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Close", &QGraphicsWidget_Close, as_QGraphicsWidget, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
+    {"ConnectGeometryChanged", &QGraphicsWidget_ConnectGeometryChanged, as_QGraphicsWidget, 1},
+    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
+    {"ConnectLayoutChanged", &QGraphicsWidget_ConnectLayoutChanged, as_QGraphicsWidget, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
+    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
+    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
+    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
+    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
+    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
+    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
+    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
+    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
+    {"Contains", &QGraphicsItem_Contains, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"CreateProxyForChildWidget", &QGraphicsProxyWidget_CreateProxyForChildWidget, as_QGraphicsProxyWidget, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsProxyWidget_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"FocusPolicy", &QGraphicsWidget_FocusPolicy, as_QGraphicsWidget, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"FocusWidget", &QGraphicsWidget_FocusWidget, as_QGraphicsWidget, 0},
+    {"Font", &QGraphicsWidget_Font, as_QGraphicsWidget, 0},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"GrabShortcut", &QGraphicsWidget_GrabShortcut, as_QGraphicsWidget, 2},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"InsertAction", &QGraphicsWidget_InsertAction, as_QGraphicsWidget, 2},
+    {"InsertActions", &QGraphicsWidget_InsertActions, as_QGraphicsWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsActiveWindow", &QGraphicsWidget_IsActiveWindow, as_QGraphicsWidget, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QGraphicsWidget_Layout, as_QGraphicsWidget, 0},
+    {"LayoutDirection", &QGraphicsWidget_LayoutDirection, as_QGraphicsWidget, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"Palette", &QGraphicsWidget_Palette, as_QGraphicsWidget, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"Rect", &QGraphicsWidget_Rect, as_QGraphicsWidget, 0},
+    {"ReleaseShortcut", &QGraphicsWidget_ReleaseShortcut, as_QGraphicsWidget, 1},
+    {"RemoveAction", &QGraphicsWidget_RemoveAction, as_QGraphicsWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Resize", &QGraphicsWidget_Resize, as_QGraphicsWidget, 1},
+    {"Resize2", &QGraphicsWidget_Resize2, as_QGraphicsWidget, 2},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetAttribute", &QGraphicsWidget_SetAttribute, as_QGraphicsWidget, 2},
+    {"SetAutoFillBackground", &QGraphicsWidget_SetAutoFillBackground, as_QGraphicsWidget, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetContentsMargins", &QGraphicsWidget_SetContentsMargins, as_QGraphicsWidget, 4},
+    {"SetContentsMargins2", &QGraphicsWidget_SetContentsMargins2, as_QGraphicsWidget, 1},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFocusPolicy", &QGraphicsWidget_SetFocusPolicy, as_QGraphicsWidget, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFont", &QGraphicsWidget_SetFont, as_QGraphicsWidget, 1},
+    {"SetGeometry", &QGraphicsProxyWidget_SetGeometry, as_QGraphicsProxyWidget, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetLayout", &QGraphicsWidget_SetLayout, as_QGraphicsWidget, 1},
+    {"SetLayoutDirection", &QGraphicsWidget_SetLayoutDirection, as_QGraphicsWidget, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetPalette", &QGraphicsWidget_SetPalette, as_QGraphicsWidget, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetShortcutAutoRepeat", &QGraphicsWidget_SetShortcutAutoRepeat, as_QGraphicsWidget, 2},
+    {"SetShortcutEnabled", &QGraphicsWidget_SetShortcutEnabled, as_QGraphicsWidget, 2},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 3},
+    {"SetStyle", &QGraphicsWidget_SetStyle, as_QGraphicsWidget, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetWidget", &QGraphicsProxyWidget_SetWidget, as_QGraphicsProxyWidget, 1},
+    {"SetWindowFlags", &QGraphicsWidget_SetWindowFlags, as_QGraphicsWidget, 1},
+    {"SetWindowFrameMargins", &QGraphicsWidget_SetWindowFrameMargins, as_QGraphicsWidget, 4},
+    {"SetWindowFrameMargins2", &QGraphicsWidget_SetWindowFrameMargins2, as_QGraphicsWidget, 1},
+    {"SetWindowTitle", &QGraphicsWidget_SetWindowTitle, as_QGraphicsWidget, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsWidget_Shape, as_QGraphicsWidget, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QGraphicsWidget_Size, as_QGraphicsWidget, 0},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Style", &QGraphicsWidget_Style, as_QGraphicsWidget, 0},
+    {"SubWidgetRect", &QGraphicsProxyWidget_SubWidgetRect, as_QGraphicsProxyWidget, 1},
+    {"TestAttribute", &QGraphicsWidget_TestAttribute, as_QGraphicsWidget, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsProxyWidget_Type, as_QGraphicsProxyWidget, 0},
+    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"UnsetLayoutDirection", &QGraphicsWidget_UnsetLayoutDirection, as_QGraphicsWidget, 0},
+    {"UnsetWindowFrameMargins", &QGraphicsWidget_UnsetWindowFrameMargins, as_QGraphicsWidget, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"Widget", &QGraphicsProxyWidget_Widget, as_QGraphicsProxyWidget, 0},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"WindowFlags", &QGraphicsWidget_WindowFlags, as_QGraphicsWidget, 0},
+    {"WindowFrameGeometry", &QGraphicsWidget_WindowFrameGeometry, as_QGraphicsWidget, 0},
+    {"WindowFrameRect", &QGraphicsWidget_WindowFrameRect, as_QGraphicsWidget, 0},
+    {"WindowTitle", &QGraphicsWidget_WindowTitle, as_QGraphicsWidget, 0},
+    {"WindowType", &QGraphicsWidget_WindowType, as_QGraphicsWidget, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsRectItem = {"widgets.QGraphicsRectItem", kMembers_QGraphicsRectItem, 190, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsProxyWidget = {"widgets.QGraphicsProxyWidget", kMembers_QGraphicsProxyWidget, 312, ReceiverKind::Object};
 
 // ---- QGraphicsSceneDragDropEvent
 nlohmann::json new_QGraphicsSceneDragDropEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum11, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum8, 170);
   return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneDragDropEvent(a0), c.table, "widgets.QGraphicsSceneDragDropEvent");
 }
 nlohmann::json QGraphicsSceneDragDropEvent_Pos(GeneratedCall& c) {
@@ -2826,7 +2284,7 @@ nlohmann::json QGraphicsSceneDragDropEvent_ProposedAction(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneDragDropEvent_SetProposedAction(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum12, 6);
+  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum9, 6);
   self->setProposedAction(a0);
   return nullptr;
 }
@@ -2841,7 +2299,7 @@ nlohmann::json QGraphicsSceneDragDropEvent_DropAction(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneDragDropEvent_SetDropAction(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum12, 6);
+  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum9, 6);
   self->setDropAction(a0);
   return nullptr;
 }
@@ -2899,6 +2357,273 @@ const GeneratedMember kMembers_QGraphicsSceneDragDropEvent[] = {
     {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent, 0},
 };
 extern const GeneratedClass kClass_QGraphicsSceneDragDropEvent = {"widgets.QGraphicsSceneDragDropEvent", kMembers_QGraphicsSceneDragDropEvent, 27, ReceiverKind::Item};
+
+// ---- QGraphicsSimpleTextItem
+nlohmann::json new_QGraphicsSimpleTextItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0), c.table, "widgets.QGraphicsSimpleTextItem");
+}
+nlohmann::json new_QGraphicsSimpleTextItem2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0, a1), c.table, "widgets.QGraphicsSimpleTextItem");
+}
+nlohmann::json QGraphicsSimpleTextItem_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSimpleTextItem_Text(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QGraphicsSimpleTextItem_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSimpleTextItem_Font(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QGraphicsSimpleTextItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsSimpleTextItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsSimpleTextItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsSimpleTextItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsSimpleTextItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsSimpleTextItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    delete self;
+  });
+}
+void* as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsSimpleTextItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem(void* receiver) {
+  return static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsSimpleTextItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsSimpleTextItem_BoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsSimpleTextItem_Contains, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsSimpleTextItem", &QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Font", &QGraphicsSimpleTextItem_Font, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsSimpleTextItem_IsObscuredBy, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsSimpleTextItem_OpaqueArea, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFont", &QGraphicsSimpleTextItem_SetFont, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetText", &QGraphicsSimpleTextItem_SetText, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsSimpleTextItem_Shape, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Text", &QGraphicsSimpleTextItem_Text, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsSimpleTextItem_Type, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSimpleTextItem = {"widgets.QGraphicsSimpleTextItem", kMembers_QGraphicsSimpleTextItem, 191, ReceiverKind::Item};
 
 // ---- QGridLayout
 void* as_QGridLayout(void* receiver) {
@@ -3166,7 +2891,7 @@ nlohmann::json QGridLayout_AddItem(GeneratedCall& c) {
 nlohmann::json QGridLayout_SetDefaultPositioning(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "n");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orient", kEnum13, 2);
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orient", kEnum10, 2);
   checkAtMost(a0, kMaxLayoutLines, "n");
   self->setDefaultPositioning(a0, a1);
   return nullptr;
@@ -3271,7 +2996,7 @@ void* as_QHeaderView(void* receiver) {
   return static_cast<QHeaderView*>(static_cast<QObject*>(receiver));
 }
 nlohmann::json new_QHeaderView(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum13, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum10, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerNewObject(new QHeaderView(a0, a1), c.table, "widgets.QHeaderView");
 }
@@ -3622,7 +3347,7 @@ nlohmann::json QHeaderView_SetOffsetToLastSection(GeneratedCall& c) {
 }
 nlohmann::json QHeaderView_HeaderDataChanged(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum13, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum10, 2);
   const auto a1 = readInt<int>(c.arg(1), "logicalFirst");
   const auto a2 = readInt<int>(c.arg(2), "logicalLast");
   self->headerDataChanged(a0, a1, a2);
@@ -4224,14 +3949,14 @@ nlohmann::json QInputDialog_LabelText(GeneratedCall& c) {
 }
 nlohmann::json QInputDialog_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum14, 3);
+  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum11, 3);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QInputDialog_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum14, 3);
+  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum11, 3);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QInputDialog_SetOptions(GeneratedCall& c) {
@@ -4888,6 +4613,206 @@ const GeneratedMember kMembers_QInputDialog[] = {
 };
 extern const GeneratedClass kClass_QInputDialog = {"widgets.QInputDialog", kMembers_QInputDialog, 336, ReceiverKind::Object};
 
+// ---- QLineF
+nlohmann::json new_QLineF(GeneratedCall& c) {
+  return answerValue<QLineF>(QLineF(), c.table, "core.QLineF");
+}
+nlohmann::json new_QLineF2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt1");
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pt2");
+  return answerValue<QLineF>(QLineF(a0, a1), c.table, "core.QLineF");
+}
+nlohmann::json new_QLineF3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  return answerValue<QLineF>(QLineF(a0, a1, a2, a3), c.table, "core.QLineF");
+}
+nlohmann::json new_QLineF4(GeneratedCall& c) {
+  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "line");
+  return answerValue<QLineF>(QLineF(a0), c.table, "core.QLineF");
+}
+nlohmann::json static_QLineF_FromPolar(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "length"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
+  return answerValue<QLineF>(QLineF::fromPolar(a0, a1), c.table, "core.QLineF");
+}
+nlohmann::json QLineF_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QLineF_P1(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QPointF>(self->p1(), c.table, "core.QPointF");
+}
+nlohmann::json QLineF_P2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QPointF>(self->p2(), c.table, "core.QPointF");
+}
+nlohmann::json QLineF_X1(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->x1()));
+}
+nlohmann::json QLineF_Y1(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->y1()));
+}
+nlohmann::json QLineF_X2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->x2()));
+}
+nlohmann::json QLineF_Y2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->y2()));
+}
+nlohmann::json QLineF_Dx(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dx()));
+}
+nlohmann::json QLineF_Dy(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dy()));
+}
+nlohmann::json QLineF_Length(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->length()));
+}
+nlohmann::json QLineF_SetLength(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "len"));
+  self->setLength(a0);
+  return nullptr;
+}
+nlohmann::json QLineF_Angle(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->angle()));
+}
+nlohmann::json QLineF_SetAngle(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "angle"));
+  self->setAngle(a0);
+  return nullptr;
+}
+nlohmann::json QLineF_AngleTo(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
+  return nlohmann::json(static_cast<double>(self->angleTo(a0)));
+}
+nlohmann::json QLineF_UnitVector(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QLineF>(self->unitVector(), c.table, "core.QLineF");
+}
+nlohmann::json QLineF_NormalVector(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QLineF>(self->normalVector(), c.table, "core.QLineF");
+}
+nlohmann::json QLineF_Angle2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
+  return nlohmann::json(static_cast<double>(self->angle(a0)));
+}
+nlohmann::json QLineF_PointAt(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
+  return answerValue<QPointF>(self->pointAt(a0), c.table, "core.QPointF");
+}
+nlohmann::json QLineF_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  self->translate(a0);
+  return nullptr;
+}
+nlohmann::json QLineF_Translate2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  self->translate(a0, a1);
+  return nullptr;
+}
+nlohmann::json QLineF_Translated(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  return answerValue<QLineF>(self->translated(a0), c.table, "core.QLineF");
+}
+nlohmann::json QLineF_Translated2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QLineF>(self->translated(a0, a1), c.table, "core.QLineF");
+}
+nlohmann::json QLineF_Center(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QPointF>(self->center(), c.table, "core.QPointF");
+}
+nlohmann::json QLineF_SetP1(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
+  self->setP1(a0);
+  return nullptr;
+}
+nlohmann::json QLineF_SetP2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p2");
+  self->setP2(a0);
+  return nullptr;
+}
+nlohmann::json QLineF_SetPoints(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
+  self->setPoints(a0, a1);
+  return nullptr;
+}
+nlohmann::json QLineF_SetLine(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  self->setLine(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QLineF_ToLine(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QLine>(self->toLine(), c.table, "core.QLine");
+}
+nlohmann::json QLineF_DestroyQLineF(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QLineF[] = {
+    {"Angle", &QLineF_Angle, nullptr, 0},
+    {"Angle2", &QLineF_Angle2, nullptr, 1},
+    {"AngleTo", &QLineF_AngleTo, nullptr, 1},
+    {"Center", &QLineF_Center, nullptr, 0},
+    {"DestroyQLineF", &QLineF_DestroyQLineF, nullptr, 0},
+    {"Dx", &QLineF_Dx, nullptr, 0},
+    {"Dy", &QLineF_Dy, nullptr, 0},
+    {"IsNull", &QLineF_IsNull, nullptr, 0},
+    {"Length", &QLineF_Length, nullptr, 0},
+    {"NormalVector", &QLineF_NormalVector, nullptr, 0},
+    {"P1", &QLineF_P1, nullptr, 0},
+    {"P2", &QLineF_P2, nullptr, 0},
+    {"PointAt", &QLineF_PointAt, nullptr, 1},
+    {"SetAngle", &QLineF_SetAngle, nullptr, 1},
+    {"SetLength", &QLineF_SetLength, nullptr, 1},
+    {"SetLine", &QLineF_SetLine, nullptr, 4},
+    {"SetP1", &QLineF_SetP1, nullptr, 1},
+    {"SetP2", &QLineF_SetP2, nullptr, 1},
+    {"SetPoints", &QLineF_SetPoints, nullptr, 2},
+    {"ToLine", &QLineF_ToLine, nullptr, 0},
+    {"Translate", &QLineF_Translate, nullptr, 1},
+    {"Translate2", &QLineF_Translate2, nullptr, 2},
+    {"Translated", &QLineF_Translated, nullptr, 1},
+    {"Translated2", &QLineF_Translated2, nullptr, 2},
+    {"UnitVector", &QLineF_UnitVector, nullptr, 0},
+    {"X1", &QLineF_X1, nullptr, 0},
+    {"X2", &QLineF_X2, nullptr, 0},
+    {"Y1", &QLineF_Y1, nullptr, 0},
+    {"Y2", &QLineF_Y2, nullptr, 0},
+};
+extern const GeneratedClass kClass_QLineF = {"core.QLineF", kMembers_QLineF, 29, ReceiverKind::Value};
+
 // ---- QObject
 void* as_QObject(void* receiver) {
   return static_cast<QObject*>(static_cast<QObject*>(receiver));
@@ -5004,87 +4929,6 @@ const GeneratedMember kMembers_QObject[] = {
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
 };
 extern const GeneratedClass kClass_QObject = {"core.QObject", kMembers_QObject, 17, ReceiverKind::Object};
-
-// ---- QPaintDevice
-nlohmann::json QPaintDevice_DevType(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->devType());
-}
-nlohmann::json QPaintDevice_PaintingActive(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->paintingActive());
-}
-nlohmann::json QPaintDevice_Width(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->width());
-}
-nlohmann::json QPaintDevice_Height(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->height());
-}
-nlohmann::json QPaintDevice_WidthMM(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->widthMM());
-}
-nlohmann::json QPaintDevice_HeightMM(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->heightMM());
-}
-nlohmann::json QPaintDevice_LogicalDpiX(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->logicalDpiX());
-}
-nlohmann::json QPaintDevice_LogicalDpiY(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->logicalDpiY());
-}
-nlohmann::json QPaintDevice_PhysicalDpiX(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->physicalDpiX());
-}
-nlohmann::json QPaintDevice_PhysicalDpiY(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->physicalDpiY());
-}
-nlohmann::json QPaintDevice_DevicePixelRatio(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->devicePixelRatio());
-}
-nlohmann::json QPaintDevice_DevicePixelRatioF(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(static_cast<double>(self->devicePixelRatioF()));
-}
-nlohmann::json QPaintDevice_ColorCount(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->colorCount());
-}
-nlohmann::json QPaintDevice_Depth(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->depth());
-}
-nlohmann::json static_QPaintDevice_DevicePixelRatioFScale(GeneratedCall&) {
-  return nlohmann::json(static_cast<double>(QPaintDevice::devicePixelRatioFScale()));
-}
-void* as_QPaintDevice_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(receiver);
-}
-const GeneratedMember kMembers_QPaintDevice[] = {
-    {"ColorCount", &QPaintDevice_ColorCount, as_QPaintDevice_to_QPaintDevice, 0},
-    {"Depth", &QPaintDevice_Depth, as_QPaintDevice_to_QPaintDevice, 0},
-    {"DevType", &QPaintDevice_DevType, as_QPaintDevice_to_QPaintDevice, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QPaintDevice_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QPaintDevice_to_QPaintDevice, 0},
-    {"Height", &QPaintDevice_Height, as_QPaintDevice_to_QPaintDevice, 0},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QPaintDevice_to_QPaintDevice, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QPaintDevice_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QPaintDevice_to_QPaintDevice, 0},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QPaintDevice_to_QPaintDevice, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QPaintDevice_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QPaintDevice_to_QPaintDevice, 0},
-    {"Width", &QPaintDevice_Width, as_QPaintDevice_to_QPaintDevice, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QPaintDevice_to_QPaintDevice, 0},
-};
-extern const GeneratedClass kClass_QPaintDevice = {"gui.QPaintDevice", kMembers_QPaintDevice, 14, ReceiverKind::Object};
 
 // ---- QPinchGesture
 void* as_QPinchGesture(void* receiver) {
@@ -5254,6 +5098,86 @@ const GeneratedMember kMembers_QPinchGesture[] = {
     {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
 };
 extern const GeneratedClass kClass_QPinchGesture = {"widgets.QPinchGesture", kMembers_QPinchGesture, 47, ReceiverKind::Object};
+
+// ---- QPointF
+nlohmann::json new_QPointF(GeneratedCall& c) {
+  return answerValue<QPointF>(QPointF(), c.table, "core.QPointF");
+}
+nlohmann::json new_QPointF2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerValue<QPointF>(QPointF(a0), c.table, "core.QPointF");
+}
+nlohmann::json new_QPointF3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "xpos"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "ypos"));
+  return answerValue<QPointF>(QPointF(a0, a1), c.table, "core.QPointF");
+}
+nlohmann::json QPointF_ManhattanLength(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->manhattanLength()));
+}
+nlohmann::json QPointF_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QPointF_X(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->x()));
+}
+nlohmann::json QPointF_Y(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->y()));
+}
+nlohmann::json QPointF_SetX(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  self->setX(a0);
+  return nullptr;
+}
+nlohmann::json QPointF_SetY(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "y"));
+  self->setY(a0);
+  return nullptr;
+}
+nlohmann::json QPointF_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return answerValue<QPointF>(self->transposed(), c.table, "core.QPointF");
+}
+nlohmann::json QPointF_Rx(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->rx()));
+}
+nlohmann::json QPointF_Ry(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->ry()));
+}
+nlohmann::json static_QPointF_DotProduct(GeneratedCall& c) {
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
+  return nlohmann::json(static_cast<double>(QPointF::dotProduct(a0, a1)));
+}
+nlohmann::json QPointF_ToPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return answerValue<QPoint>(self->toPoint(), c.table, "core.QPoint");
+}
+nlohmann::json QPointF_DestroyQPointF(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPointF[] = {
+    {"DestroyQPointF", &QPointF_DestroyQPointF, nullptr, 0},
+    {"IsNull", &QPointF_IsNull, nullptr, 0},
+    {"ManhattanLength", &QPointF_ManhattanLength, nullptr, 0},
+    {"Rx", &QPointF_Rx, nullptr, 0},
+    {"Ry", &QPointF_Ry, nullptr, 0},
+    {"SetX", &QPointF_SetX, nullptr, 1},
+    {"SetY", &QPointF_SetY, nullptr, 1},
+    {"ToPoint", &QPointF_ToPoint, nullptr, 0},
+    {"Transposed", &QPointF_Transposed, nullptr, 0},
+    {"X", &QPointF_X, nullptr, 0},
+    {"Y", &QPointF_Y, nullptr, 0},
+};
+extern const GeneratedClass kClass_QPointF = {"core.QPointF", kMembers_QPointF, 11, ReceiverKind::Value};
 
 // ---- QProgressDialog
 void* as_QProgressDialog(void* receiver) {
@@ -6139,353 +6063,6 @@ const GeneratedMember kMembers_QRect[] = {
 };
 extern const GeneratedClass kClass_QRect = {"core.QRect", kMembers_QRect, 61, ReceiverKind::Value};
 
-// ---- QSplashScreen
-void* as_QSplashScreen(void* receiver) {
-  return static_cast<QSplashScreen*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSplashScreen(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerNewObject(new QSplashScreen(a0, a1), c.table, "widgets.QSplashScreen");
-}
-nlohmann::json new_QSplashScreen2(GeneratedCall& c) {
-  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  const auto a2 = readWindowFlags(c.arg(2), "f");
-  return answerNewObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
-}
-nlohmann::json new_QSplashScreen3(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  const auto a2 = readWindowFlags(c.arg(2), "f");
-  return answerNewObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
-}
-nlohmann::json QSplashScreen_SetPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  self->setPixmap(a0);
-  return nullptr;
-}
-nlohmann::json QSplashScreen_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
-}
-nlohmann::json QSplashScreen_Finish(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->finish(a0);
-  return nullptr;
-}
-nlohmann::json QSplashScreen_Repaint(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  self->repaint();
-  return nullptr;
-}
-nlohmann::json QSplashScreen_Message(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  return answerText(self->message());
-}
-nlohmann::json QSplashScreen_ShowMessage(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "message", TextBound::RichText);
-  const auto a1 = readInt<int>(c.arg(1), "alignment");
-  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
-  self->showMessage(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QSplashScreen_ClearMessage(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  self->clearMessage();
-  return nullptr;
-}
-nlohmann::json QSplashScreen_ConnectMessageChanged(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSplashScreen::messageChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-void* as_QSplashScreen_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QSplashScreen*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QSplashScreen[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearMessage", &QSplashScreen_ClearMessage, as_QSplashScreen, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QSplashScreen_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectMessageChanged", &QSplashScreen_ConnectMessageChanged, as_QSplashScreen, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QSplashScreen_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSplashScreen_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSplashScreen_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectMessageChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Finish", &QSplashScreen_Finish, as_QSplashScreen, 1},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QSplashScreen_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSplashScreen_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSplashScreen_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Message", &QSplashScreen_Message, as_QSplashScreen, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSplashScreen_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSplashScreen_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSplashScreen_to_QPaintDevice, 0},
-    {"Pixmap", &QSplashScreen_Pixmap, as_QSplashScreen, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QSplashScreen_Repaint, as_QSplashScreen, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPixmap", &QSplashScreen_SetPixmap, as_QSplashScreen, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMessage", &QSplashScreen_ShowMessage, as_QSplashScreen, 3},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QSplashScreen_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QSplashScreen = {"widgets.QSplashScreen", kMembers_QSplashScreen, 270, ReceiverKind::Object};
-
 // ---- QSplitter
 void* as_QSplitter(void* receiver) {
   return static_cast<QSplitter*>(static_cast<QObject*>(receiver));
@@ -6495,7 +6072,7 @@ nlohmann::json new_QSplitter(GeneratedCall& c) {
   return answerNewObject(new QSplitter(a0), c.table, "widgets.QSplitter");
 }
 nlohmann::json new_QSplitter2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum13, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum10, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerNewObject(new QSplitter(a0, a1), c.table, "widgets.QSplitter");
 }
@@ -6523,7 +6100,7 @@ nlohmann::json QSplitter_ReplaceWidget(GeneratedCall& c) {
 }
 nlohmann::json QSplitter_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum13, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum10, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -6951,523 +6528,91 @@ const GeneratedMember kMembers_QSplitter[] = {
 };
 extern const GeneratedClass kClass_QSplitter = {"widgets.QSplitter", kMembers_QSplitter, 303, ReceiverKind::Object};
 
-// ---- QStackedWidget
-void* as_QStackedWidget(void* receiver) {
-  return static_cast<QStackedWidget*>(static_cast<QObject*>(receiver));
+// ---- QStyleOptionComplex
+nlohmann::json new_QStyleOptionComplex(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "version");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerValue<QStyleOptionComplex>(QStyleOptionComplex(a0, a1), c.table, "widgets.QStyleOptionComplex");
 }
-nlohmann::json new_QStackedWidget(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QStackedWidget(a0), c.table, "widgets.QStackedWidget");
-}
-nlohmann::json QStackedWidget_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  return nlohmann::json(self->addWidget(a0));
-}
-nlohmann::json QStackedWidget_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "w");
-  refuseAncestor(a1, self, "w");
-  return nlohmann::json(self->insertWidget(a0, a1));
-}
-nlohmann::json QStackedWidget_RemoveWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->removeWidget(a0);
-  return nullptr;
-}
-nlohmann::json QStackedWidget_CurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QStackedWidget_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QStackedWidget_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QStackedWidget_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QStackedWidget_Count(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QStackedWidget_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
-  return nullptr;
-}
-nlohmann::json QStackedWidget_SetCurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->setCurrentWidget(a0);
-  return nullptr;
-}
-nlohmann::json QStackedWidget_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedWidget::currentChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QStackedWidget_ConnectWidgetRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedWidget::widgetRemoved, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-void* as_QStackedWidget_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QStackedWidget*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QStackedWidget[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddWidget", &QStackedWidget_AddWidget, as_QStackedWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QStackedWidget_to_QPaintDevice, 0},
-    {"ConnectCurrentChanged", &QStackedWidget_ConnectCurrentChanged, as_QStackedWidget, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWidgetRemoved", &QStackedWidget_ConnectWidgetRemoved, as_QStackedWidget, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QStackedWidget_Count, as_QStackedWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QStackedWidget_CurrentIndex, as_QStackedWidget, 0},
-    {"CurrentWidget", &QStackedWidget_CurrentWidget, as_QStackedWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QStackedWidget_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QStackedWidget_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QStackedWidget_to_QPaintDevice, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidgetRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QStackedWidget_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IndexOf", &QStackedWidget_IndexOf, as_QStackedWidget, 1},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertWidget", &QStackedWidget_InsertWidget, as_QStackedWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QStackedWidget_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QStackedWidget_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QStackedWidget_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QStackedWidget_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QStackedWidget_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveWidget", &QStackedWidget_RemoveWidget, as_QStackedWidget, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentIndex", &QStackedWidget_SetCurrentIndex, as_QStackedWidget, 1},
-    {"SetCurrentWidget", &QStackedWidget_SetCurrentWidget, as_QStackedWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QStackedWidget_Widget, as_QStackedWidget, 1},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QStackedWidget_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QStackedWidget = {"widgets.QStackedWidget", kMembers_QStackedWidget, 292, ReceiverKind::Object};
-
-// ---- QStyleOptionComboBox
-nlohmann::json new_QStyleOptionComboBox(GeneratedCall& c) {
-  return answerValue<QStyleOptionComboBox>(QStyleOptionComboBox(), c.table, "widgets.QStyleOptionComboBox");
-}
-nlohmann::json QStyleOptionComboBox_DestroyQStyleOptionComboBox(GeneratedCall& c) {
+nlohmann::json QStyleOptionComplex_DestroyQStyleOptionComplex(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionComboBox_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionComboBox*>(receiver));
+void* as_QStyleOptionComplex_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionComplex*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionComboBox[] = {
-    {"DestroyQStyleOptionComboBox", &QStyleOptionComboBox_DestroyQStyleOptionComboBox, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionComboBox_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionComboBox_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionComplex[] = {
+    {"DestroyQStyleOptionComplex", &QStyleOptionComplex_DestroyQStyleOptionComplex, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionComplex_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionComplex_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionComboBox = {"widgets.QStyleOptionComboBox", kMembers_QStyleOptionComboBox, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionComplex = {"widgets.QStyleOptionComplex", kMembers_QStyleOptionComplex, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionMenuItem
-nlohmann::json new_QStyleOptionMenuItem(GeneratedCall& c) {
-  return answerValue<QStyleOptionMenuItem>(QStyleOptionMenuItem(), c.table, "widgets.QStyleOptionMenuItem");
+// ---- QStyleOptionProgressBar
+nlohmann::json new_QStyleOptionProgressBar(GeneratedCall& c) {
+  return answerValue<QStyleOptionProgressBar>(QStyleOptionProgressBar(), c.table, "widgets.QStyleOptionProgressBar");
 }
-nlohmann::json QStyleOptionMenuItem_DestroyQStyleOptionMenuItem(GeneratedCall& c) {
+nlohmann::json QStyleOptionProgressBar_DestroyQStyleOptionProgressBar(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionMenuItem_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionMenuItem*>(receiver));
+void* as_QStyleOptionProgressBar_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionProgressBar*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionMenuItem[] = {
-    {"DestroyQStyleOptionMenuItem", &QStyleOptionMenuItem_DestroyQStyleOptionMenuItem, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionMenuItem_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionMenuItem_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionProgressBar[] = {
+    {"DestroyQStyleOptionProgressBar", &QStyleOptionProgressBar_DestroyQStyleOptionProgressBar, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionProgressBar_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionProgressBar_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionMenuItem = {"widgets.QStyleOptionMenuItem", kMembers_QStyleOptionMenuItem, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionProgressBar = {"widgets.QStyleOptionProgressBar", kMembers_QStyleOptionProgressBar, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionTabV4
-nlohmann::json new_QStyleOptionTabV4(GeneratedCall& c) {
-  return answerValue<QStyleOptionTabV4>(QStyleOptionTabV4(), c.table, "widgets.QStyleOptionTabV4");
+// ---- QStyleOptionTabWidgetFrame
+nlohmann::json new_QStyleOptionTabWidgetFrame(GeneratedCall& c) {
+  return answerValue<QStyleOptionTabWidgetFrame>(QStyleOptionTabWidgetFrame(), c.table, "widgets.QStyleOptionTabWidgetFrame");
 }
-nlohmann::json QStyleOptionTabV4_DestroyQStyleOptionTabV4(GeneratedCall& c) {
+nlohmann::json QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionTabV4_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabV4*>(receiver));
+void* as_QStyleOptionTabWidgetFrame_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabWidgetFrame*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionTabV4[] = {
-    {"DestroyQStyleOptionTabV4", &QStyleOptionTabV4_DestroyQStyleOptionTabV4, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTabV4_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabV4_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionTabWidgetFrame[] = {
+    {"DestroyQStyleOptionTabWidgetFrame", &QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionTabV4 = {"widgets.QStyleOptionTabV4", kMembers_QStyleOptionTabV4, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionTabWidgetFrame = {"widgets.QStyleOptionTabWidgetFrame", kMembers_QStyleOptionTabWidgetFrame, 3, ReceiverKind::Value};
 
-// ---- QStyledItemDelegate
-void* as_QStyledItemDelegate(void* receiver) {
-  return static_cast<QStyledItemDelegate*>(static_cast<QObject*>(receiver));
+// ---- QSurface
+nlohmann::json QSurface_SurfaceClass(GeneratedCall& c) {
+  auto* self = static_cast<QSurface*>(c.self);
+  return answerEnum(self->surfaceClass());
 }
-nlohmann::json new_QStyledItemDelegate(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QStyledItemDelegate(a0), c.table, "widgets.QStyledItemDelegate");
+nlohmann::json QSurface_Format(GeneratedCall& c) {
+  auto* self = static_cast<QSurface*>(c.self);
+  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
 }
-nlohmann::json QStyledItemDelegate_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
+nlohmann::json QSurface_SurfaceType(GeneratedCall& c) {
+  auto* self = static_cast<QSurface*>(c.self);
+  return answerEnum(self->surfaceType());
 }
-nlohmann::json QStyledItemDelegate_CreateEditor(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
+nlohmann::json QSurface_SupportsOpenGL(GeneratedCall& c) {
+  auto* self = static_cast<QSurface*>(c.self);
+  return nlohmann::json(self->supportsOpenGL());
 }
-nlohmann::json QStyledItemDelegate_SetEditorData(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  self->setEditorData(a0, a1);
-  return nullptr;
+nlohmann::json QSurface_Size(GeneratedCall& c) {
+  auto* self = static_cast<QSurface*>(c.self);
+  return answerValue<QSize>(self->size(), c.table, "core.QSize");
 }
-nlohmann::json QStyledItemDelegate_SetModelData(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->setModelData(a0, a1, a2);
-  return nullptr;
+void* as_QSurface_to_QSurface(void* receiver) {
+  return static_cast<QSurface*>(receiver);
 }
-nlohmann::json QStyledItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->updateEditorGeometry(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QStyledItemDelegate_DisplayText(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readVariant(c.arg(0), c.table, "value");
-  const auto& a1 = readValue<QLocale>(c.arg(1), c, "core.QLocale", "locale");
-  return answerText(self->displayText(a0, a1));
-}
-const GeneratedMember kMembers_QStyledItemDelegate[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
-    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
-    {"CreateEditor", &QStyledItemDelegate_CreateEditor, as_QStyledItemDelegate, 3},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
-    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
-    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayText", &QStyledItemDelegate_DisplayText, as_QStyledItemDelegate, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEditorData", &QStyledItemDelegate_SetEditorData, as_QStyledItemDelegate, 2},
-    {"SetModelData", &QStyledItemDelegate_SetModelData, as_QStyledItemDelegate, 3},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeHint", &QStyledItemDelegate_SizeHint, as_QStyledItemDelegate, 2},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UpdateEditorGeometry", &QStyledItemDelegate_UpdateEditorGeometry, as_QStyledItemDelegate, 3},
+const GeneratedMember kMembers_QSurface[] = {
+    {"Format", &QSurface_Format, as_QSurface_to_QSurface, 0},
+    {"Size", &QSurface_Size, as_QSurface_to_QSurface, 0},
+    {"SupportsOpenGL", &QSurface_SupportsOpenGL, as_QSurface_to_QSurface, 0},
+    {"SurfaceClass", &QSurface_SurfaceClass, as_QSurface_to_QSurface, 0},
+    {"SurfaceType", &QSurface_SurfaceType, as_QSurface_to_QSurface, 0},
 };
-extern const GeneratedClass kClass_QStyledItemDelegate = {"widgets.QStyledItemDelegate", kMembers_QStyledItemDelegate, 31, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSurface = {"gui.QSurface", kMembers_QSurface, 5, ReceiverKind::Object};
 
 // ---- QSystemTrayIcon
 void* as_QSystemTrayIcon(void* receiver) {
@@ -7618,161 +6763,6 @@ const GeneratedMember kMembers_QSystemTrayIcon[] = {
     {"ToolTip", &QSystemTrayIcon_ToolTip, as_QSystemTrayIcon, 0},
 };
 extern const GeneratedClass kClass_QSystemTrayIcon = {"widgets.QSystemTrayIcon", kMembers_QSystemTrayIcon, 34, ReceiverKind::Object};
-
-// ---- QTableWidgetSelectionRange
-nlohmann::json new_QTableWidgetSelectionRange(GeneratedCall& c) {
-  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(), c.table, "widgets.QTableWidgetSelectionRange");
-}
-nlohmann::json new_QTableWidgetSelectionRange2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "top");
-  const auto a1 = readInt<int>(c.arg(1), "left");
-  const auto a2 = readInt<int>(c.arg(2), "bottom");
-  const auto a3 = readInt<int>(c.arg(3), "right");
-  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(a0, a1, a2, a3), c.table, "widgets.QTableWidgetSelectionRange");
-}
-nlohmann::json QTableWidgetSelectionRange_TopRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->topRow());
-}
-nlohmann::json QTableWidgetSelectionRange_BottomRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->bottomRow());
-}
-nlohmann::json QTableWidgetSelectionRange_LeftColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->leftColumn());
-}
-nlohmann::json QTableWidgetSelectionRange_RightColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->rightColumn());
-}
-nlohmann::json QTableWidgetSelectionRange_RowCount(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->rowCount());
-}
-nlohmann::json QTableWidgetSelectionRange_ColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->columnCount());
-}
-nlohmann::json QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTableWidgetSelectionRange[] = {
-    {"BottomRow", &QTableWidgetSelectionRange_BottomRow, nullptr, 0},
-    {"ColumnCount", &QTableWidgetSelectionRange_ColumnCount, nullptr, 0},
-    {"DestroyQTableWidgetSelectionRange", &QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange, nullptr, 0},
-    {"LeftColumn", &QTableWidgetSelectionRange_LeftColumn, nullptr, 0},
-    {"RightColumn", &QTableWidgetSelectionRange_RightColumn, nullptr, 0},
-    {"RowCount", &QTableWidgetSelectionRange_RowCount, nullptr, 0},
-    {"TopRow", &QTableWidgetSelectionRange_TopRow, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTableWidgetSelectionRange = {"widgets.QTableWidgetSelectionRange", kMembers_QTableWidgetSelectionRange, 7, ReceiverKind::Value};
-
-// ---- QTapAndHoldGesture
-void* as_QTapAndHoldGesture(void* receiver) {
-  return static_cast<QTapAndHoldGesture*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTapAndHoldGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QTapAndHoldGesture(a0), c.table, "widgets.QTapAndHoldGesture");
-}
-nlohmann::json QTapAndHoldGesture_Position(GeneratedCall& c) {
-  auto* self = static_cast<QTapAndHoldGesture*>(c.self);
-  return answerValue<QPointF>(self->position(), c.table, "core.QPointF");
-}
-nlohmann::json QTapAndHoldGesture_SetPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTapAndHoldGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPosition(a0);
-  return nullptr;
-}
-nlohmann::json static_QTapAndHoldGesture_SetTimeout(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "msecs");
-  QTapAndHoldGesture::setTimeout(a0);
-  return nullptr;
-}
-nlohmann::json static_QTapAndHoldGesture_Timeout(GeneratedCall&) {
-  return nlohmann::json(QTapAndHoldGesture::timeout());
-}
-const GeneratedMember kMembers_QTapAndHoldGesture[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Position", &QTapAndHoldGesture_Position, as_QTapAndHoldGesture, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPosition", &QTapAndHoldGesture_SetPosition, as_QTapAndHoldGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
-};
-extern const GeneratedClass kClass_QTapAndHoldGesture = {"widgets.QTapAndHoldGesture", kMembers_QTapAndHoldGesture, 27, ReceiverKind::Object};
-
-// ---- QTapGesture
-void* as_QTapGesture(void* receiver) {
-  return static_cast<QTapGesture*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTapGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QTapGesture(a0), c.table, "widgets.QTapGesture");
-}
-nlohmann::json QTapGesture_Position(GeneratedCall& c) {
-  auto* self = static_cast<QTapGesture*>(c.self);
-  return answerValue<QPointF>(self->position(), c.table, "core.QPointF");
-}
-nlohmann::json QTapGesture_SetPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTapGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPosition(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QTapGesture[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Position", &QTapGesture_Position, as_QTapGesture, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPosition", &QTapGesture_SetPosition, as_QTapGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
-};
-extern const GeneratedClass kClass_QTapGesture = {"widgets.QTapGesture", kMembers_QTapGesture, 27, ReceiverKind::Object};
 
 // ---- QTextEdit
 void* as_QTextEdit(void* receiver) {
@@ -8084,7 +7074,7 @@ nlohmann::json QTextEdit_SetAcceptRichText(GeneratedCall& c) {
 }
 nlohmann::json QTextEdit_MoveCursor(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum15, 25);
+  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum12, 25);
   const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum1, 2);
   self->moveCursor(a0, a1);
   return nullptr;
@@ -8095,12 +7085,12 @@ nlohmann::json QTextEdit_CanPaste(GeneratedCall& c) {
 }
 nlohmann::json QTextEdit_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum16, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum13, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QTextEdit_InputMethodQuery2(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum16, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum13, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
   return answerVariant(self->inputMethodQuery(a0, a1), c.table);
 }
@@ -8729,6 +7719,247 @@ const GeneratedMember kMembers_QTextEdit[] = {
 };
 extern const GeneratedClass kClass_QTextEdit = {"widgets.QTextEdit", kMembers_QTextEdit, 399, ReceiverKind::Object};
 
+// ---- QTextFrame
+void* as_QTextFrame(void* receiver) {
+  return static_cast<QTextFrame*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTextFrame(GeneratedCall& c) {
+  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "doc");
+  return answerNewObject(new QTextFrame(a0), c.table, "gui.QTextFrame");
+}
+nlohmann::json QTextFrame_SetFrameFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  const auto& a0 = readValue<QTextFrameFormat>(c.arg(0), c, "gui.QTextFrameFormat", "format");
+  self->setFrameFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextFrame_FrameFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerValue<QTextFrameFormat>(self->frameFormat(), c.table, "gui.QTextFrameFormat");
+}
+nlohmann::json QTextFrame_FirstCursorPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerValue<QTextCursor>(self->firstCursorPosition(), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextFrame_LastCursorPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerValue<QTextCursor>(self->lastCursorPosition(), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextFrame_FirstPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return nlohmann::json(self->firstPosition());
+}
+nlohmann::json QTextFrame_LastPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return nlohmann::json(self->lastPosition());
+}
+nlohmann::json QTextFrame_ChildFrames(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerList(self->childFrames(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QTextFrame"); });
+}
+nlohmann::json QTextFrame_ParentFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentFrame())), c.table, "gui.QTextFrame");
+}
+const GeneratedMember kMembers_QTextFrame[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildFrames", &QTextFrame_ChildFrames, as_QTextFrame, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Document", &QTextObject_Document, as_QTextObject, 0},
+    {"FirstCursorPosition", &QTextFrame_FirstCursorPosition, as_QTextFrame, 0},
+    {"FirstPosition", &QTextFrame_FirstPosition, as_QTextFrame, 0},
+    {"Format", &QTextObject_Format, as_QTextObject, 0},
+    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
+    {"FrameFormat", &QTextFrame_FrameFormat, as_QTextFrame, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LastCursorPosition", &QTextFrame_LastCursorPosition, as_QTextFrame, 0},
+    {"LastPosition", &QTextFrame_LastPosition, as_QTextFrame, 0},
+    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentFrame", &QTextFrame_ParentFrame, as_QTextFrame, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetFrameFormat", &QTextFrame_SetFrameFormat, as_QTextFrame, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QTextFrame = {"gui.QTextFrame", kMembers_QTextFrame, 29, ReceiverKind::Object};
+
+// ---- QTileRules
+nlohmann::json new_QTileRules(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "horizontalRule", kEnum2, 3);
+  const auto a1 = readEnum<Qt::TileRule>(c.arg(1), "verticalRule", kEnum2, 3);
+  return answerValue<QTileRules>(QTileRules(a0, a1), c.table, "widgets.QTileRules");
+}
+nlohmann::json new_QTileRules2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "rule", kEnum2, 3);
+  return answerValue<QTileRules>(QTileRules(a0), c.table, "widgets.QTileRules");
+}
+nlohmann::json QTileRules_DestroyQTileRules(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTileRules[] = {
+    {"DestroyQTileRules", &QTileRules_DestroyQTileRules, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTileRules = {"widgets.QTileRules", kMembers_QTileRules, 1, ReceiverKind::Value};
+
+// ---- QToolTip
+nlohmann::json static_QToolTip_ShowText(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
+  QToolTip::showText(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json static_QToolTip_ShowText2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
+  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
+  QToolTip::showText(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json static_QToolTip_ShowText3(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
+  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
+  const auto a4 = readInt<int>(c.arg(4), "msecShowTime");
+  QToolTip::showText(a0, a1, a2, a3, a4);
+  return nullptr;
+}
+nlohmann::json static_QToolTip_HideText(GeneratedCall&) {
+  QToolTip::hideText();
+  return nullptr;
+}
+nlohmann::json static_QToolTip_IsVisible(GeneratedCall&) {
+  return nlohmann::json(QToolTip::isVisible());
+}
+nlohmann::json static_QToolTip_Text(GeneratedCall&) {
+  return answerText(QToolTip::text());
+}
+nlohmann::json static_QToolTip_Palette(GeneratedCall& c) {
+  return answerValue<QPalette>(QToolTip::palette(), c.table, "gui.QPalette");
+}
+nlohmann::json static_QToolTip_SetPalette(GeneratedCall& c) {
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
+  QToolTip::setPalette(a0);
+  return nullptr;
+}
+nlohmann::json static_QToolTip_Font(GeneratedCall& c) {
+  return answerValue<QFont>(QToolTip::font(), c.table, "gui.QFont");
+}
+nlohmann::json static_QToolTip_SetFont(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  QToolTip::setFont(a0);
+  return nullptr;
+}
+nlohmann::json QToolTip_DestroyQToolTip(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QToolTip[] = {
+    {"DestroyQToolTip", &QToolTip_DestroyQToolTip, nullptr, 0},
+};
+extern const GeneratedClass kClass_QToolTip = {"widgets.QToolTip", kMembers_QToolTip, 1, ReceiverKind::Value};
+
+// ---- QTreeWidgetItemIterator
+nlohmann::json QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTreeWidgetItemIterator[] = {
+    {"DestroyQTreeWidgetItemIterator", &QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTreeWidgetItemIterator = {"widgets.QTreeWidgetItemIterator", kMembers_QTreeWidgetItemIterator, 1, ReceiverKind::Value};
+
+// ---- QUndoCommand
+nlohmann::json new_QUndoCommand(GeneratedCall& c) {
+  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, true, "parent");
+  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0), c.table, "widgets.QUndoCommand");
+}
+nlohmann::json new_QUndoCommand2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readItem<QUndoCommand, QUndoCommand>(c.arg(1), c, true, "parent");
+  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0, a1), c.table, "widgets.QUndoCommand");
+}
+nlohmann::json QUndoCommand_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  self->undo();
+  return nullptr;
+}
+nlohmann::json QUndoCommand_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  self->redo();
+  return nullptr;
+}
+nlohmann::json QUndoCommand_Text(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QUndoCommand_ActionText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return answerText(self->actionText());
+}
+nlohmann::json QUndoCommand_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QUndoCommand_IsObsolete(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return nlohmann::json(self->isObsolete());
+}
+nlohmann::json QUndoCommand_SetObsolete(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readBool(c.arg(0), "obsolete");
+  self->setObsolete(a0);
+  return nullptr;
+}
+nlohmann::json QUndoCommand_Id(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return nlohmann::json(self->id());
+}
+nlohmann::json QUndoCommand_MergeWith(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, false, "other");
+  return nlohmann::json(self->mergeWith(a0));
+}
+nlohmann::json QUndoCommand_ChildCount(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return nlohmann::json(self->childCount());
+}
+nlohmann::json QUndoCommand_Child(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QUndoCommand>(self->child(a0), c.table, "widgets.QUndoCommand");
+}
+void* as_QUndoCommand_to_QUndoCommand(void* receiver) {
+  return static_cast<QUndoCommand*>(static_cast<QUndoCommand*>(receiver));
+}
+const GeneratedMember kMembers_QUndoCommand[] = {
+    {"ActionText", &QUndoCommand_ActionText, as_QUndoCommand_to_QUndoCommand, 0},
+    {"Child", &QUndoCommand_Child, as_QUndoCommand_to_QUndoCommand, 1},
+    {"ChildCount", &QUndoCommand_ChildCount, as_QUndoCommand_to_QUndoCommand, 0},
+    {"Id", &QUndoCommand_Id, as_QUndoCommand_to_QUndoCommand, 0},
+    {"IsObsolete", &QUndoCommand_IsObsolete, as_QUndoCommand_to_QUndoCommand, 0},
+    {"MergeWith", &QUndoCommand_MergeWith, as_QUndoCommand_to_QUndoCommand, 1},
+    {"Redo", &QUndoCommand_Redo, as_QUndoCommand_to_QUndoCommand, 0},
+    {"SetObsolete", &QUndoCommand_SetObsolete, as_QUndoCommand_to_QUndoCommand, 1},
+    {"SetText", &QUndoCommand_SetText, as_QUndoCommand_to_QUndoCommand, 1},
+    {"Text", &QUndoCommand_Text, as_QUndoCommand_to_QUndoCommand, 0},
+    {"Undo", &QUndoCommand_Undo, as_QUndoCommand_to_QUndoCommand, 0},
+};
+extern const GeneratedClass kClass_QUndoCommand = {"widgets.QUndoCommand", kMembers_QUndoCommand, 11, ReceiverKind::Item};
+
 // ---- QUndoStack
 void* as_QUndoStack(void* receiver) {
   return static_cast<QUndoStack*>(static_cast<QObject*>(receiver));
@@ -8976,5 +8207,161 @@ const GeneratedMember kMembers_QUndoStack[] = {
     {"UndoText", &QUndoStack_UndoText, as_QUndoStack, 0},
 };
 extern const GeneratedClass kClass_QUndoStack = {"widgets.QUndoStack", kMembers_QUndoStack, 54, ReceiverKind::Object};
+
+// ---- QWhatsThis
+nlohmann::json static_QWhatsThis_EnterWhatsThisMode(GeneratedCall&) {
+  QWhatsThis::enterWhatsThisMode();
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_InWhatsThisMode(GeneratedCall&) {
+  return nlohmann::json(QWhatsThis::inWhatsThisMode());
+}
+nlohmann::json static_QWhatsThis_LeaveWhatsThisMode(GeneratedCall&) {
+  QWhatsThis::leaveWhatsThisMode();
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_ShowText(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
+  QWhatsThis::showText(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_HideText(GeneratedCall&) {
+  QWhatsThis::hideText();
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_CreateAction(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QWhatsThis::createAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QWhatsThis_DestroyQWhatsThis(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QWhatsThis[] = {
+    {"DestroyQWhatsThis", &QWhatsThis_DestroyQWhatsThis, nullptr, 0},
+};
+extern const GeneratedClass kClass_QWhatsThis = {"widgets.QWhatsThis", kMembers_QWhatsThis, 1, ReceiverKind::Value};
+
+// ---- QWidgetAction
+void* as_QWidgetAction(void* receiver) {
+  return static_cast<QWidgetAction*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QWidgetAction(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
+  return answerNewObject(new QWidgetAction(a0), c.table, "widgets.QWidgetAction");
+}
+nlohmann::json QWidgetAction_SetDefaultWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->setDefaultWidget(a0);
+  return nullptr;
+}
+nlohmann::json QWidgetAction_DefaultWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidgetAction_RequestWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  refuseAncestor(a0, self, "parent");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->requestWidget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidgetAction_ReleaseWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->releaseWidget(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QWidgetAction[] = {
+    {"ActionGroup", &QAction_ActionGroup, as_QAction, 0},
+    {"Activate", &QAction_Activate, as_QAction, 1},
+    {"AssociatedGraphicsWidgets", &QAction_AssociatedGraphicsWidgets, as_QAction, 0},
+    {"AssociatedWidgets", &QAction_AssociatedWidgets, as_QAction, 0},
+    {"AutoRepeat", &QAction_AutoRepeat, as_QAction, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectChanged", &QAction_ConnectChanged, as_QAction, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHovered", &QAction_ConnectHovered, as_QAction, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectToggled", &QAction_ConnectToggled, as_QAction, 1},
+    {"ConnectTriggered", &QAction_ConnectTriggered, as_QAction, 1},
+    {"Data", &QAction_Data, as_QAction, 0},
+    {"DefaultWidget", &QWidgetAction_DefaultWidget, as_QWidgetAction, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"Font", &QAction_Font, as_QAction, 0},
+    {"Hover", &QAction_Hover, as_QAction, 0},
+    {"Icon", &QAction_Icon, as_QAction, 0},
+    {"IconText", &QAction_IconText, as_QAction, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsCheckable", &QAction_IsCheckable, as_QAction, 0},
+    {"IsChecked", &QAction_IsChecked, as_QAction, 0},
+    {"IsEnabled", &QAction_IsEnabled, as_QAction, 0},
+    {"IsIconVisibleInMenu", &QAction_IsIconVisibleInMenu, as_QAction, 0},
+    {"IsSeparator", &QAction_IsSeparator, as_QAction, 0},
+    {"IsShortcutVisibleInContextMenu", &QAction_IsShortcutVisibleInContextMenu, as_QAction, 0},
+    {"IsVisible", &QAction_IsVisible, as_QAction, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Menu", &QAction_Menu, as_QAction, 0},
+    {"MenuRole", &QAction_MenuRole, as_QAction, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QAction_ParentWidget, as_QAction, 0},
+    {"Priority", &QAction_Priority, as_QAction, 0},
+    {"ReleaseWidget", &QWidgetAction_ReleaseWidget, as_QWidgetAction, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RequestWidget", &QWidgetAction_RequestWidget, as_QWidgetAction, 1},
+    {"SetActionGroup", &QAction_SetActionGroup, as_QAction, 1},
+    {"SetAutoRepeat", &QAction_SetAutoRepeat, as_QAction, 1},
+    {"SetCheckable", &QAction_SetCheckable, as_QAction, 1},
+    {"SetChecked", &QAction_SetChecked, as_QAction, 1},
+    {"SetData", &QAction_SetData, as_QAction, 1},
+    {"SetDefaultWidget", &QWidgetAction_SetDefaultWidget, as_QWidgetAction, 1},
+    {"SetDisabled", &QAction_SetDisabled, as_QAction, 1},
+    {"SetEnabled", &QAction_SetEnabled, as_QAction, 1},
+    {"SetFont", &QAction_SetFont, as_QAction, 1},
+    {"SetIcon", &QAction_SetIcon, as_QAction, 1},
+    {"SetIconText", &QAction_SetIconText, as_QAction, 1},
+    {"SetIconVisibleInMenu", &QAction_SetIconVisibleInMenu, as_QAction, 1},
+    {"SetMenu", &QAction_SetMenu, as_QAction, 1},
+    {"SetMenuRole", &QAction_SetMenuRole, as_QAction, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPriority", &QAction_SetPriority, as_QAction, 1},
+    {"SetSeparator", &QAction_SetSeparator, as_QAction, 1},
+    {"SetShortcut", &QAction_SetShortcut, as_QAction, 1},
+    {"SetShortcutContext", &QAction_SetShortcutContext, as_QAction, 1},
+    {"SetShortcutVisibleInContextMenu", &QAction_SetShortcutVisibleInContextMenu, as_QAction, 1},
+    {"SetShortcuts", &QAction_SetShortcuts, as_QAction, 1},
+    {"SetShortcuts2", &QAction_SetShortcuts2, as_QAction, 1},
+    {"SetStatusTip", &QAction_SetStatusTip, as_QAction, 1},
+    {"SetText", &QAction_SetText, as_QAction, 1},
+    {"SetToolTip", &QAction_SetToolTip, as_QAction, 1},
+    {"SetVisible", &QAction_SetVisible, as_QAction, 1},
+    {"SetWhatsThis", &QAction_SetWhatsThis, as_QAction, 1},
+    {"Shortcut", &QAction_Shortcut, as_QAction, 0},
+    {"ShortcutContext", &QAction_ShortcutContext, as_QAction, 0},
+    {"Shortcuts", &QAction_Shortcuts, as_QAction, 0},
+    {"ShowStatusText", &QAction_ShowStatusText, as_QAction, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QAction_StatusTip, as_QAction, 0},
+    {"Text", &QAction_Text, as_QAction, 0},
+    {"Toggle", &QAction_Toggle, as_QAction, 0},
+    {"ToolTip", &QAction_ToolTip, as_QAction, 0},
+    {"Trigger", &QAction_Trigger, as_QAction, 0},
+    {"WhatsThis", &QAction_WhatsThis, as_QAction, 0},
+};
+extern const GeneratedClass kClass_QWidgetAction = {"widgets.QWidgetAction", kMembers_QWidgetAction, 85, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

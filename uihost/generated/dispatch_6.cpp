@@ -24,13 +24,240 @@ const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
 const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
 const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
 const long long kEnum12[] = {0LL, 1LL, 2LL};
-const long long kEnum13[] = {1LL, 2LL, 4LL, 8LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
-const long long kEnum15[] = {0LL, 16LL, 32LL, 48LL};
-const long long kEnum16[] = {0LL, 64LL, 128LL, 256LL, 448LL};
-const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
-const long long kEnum18[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum13[] = {1LL};
+const long long kEnum14[] = {1LL, 2LL, 4LL, 8LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
+const long long kEnum16[] = {0LL, 16LL, 32LL, 48LL};
+const long long kEnum17[] = {0LL, 64LL, 128LL, 256LL, 448LL};
+const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum19[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
 }  // namespace
+
+// ---- QAbstractGraphicsShapeItem
+nlohmann::json QAbstractGraphicsShapeItem_Pen(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  return answerValue<QPen>(self->pen(), c.table, "gui.QPen");
+}
+nlohmann::json QAbstractGraphicsShapeItem_SetPen(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
+  self->setPen(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractGraphicsShapeItem_Brush(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  return answerValue<QBrush>(self->brush(), c.table, "gui.QBrush");
+}
+nlohmann::json QAbstractGraphicsShapeItem_SetBrush(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBrush(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractGraphicsShapeItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QAbstractGraphicsShapeItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+void* as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+void* as_QAbstractGraphicsShapeItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+const GeneratedMember kMembers_QAbstractGraphicsShapeItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsItem_BoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsItem_Contains, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QAbstractGraphicsShapeItem_IsObscuredBy, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QAbstractGraphicsShapeItem_OpaqueArea, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsItem_Shape, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsItem_Type, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QAbstractGraphicsShapeItem = {"widgets.QAbstractGraphicsShapeItem", kMembers_QAbstractGraphicsShapeItem, 186, ReceiverKind::Item};
 
 // ---- QAbstractItemModel
 void* as_QAbstractItemModel(void* receiver) {
@@ -1093,8 +1320,176 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
 };
 extern const GeneratedClass kClass_QAbstractSlider = {"widgets.QAbstractSlider", kMembers_QAbstractSlider, 301, ReceiverKind::Object};
 
-// ---- QAccessibleObject
-extern const GeneratedClass kClass_QAccessibleObject = {"gui.QAccessibleObject", nullptr, 0, ReceiverKind::Object};
+// ---- QAbstractTransition
+void* as_QAbstractTransition(void* receiver) {
+  return static_cast<QAbstractTransition*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QAbstractTransition_SourceState(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->sourceState())), c.table, "core.QState");
+}
+nlohmann::json QAbstractTransition_TargetState(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->targetState())), c.table, "core.QAbstractState");
+}
+nlohmann::json QAbstractTransition_SetTargetState(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "target");
+  refuseAncestor(a0, self, "target");
+  self->setTargetState(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractTransition_TargetStates(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  return answerList(self->targetStates(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractState"); });
+}
+nlohmann::json QAbstractTransition_SetTargetStates(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  const auto a0 = readList<QList<QAbstractState *>>(c.arg(0), "targets", [&](const nlohmann::json& e) { return readObject<QAbstractState>(e, c, "QAbstractState", false, "targets"); });
+  self->setTargetStates(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractTransition_TransitionType(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  return answerEnum(self->transitionType());
+}
+nlohmann::json QAbstractTransition_SetTransitionType(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  const auto a0 = readEnum<QAbstractTransition::TransitionType>(c.arg(0), "type", kEnum2, 2);
+  self->setTransitionType(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractTransition_Machine(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->machine())), c.table, "core.QStateMachine");
+}
+nlohmann::json QAbstractTransition_AddAnimation(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  const auto a0 = readObject<QAbstractAnimation>(c.arg(0), c, "QAbstractAnimation", false, "animation");
+  refuseAncestor(a0, self, "animation");
+  self->addAnimation(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractTransition_RemoveAnimation(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  const auto a0 = readObject<QAbstractAnimation>(c.arg(0), c, "QAbstractAnimation", false, "animation");
+  refuseAncestor(a0, self, "animation");
+  self->removeAnimation(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractTransition_Animations(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  return answerList(self->animations(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractAnimation"); });
+}
+nlohmann::json QAbstractTransition_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractTransition::triggered, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QAbstractTransition_ConnectTargetStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractTransition::targetStateChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QAbstractTransition_ConnectTargetStatesChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractTransition::targetStatesChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QAbstractTransition[] = {
+    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
+    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
+    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
+    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
+    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
+    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
+    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
+    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+};
+extern const GeneratedClass kClass_QAbstractTransition = {"core.QAbstractTransition", kMembers_QAbstractTransition, 34, ReceiverKind::Object};
+
+// ---- QAccessibleActionInterface
+nlohmann::json static_QAccessibleActionInterface_PressAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::pressAction());
+}
+nlohmann::json static_QAccessibleActionInterface_IncreaseAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::increaseAction());
+}
+nlohmann::json static_QAccessibleActionInterface_DecreaseAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::decreaseAction());
+}
+nlohmann::json static_QAccessibleActionInterface_ShowMenuAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::showMenuAction());
+}
+nlohmann::json static_QAccessibleActionInterface_SetFocusAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::setFocusAction());
+}
+nlohmann::json static_QAccessibleActionInterface_ToggleAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::toggleAction());
+}
+nlohmann::json static_QAccessibleActionInterface_ScrollLeftAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::scrollLeftAction());
+}
+nlohmann::json static_QAccessibleActionInterface_ScrollRightAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::scrollRightAction());
+}
+nlohmann::json static_QAccessibleActionInterface_ScrollUpAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::scrollUpAction());
+}
+nlohmann::json static_QAccessibleActionInterface_ScrollDownAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::scrollDownAction());
+}
+nlohmann::json static_QAccessibleActionInterface_NextPageAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::nextPageAction());
+}
+nlohmann::json static_QAccessibleActionInterface_PreviousPageAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::previousPageAction());
+}
+extern const GeneratedClass kClass_QAccessibleActionInterface = {"gui.QAccessibleActionInterface", nullptr, 0, ReceiverKind::Object};
+
+// ---- QAccessibleWidget
+extern const GeneratedClass kClass_QAccessibleWidget = {"widgets.QAccessibleWidget", nullptr, 0, ReceiverKind::Object};
 
 // ---- QAction
 void* as_QAction(void* receiver) {
@@ -2102,6 +2497,51 @@ const GeneratedMember kMembers_QColor[] = {
 };
 extern const GeneratedClass kClass_QColor = {"gui.QColor", kMembers_QColor, 72, ReceiverKind::Value};
 
+// ---- QColormap
+nlohmann::json static_QColormap_Instance(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "screen");
+  return answerValue<QColormap>(QColormap::instance(a0), c.table, "widgets.QColormap");
+}
+nlohmann::json QColormap_Mode(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return answerEnum(self->mode());
+}
+nlohmann::json QColormap_Depth(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return nlohmann::json(self->depth());
+}
+nlohmann::json QColormap_Size(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return nlohmann::json(self->size());
+}
+nlohmann::json QColormap_Pixel(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  return nlohmann::json(self->pixel(a0));
+}
+nlohmann::json QColormap_ColorAt(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "pixel");
+  return answerValue<QColor>(self->colorAt(a0), c.table, "gui.QColor");
+}
+nlohmann::json QColormap_Colormap(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return answerList(self->colormap(), [&](const auto& e) { return answerValue<QColor>(e, c.table, "gui.QColor"); });
+}
+nlohmann::json QColormap_DestroyQColormap(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QColormap[] = {
+    {"ColorAt", &QColormap_ColorAt, nullptr, 1},
+    {"Colormap", &QColormap_Colormap, nullptr, 0},
+    {"Depth", &QColormap_Depth, nullptr, 0},
+    {"DestroyQColormap", &QColormap_DestroyQColormap, nullptr, 0},
+    {"Mode", &QColormap_Mode, nullptr, 0},
+    {"Pixel", &QColormap_Pixel, nullptr, 1},
+    {"Size", &QColormap_Size, nullptr, 0},
+};
+extern const GeneratedClass kClass_QColormap = {"widgets.QColormap", kMembers_QColormap, 7, ReceiverKind::Value};
+
 // ---- QComboBox
 void* as_QComboBox(void* receiver) {
   return static_cast<QComboBox*>(static_cast<QObject*>(receiver));
@@ -2959,472 +3399,298 @@ const GeneratedMember kMembers_QComboBox[] = {
 };
 extern const GeneratedClass kClass_QComboBox = {"widgets.QComboBox", kMembers_QComboBox, 353, ReceiverKind::Object};
 
-// ---- QGraphicsLayout
-nlohmann::json QGraphicsLayout_SetContentsMargins(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
-  self->setContentsMargins(a0, a1, a2, a3);
-  return nullptr;
+// ---- QFocusFrame
+void* as_QFocusFrame(void* receiver) {
+  return static_cast<QFocusFrame*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QGraphicsLayout_Activate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  self->activate();
-  return nullptr;
+nlohmann::json new_QFocusFrame(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QFocusFrame(a0), c.table, "widgets.QFocusFrame");
 }
-nlohmann::json QGraphicsLayout_IsActivated(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  return nlohmann::json(self->isActivated());
-}
-nlohmann::json QGraphicsLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QGraphicsLayout_UpdateGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  self->updateGeometry();
-  return nullptr;
-}
-nlohmann::json QGraphicsLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QGraphicsLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "i");
-  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
-}
-nlohmann::json QGraphicsLayout_RemoveAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeAt(a0);
-  return nullptr;
-}
-nlohmann::json static_QGraphicsLayout_SetInstantInvalidatePropagation(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "enable");
-  QGraphicsLayout::setInstantInvalidatePropagation(a0);
-  return nullptr;
-}
-nlohmann::json static_QGraphicsLayout_InstantInvalidatePropagation(GeneratedCall&) {
-  return nlohmann::json(QGraphicsLayout::instantInvalidatePropagation());
-}
-void* as_QGraphicsLayout_to_QGraphicsLayout(void* receiver) {
-  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
-}
-void* as_QGraphicsLayout_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsLayout[] = {
-    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsLayout_to_QGraphicsLayout, 0},
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"Count", &QGraphicsLayout_Count, as_QGraphicsLayout_to_QGraphicsLayout, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"Invalidate", &QGraphicsLayout_Invalidate, as_QGraphicsLayout_to_QGraphicsLayout, 0},
-    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsLayout_to_QGraphicsLayout, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"ItemAt", &QGraphicsLayout_ItemAt, as_QGraphicsLayout_to_QGraphicsLayout, 1},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"RemoveAt", &QGraphicsLayout_RemoveAt, as_QGraphicsLayout_to_QGraphicsLayout, 1},
-    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsLayout_to_QGraphicsLayout, 4},
-    {"SetGeometry", &QGraphicsLayoutItem_SetGeometry, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 3},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsLayout_to_QGraphicsLayout, 0},
-};
-extern const GeneratedClass kClass_QGraphicsLayout = {"widgets.QGraphicsLayout", kMembers_QGraphicsLayout, 41, ReceiverKind::Item};
-
-// ---- QGraphicsProxyWidget
-void* as_QGraphicsProxyWidget(void* receiver) {
-  return static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsProxyWidget(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "wFlags");
-  return answerNewObject(new QGraphicsProxyWidget(a0, a1), c.table, "widgets.QGraphicsProxyWidget");
-}
-nlohmann::json QGraphicsProxyWidget_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+nlohmann::json QFocusFrame_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QFocusFrame*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
   self->setWidget(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsProxyWidget_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+nlohmann::json QFocusFrame_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QFocusFrame*>(c.self);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QGraphicsProxyWidget_SubWidgetRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerValue<QRectF>(self->subWidgetRect(a0), c.table, "core.QRectF");
+void* as_QFocusFrame_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QFocusFrame*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QGraphicsProxyWidget_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsProxyWidget_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsProxyWidget_CreateProxyForChildWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "child");
-  refuseAncestor(a0, self, "child");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createProxyForChildWidget(a0))), c.table, "widgets.QGraphicsProxyWidget");
-}
-void* as_QGraphicsProxyWidget_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver)));
-}
-void* as_QGraphicsProxyWidget_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsProxyWidget[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Actions", &QGraphicsWidget_Actions, as_QGraphicsWidget, 0},
-    {"AddAction", &QGraphicsWidget_AddAction, as_QGraphicsWidget, 1},
-    {"AddActions", &QGraphicsWidget_AddActions, as_QGraphicsWidget, 1},
-    {"AdjustSize", &QGraphicsWidget_AdjustSize, as_QGraphicsWidget, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"AutoFillBackground", &QGraphicsWidget_AutoFillBackground, as_QGraphicsWidget, 0},
+const GeneratedMember kMembers_QFocusFrame[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsWidget_BoundingRect, as_QGraphicsWidget, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Close", &QGraphicsWidget_Close, as_QGraphicsWidget, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QFocusFrame_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
-    {"ConnectGeometryChanged", &QGraphicsWidget_ConnectGeometryChanged, as_QGraphicsWidget, 1},
-    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
-    {"ConnectLayoutChanged", &QGraphicsWidget_ConnectLayoutChanged, as_QGraphicsWidget, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
-    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
-    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
-    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
-    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
-    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
-    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
-    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
-    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
-    {"Contains", &QGraphicsItem_Contains, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"CreateProxyForChildWidget", &QGraphicsProxyWidget_CreateProxyForChildWidget, as_QGraphicsProxyWidget, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
+    {"Depth", &QPaintDevice_Depth, as_QFocusFrame_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFocusFrame_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFocusFrame_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsProxyWidget_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"FocusPolicy", &QGraphicsWidget_FocusPolicy, as_QGraphicsWidget, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"FocusWidget", &QGraphicsWidget_FocusWidget, as_QGraphicsWidget, 0},
-    {"Font", &QGraphicsWidget_Font, as_QGraphicsWidget, 0},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"GrabShortcut", &QGraphicsWidget_GrabShortcut, as_QGraphicsWidget, 2},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"InsertAction", &QGraphicsWidget_InsertAction, as_QGraphicsWidget, 2},
-    {"InsertActions", &QGraphicsWidget_InsertActions, as_QGraphicsWidget, 2},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QFocusFrame_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsActiveWindow", &QGraphicsWidget_IsActiveWindow, as_QGraphicsWidget, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QGraphicsWidget_Layout, as_QGraphicsWidget, 0},
-    {"LayoutDirection", &QGraphicsWidget_LayoutDirection, as_QGraphicsWidget, 0},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFocusFrame_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFocusFrame_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"Palette", &QGraphicsWidget_Palette, as_QGraphicsWidget, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFocusFrame_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"Rect", &QGraphicsWidget_Rect, as_QGraphicsWidget, 0},
-    {"ReleaseShortcut", &QGraphicsWidget_ReleaseShortcut, as_QGraphicsWidget, 1},
-    {"RemoveAction", &QGraphicsWidget_RemoveAction, as_QGraphicsWidget, 1},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFocusFrame_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFocusFrame_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Resize", &QGraphicsWidget_Resize, as_QGraphicsWidget, 1},
-    {"Resize2", &QGraphicsWidget_Resize2, as_QGraphicsWidget, 2},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetAttribute", &QGraphicsWidget_SetAttribute, as_QGraphicsWidget, 2},
-    {"SetAutoFillBackground", &QGraphicsWidget_SetAutoFillBackground, as_QGraphicsWidget, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetContentsMargins", &QGraphicsWidget_SetContentsMargins, as_QGraphicsWidget, 4},
-    {"SetContentsMargins2", &QGraphicsWidget_SetContentsMargins2, as_QGraphicsWidget, 1},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFocusPolicy", &QGraphicsWidget_SetFocusPolicy, as_QGraphicsWidget, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFont", &QGraphicsWidget_SetFont, as_QGraphicsWidget, 1},
-    {"SetGeometry", &QGraphicsProxyWidget_SetGeometry, as_QGraphicsProxyWidget, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetLayout", &QGraphicsWidget_SetLayout, as_QGraphicsWidget, 1},
-    {"SetLayoutDirection", &QGraphicsWidget_SetLayoutDirection, as_QGraphicsWidget, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetPalette", &QGraphicsWidget_SetPalette, as_QGraphicsWidget, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetShortcutAutoRepeat", &QGraphicsWidget_SetShortcutAutoRepeat, as_QGraphicsWidget, 2},
-    {"SetShortcutEnabled", &QGraphicsWidget_SetShortcutEnabled, as_QGraphicsWidget, 2},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 3},
-    {"SetStyle", &QGraphicsWidget_SetStyle, as_QGraphicsWidget, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetWidget", &QGraphicsProxyWidget_SetWidget, as_QGraphicsProxyWidget, 1},
-    {"SetWindowFlags", &QGraphicsWidget_SetWindowFlags, as_QGraphicsWidget, 1},
-    {"SetWindowFrameMargins", &QGraphicsWidget_SetWindowFrameMargins, as_QGraphicsWidget, 4},
-    {"SetWindowFrameMargins2", &QGraphicsWidget_SetWindowFrameMargins2, as_QGraphicsWidget, 1},
-    {"SetWindowTitle", &QGraphicsWidget_SetWindowTitle, as_QGraphicsWidget, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsWidget_Shape, as_QGraphicsWidget, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWidget", &QFocusFrame_SetWidget, as_QFocusFrame, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QGraphicsWidget_Size, as_QGraphicsWidget, 0},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Style", &QGraphicsWidget_Style, as_QGraphicsWidget, 0},
-    {"SubWidgetRect", &QGraphicsProxyWidget_SubWidgetRect, as_QGraphicsProxyWidget, 1},
-    {"TestAttribute", &QGraphicsWidget_TestAttribute, as_QGraphicsWidget, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsProxyWidget_Type, as_QGraphicsProxyWidget, 0},
-    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"UnsetLayoutDirection", &QGraphicsWidget_UnsetLayoutDirection, as_QGraphicsWidget, 0},
-    {"UnsetWindowFrameMargins", &QGraphicsWidget_UnsetWindowFrameMargins, as_QGraphicsWidget, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"Widget", &QGraphicsProxyWidget_Widget, as_QGraphicsProxyWidget, 0},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"WindowFlags", &QGraphicsWidget_WindowFlags, as_QGraphicsWidget, 0},
-    {"WindowFrameGeometry", &QGraphicsWidget_WindowFrameGeometry, as_QGraphicsWidget, 0},
-    {"WindowFrameRect", &QGraphicsWidget_WindowFrameRect, as_QGraphicsWidget, 0},
-    {"WindowTitle", &QGraphicsWidget_WindowTitle, as_QGraphicsWidget, 0},
-    {"WindowType", &QGraphicsWidget_WindowType, as_QGraphicsWidget, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QFocusFrame_Widget, as_QFocusFrame, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QFocusFrame_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QGraphicsProxyWidget = {"widgets.QGraphicsProxyWidget", kMembers_QGraphicsProxyWidget, 313, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFocusFrame = {"widgets.QFocusFrame", kMembers_QFocusFrame, 267, ReceiverKind::Object};
 
 // ---- QGraphicsSceneHoverEvent
 nlohmann::json new_QGraphicsSceneHoverEvent(GeneratedCall& c) {
@@ -3543,472 +3809,151 @@ const GeneratedMember kMembers_QGraphicsSceneHoverEvent[] = {
 };
 extern const GeneratedClass kClass_QGraphicsSceneHoverEvent = {"widgets.QGraphicsSceneHoverEvent", kMembers_QGraphicsSceneHoverEvent, 22, ReceiverKind::Item};
 
-// ---- QGraphicsSimpleTextItem
-nlohmann::json new_QGraphicsSimpleTextItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0), c.table, "widgets.QGraphicsSimpleTextItem");
+// ---- QGraphicsSceneMoveEvent
+nlohmann::json new_QGraphicsSceneMoveEvent(GeneratedCall& c) {
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMoveEvent(), c.table, "widgets.QGraphicsSceneMoveEvent");
 }
-nlohmann::json new_QGraphicsSimpleTextItem2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0, a1), c.table, "widgets.QGraphicsSimpleTextItem");
+nlohmann::json QGraphicsSceneMoveEvent_OldPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
+  return answerValue<QPointF>(self->oldPos(), c.table, "core.QPointF");
 }
-nlohmann::json QGraphicsSimpleTextItem_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setText(a0);
+nlohmann::json QGraphicsSceneMoveEvent_SetOldPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setOldPos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSimpleTextItem_Text(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerText(self->text());
+nlohmann::json QGraphicsSceneMoveEvent_NewPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
+  return answerValue<QPointF>(self->newPos(), c.table, "core.QPointF");
 }
-nlohmann::json QGraphicsSimpleTextItem_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
+nlohmann::json QGraphicsSceneMoveEvent_SetNewPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setNewPos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSimpleTextItem_Font(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QGraphicsSimpleTextItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsSimpleTextItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsSimpleTextItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsSimpleTextItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsSimpleTextItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsSimpleTextItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+nlohmann::json QGraphicsSceneMoveEvent_DestroyQGraphicsSceneMoveEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
   return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
     delete self;
   });
 }
-void* as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsSceneMoveEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-void* as_QGraphicsSimpleTextItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsSceneMoveEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-void* as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem(void* receiver) {
-  return static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver));
+void* as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent(void* receiver) {
+  return static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
 }
-const GeneratedMember kMembers_QGraphicsSimpleTextItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsSimpleTextItem_BoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsSimpleTextItem_Contains, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsSimpleTextItem", &QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Font", &QGraphicsSimpleTextItem_Font, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsSimpleTextItem_IsObscuredBy, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsSimpleTextItem_OpaqueArea, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFont", &QGraphicsSimpleTextItem_SetFont, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetText", &QGraphicsSimpleTextItem_SetText, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsSimpleTextItem_Shape, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Text", &QGraphicsSimpleTextItem_Text, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsSimpleTextItem_Type, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+const GeneratedMember kMembers_QGraphicsSceneMoveEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneMoveEvent", &QGraphicsSceneMoveEvent_DestroyQGraphicsSceneMoveEvent, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"NewPos", &QGraphicsSceneMoveEvent_NewPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
+    {"OldPos", &QGraphicsSceneMoveEvent_OldPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneMoveEvent_to_QEvent, 1},
+    {"SetNewPos", &QGraphicsSceneMoveEvent_SetNewPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 1},
+    {"SetOldPos", &QGraphicsSceneMoveEvent_SetOldPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneEvent, 0},
 };
-extern const GeneratedClass kClass_QGraphicsSimpleTextItem = {"widgets.QGraphicsSimpleTextItem", kMembers_QGraphicsSimpleTextItem, 191, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsSceneMoveEvent = {"widgets.QGraphicsSceneMoveEvent", kMembers_QGraphicsSceneMoveEvent, 12, ReceiverKind::Item};
 
-// ---- QLineF
-nlohmann::json new_QLineF(GeneratedCall& c) {
-  return answerValue<QLineF>(QLineF(), c.table, "core.QLineF");
+// ---- QItemDelegate
+void* as_QItemDelegate(void* receiver) {
+  return static_cast<QItemDelegate*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QLineF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pt2");
-  return answerValue<QLineF>(QLineF(a0, a1), c.table, "core.QLineF");
+nlohmann::json new_QItemDelegate(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QItemDelegate(a0), c.table, "widgets.QItemDelegate");
 }
-nlohmann::json new_QLineF3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  return answerValue<QLineF>(QLineF(a0, a1, a2, a3), c.table, "core.QLineF");
+nlohmann::json QItemDelegate_HasClipping(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  return nlohmann::json(self->hasClipping());
 }
-nlohmann::json new_QLineF4(GeneratedCall& c) {
-  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "line");
-  return answerValue<QLineF>(QLineF(a0), c.table, "core.QLineF");
-}
-nlohmann::json static_QLineF_FromPolar(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "length"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
-  return answerValue<QLineF>(QLineF::fromPolar(a0, a1), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QLineF_P1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QPointF>(self->p1(), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_P2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QPointF>(self->p2(), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_X1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x1()));
-}
-nlohmann::json QLineF_Y1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y1()));
-}
-nlohmann::json QLineF_X2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x2()));
-}
-nlohmann::json QLineF_Y2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y2()));
-}
-nlohmann::json QLineF_Dx(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dx()));
-}
-nlohmann::json QLineF_Dy(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dy()));
-}
-nlohmann::json QLineF_Length(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->length()));
-}
-nlohmann::json QLineF_SetLength(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "len"));
-  self->setLength(a0);
+nlohmann::json QItemDelegate_SetClipping(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readBool(c.arg(0), "clip");
+  self->setClipping(a0);
   return nullptr;
 }
-nlohmann::json QLineF_Angle(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->angle()));
+nlohmann::json QItemDelegate_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
 }
-nlohmann::json QLineF_SetAngle(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "angle"));
-  self->setAngle(a0);
+nlohmann::json QItemDelegate_CreateEditor(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
+}
+nlohmann::json QItemDelegate_SetEditorData(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  self->setEditorData(a0, a1);
   return nullptr;
 }
-nlohmann::json QLineF_AngleTo(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return nlohmann::json(static_cast<double>(self->angleTo(a0)));
-}
-nlohmann::json QLineF_UnitVector(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QLineF>(self->unitVector(), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_NormalVector(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QLineF>(self->normalVector(), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_Angle2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return nlohmann::json(static_cast<double>(self->angle(a0)));
-}
-nlohmann::json QLineF_PointAt(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
-  return answerValue<QPointF>(self->pointAt(a0), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->translate(a0);
+nlohmann::json QItemDelegate_SetModelData(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->setModelData(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QLineF_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->translate(a0, a1);
+nlohmann::json QItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->updateEditorGeometry(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QLineF_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return answerValue<QLineF>(self->translated(a0), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QLineF>(self->translated(a0, a1), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_Center(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QPointF>(self->center(), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_SetP1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
-  self->setP1(a0);
-  return nullptr;
-}
-nlohmann::json QLineF_SetP2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p2");
-  self->setP2(a0);
-  return nullptr;
-}
-nlohmann::json QLineF_SetPoints(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
-  self->setPoints(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLineF_SetLine(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  self->setLine(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QLineF_ToLine(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QLine>(self->toLine(), c.table, "core.QLine");
-}
-nlohmann::json QLineF_DestroyQLineF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QLineF[] = {
-    {"Angle", &QLineF_Angle, nullptr, 0},
-    {"Angle2", &QLineF_Angle2, nullptr, 1},
-    {"AngleTo", &QLineF_AngleTo, nullptr, 1},
-    {"Center", &QLineF_Center, nullptr, 0},
-    {"DestroyQLineF", &QLineF_DestroyQLineF, nullptr, 0},
-    {"Dx", &QLineF_Dx, nullptr, 0},
-    {"Dy", &QLineF_Dy, nullptr, 0},
-    {"IsNull", &QLineF_IsNull, nullptr, 0},
-    {"Length", &QLineF_Length, nullptr, 0},
-    {"NormalVector", &QLineF_NormalVector, nullptr, 0},
-    {"P1", &QLineF_P1, nullptr, 0},
-    {"P2", &QLineF_P2, nullptr, 0},
-    {"PointAt", &QLineF_PointAt, nullptr, 1},
-    {"SetAngle", &QLineF_SetAngle, nullptr, 1},
-    {"SetLength", &QLineF_SetLength, nullptr, 1},
-    {"SetLine", &QLineF_SetLine, nullptr, 4},
-    {"SetP1", &QLineF_SetP1, nullptr, 1},
-    {"SetP2", &QLineF_SetP2, nullptr, 1},
-    {"SetPoints", &QLineF_SetPoints, nullptr, 2},
-    {"ToLine", &QLineF_ToLine, nullptr, 0},
-    {"Translate", &QLineF_Translate, nullptr, 1},
-    {"Translate2", &QLineF_Translate2, nullptr, 2},
-    {"Translated", &QLineF_Translated, nullptr, 1},
-    {"Translated2", &QLineF_Translated2, nullptr, 2},
-    {"UnitVector", &QLineF_UnitVector, nullptr, 0},
-    {"X1", &QLineF_X1, nullptr, 0},
-    {"X2", &QLineF_X2, nullptr, 0},
-    {"Y1", &QLineF_Y1, nullptr, 0},
-    {"Y2", &QLineF_Y2, nullptr, 0},
+const GeneratedMember kMembers_QItemDelegate[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
+    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
+    {"CreateEditor", &QItemDelegate_CreateEditor, as_QItemDelegate, 3},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
+    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
+    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
+    {"HasClipping", &QItemDelegate_HasClipping, as_QItemDelegate, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetClipping", &QItemDelegate_SetClipping, as_QItemDelegate, 1},
+    {"SetEditorData", &QItemDelegate_SetEditorData, as_QItemDelegate, 2},
+    {"SetModelData", &QItemDelegate_SetModelData, as_QItemDelegate, 3},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeHint", &QItemDelegate_SizeHint, as_QItemDelegate, 2},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"UpdateEditorGeometry", &QItemDelegate_UpdateEditorGeometry, as_QItemDelegate, 3},
 };
-extern const GeneratedClass kClass_QLineF = {"core.QLineF", kMembers_QLineF, 29, ReceiverKind::Value};
+extern const GeneratedClass kClass_QItemDelegate = {"widgets.QItemDelegate", kMembers_QItemDelegate, 32, ReceiverKind::Object};
 
 // ---- QListWidgetItem
 nlohmann::json new_QListWidgetItem(GeneratedCall& c) {
@@ -4265,6 +4210,603 @@ const GeneratedMember kMembers_QListWidgetItem[] = {
 };
 extern const GeneratedClass kClass_QListWidgetItem = {"widgets.QListWidgetItem", kMembers_QListWidgetItem, 38, ReceiverKind::Item};
 
+// ---- QMarginsF
+nlohmann::json new_QMarginsF(GeneratedCall& c) {
+  return answerValue<QMarginsF>(QMarginsF(), c.table, "core.QMarginsF");
+}
+nlohmann::json new_QMarginsF2(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
+  return answerValue<QMarginsF>(QMarginsF(a0, a1, a2, a3), c.table, "core.QMarginsF");
+}
+nlohmann::json new_QMarginsF3(GeneratedCall& c) {
+  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
+  return answerValue<QMarginsF>(QMarginsF(a0), c.table, "core.QMarginsF");
+}
+nlohmann::json QMarginsF_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QMarginsF_Left(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->left()));
+}
+nlohmann::json QMarginsF_Top(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->top()));
+}
+nlohmann::json QMarginsF_Right(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->right()));
+}
+nlohmann::json QMarginsF_Bottom(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->bottom()));
+}
+nlohmann::json QMarginsF_SetLeft(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
+  self->setLeft(a0);
+  return nullptr;
+}
+nlohmann::json QMarginsF_SetTop(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "top"));
+  self->setTop(a0);
+  return nullptr;
+}
+nlohmann::json QMarginsF_SetRight(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "right"));
+  self->setRight(a0);
+  return nullptr;
+}
+nlohmann::json QMarginsF_SetBottom(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "bottom"));
+  self->setBottom(a0);
+  return nullptr;
+}
+nlohmann::json QMarginsF_ToMargins(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return answerValue<QMargins>(self->toMargins(), c.table, "core.QMargins");
+}
+nlohmann::json QMarginsF_DestroyQMarginsF(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QMarginsF[] = {
+    {"Bottom", &QMarginsF_Bottom, nullptr, 0},
+    {"DestroyQMarginsF", &QMarginsF_DestroyQMarginsF, nullptr, 0},
+    {"IsNull", &QMarginsF_IsNull, nullptr, 0},
+    {"Left", &QMarginsF_Left, nullptr, 0},
+    {"Right", &QMarginsF_Right, nullptr, 0},
+    {"SetBottom", &QMarginsF_SetBottom, nullptr, 1},
+    {"SetLeft", &QMarginsF_SetLeft, nullptr, 1},
+    {"SetRight", &QMarginsF_SetRight, nullptr, 1},
+    {"SetTop", &QMarginsF_SetTop, nullptr, 1},
+    {"ToMargins", &QMarginsF_ToMargins, nullptr, 0},
+    {"Top", &QMarginsF_Top, nullptr, 0},
+};
+extern const GeneratedClass kClass_QMarginsF = {"core.QMarginsF", kMembers_QMarginsF, 11, ReceiverKind::Value};
+
+// ---- QMdiArea
+void* as_QMdiArea(void* receiver) {
+  return static_cast<QMdiArea*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMdiArea(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QMdiArea(a0), c.table, "widgets.QMdiArea");
+}
+nlohmann::json QMdiArea_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QMdiArea_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QMdiArea_CurrentSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentSubWindow())), c.table, "widgets.QMdiSubWindow");
+}
+nlohmann::json QMdiArea_ActiveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeSubWindow())), c.table, "widgets.QMdiSubWindow");
+}
+nlohmann::json QMdiArea_SubWindowList(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum12, 3);
+  return answerList(self->subWindowList(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QMdiSubWindow"); });
+}
+nlohmann::json QMdiArea_AddSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSubWindow(a0, a1))), c.table, "widgets.QMdiSubWindow");
+}
+nlohmann::json QMdiArea_RemoveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->removeSubWindow(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_Background(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+}
+nlohmann::json QMdiArea_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "background");
+  self->setBackground(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_ActivationOrder(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->activationOrder());
+}
+nlohmann::json QMdiArea_SetActivationOrder(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum12, 3);
+  self->setActivationOrder(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "option", kEnum13, 1);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "opton", kEnum13, 1);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QMdiArea_SetViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::ViewMode>(c.arg(0), "mode", kEnum2, 2);
+  self->setViewMode(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_ViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->viewMode());
+}
+nlohmann::json QMdiArea_DocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return nlohmann::json(self->documentMode());
+}
+nlohmann::json QMdiArea_SetDocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setDocumentMode(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_SetTabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "closable");
+  self->setTabsClosable(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return nlohmann::json(self->tabsClosable());
+}
+nlohmann::json QMdiArea_SetTabsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "movable");
+  self->setTabsMovable(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TabsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return nlohmann::json(self->tabsMovable());
+}
+nlohmann::json QMdiArea_SetTabShape(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "shape", kEnum2, 2);
+  self->setTabShape(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TabShape(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->tabShape());
+}
+nlohmann::json QMdiArea_SetTabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum6, 4);
+  self->setTabPosition(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->tabPosition());
+}
+nlohmann::json QMdiArea_ConnectSubWindowActivated(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMdiArea::subWindowActivated, self, [deliver, table, self](QMdiSubWindow* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QMdiSubWindow")}); });
+    });
+  });
+}
+nlohmann::json QMdiArea_SetActiveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readObject<QMdiSubWindow>(c.arg(0), c, "QMdiSubWindow", false, "window");
+  refuseAncestor(a0, self, "window");
+  self->setActiveSubWindow(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TileSubWindows(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->tileSubWindows();
+  return nullptr;
+}
+nlohmann::json QMdiArea_CascadeSubWindows(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->cascadeSubWindows();
+  return nullptr;
+}
+nlohmann::json QMdiArea_CloseActiveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->closeActiveSubWindow();
+  return nullptr;
+}
+nlohmann::json QMdiArea_CloseAllSubWindows(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->closeAllSubWindows();
+  return nullptr;
+}
+nlohmann::json QMdiArea_ActivateNextSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->activateNextSubWindow();
+  return nullptr;
+}
+nlohmann::json QMdiArea_ActivatePreviousSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->activatePreviousSubWindow();
+  return nullptr;
+}
+void* as_QMdiArea_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QMdiArea*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QMdiArea[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateNextSubWindow", &QMdiArea_ActivateNextSubWindow, as_QMdiArea, 0},
+    {"ActivatePreviousSubWindow", &QMdiArea_ActivatePreviousSubWindow, as_QMdiArea, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"ActivationOrder", &QMdiArea_ActivationOrder, as_QMdiArea, 0},
+    {"ActiveSubWindow", &QMdiArea_ActiveSubWindow, as_QMdiArea, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AddSubWindow", &QMdiArea_AddSubWindow, as_QMdiArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"Background", &QMdiArea_Background, as_QMdiArea, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CascadeSubWindows", &QMdiArea_CascadeSubWindows, as_QMdiArea, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"CloseActiveSubWindow", &QMdiArea_CloseActiveSubWindow, as_QMdiArea, 0},
+    {"CloseAllSubWindows", &QMdiArea_CloseAllSubWindows, as_QMdiArea, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QMdiArea_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSubWindowActivated", &QMdiArea_ConnectSubWindowActivated, as_QMdiArea, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentSubWindow", &QMdiArea_CurrentSubWindow, as_QMdiArea, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QMdiArea_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMdiArea_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMdiArea_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSubWindowActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DocumentMode", &QMdiArea_DocumentMode, as_QMdiArea, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QMdiArea_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMdiArea_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMdiArea_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QMdiArea_MinimumSizeHint, as_QMdiArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMdiArea_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMdiArea_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMdiArea_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveSubWindow", &QMdiArea_RemoveSubWindow, as_QMdiArea, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetActivationOrder", &QMdiArea_SetActivationOrder, as_QMdiArea, 1},
+    {"SetActiveSubWindow", &QMdiArea_SetActiveSubWindow, as_QMdiArea, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackground", &QMdiArea_SetBackground, as_QMdiArea, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDocumentMode", &QMdiArea_SetDocumentMode, as_QMdiArea, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QMdiArea_SetOption, as_QMdiArea, 2},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabPosition", &QMdiArea_SetTabPosition, as_QMdiArea, 1},
+    {"SetTabShape", &QMdiArea_SetTabShape, as_QMdiArea, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTabsClosable", &QMdiArea_SetTabsClosable, as_QMdiArea, 1},
+    {"SetTabsMovable", &QMdiArea_SetTabsMovable, as_QMdiArea, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetViewMode", &QMdiArea_SetViewMode, as_QMdiArea, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QMdiArea_SizeHint, as_QMdiArea, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SubWindowList", &QMdiArea_SubWindowList, as_QMdiArea, 1},
+    {"TabPosition", &QMdiArea_TabPosition, as_QMdiArea, 0},
+    {"TabShape", &QMdiArea_TabShape, as_QMdiArea, 0},
+    {"TabsClosable", &QMdiArea_TabsClosable, as_QMdiArea, 0},
+    {"TabsMovable", &QMdiArea_TabsMovable, as_QMdiArea, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QMdiArea_TestOption, as_QMdiArea, 1},
+    {"TileSubWindows", &QMdiArea_TileSubWindows, as_QMdiArea, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"ViewMode", &QMdiArea_ViewMode, as_QMdiArea, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QMdiArea_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QMdiArea = {"widgets.QMdiArea", kMembers_QMdiArea, 327, ReceiverKind::Object};
+
 // ---- QMdiSubWindow
 void* as_QMdiSubWindow(void* receiver) {
   return static_cast<QMdiSubWindow*>(static_cast<QObject*>(receiver));
@@ -4307,14 +4849,14 @@ nlohmann::json QMdiSubWindow_IsShaded(GeneratedCall& c) {
 }
 nlohmann::json QMdiSubWindow_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QMdiSubWindow*>(c.self);
-  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "option", kEnum13, 4);
+  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "option", kEnum14, 4);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QMdiSubWindow_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QMdiSubWindow*>(c.self);
-  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "a0", kEnum13, 4);
+  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "a0", kEnum14, 4);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QMdiSubWindow_SetKeyboardSingleStep(GeneratedCall& c) {
@@ -5583,7 +6125,7 @@ nlohmann::json new_QPen(GeneratedCall& c) {
   return answerValue<QPen>(QPen(), c.table, "gui.QPen");
 }
 nlohmann::json new_QPen2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum14, 8);
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum15, 8);
   return answerValue<QPen>(QPen(a0), c.table, "gui.QPen");
 }
 nlohmann::json new_QPen3(GeneratedCall& c) {
@@ -5593,9 +6135,9 @@ nlohmann::json new_QPen3(GeneratedCall& c) {
 nlohmann::json new_QPen4(GeneratedCall& c) {
   const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  const auto a2 = readEnum<Qt::PenStyle>(c.arg(2), "s", kEnum14, 8);
-  const auto a3 = readEnum<Qt::PenCapStyle>(c.arg(3), "c", kEnum15, 4);
-  const auto a4 = readEnum<Qt::PenJoinStyle>(c.arg(4), "j", kEnum16, 5);
+  const auto a2 = readEnum<Qt::PenStyle>(c.arg(2), "s", kEnum15, 8);
+  const auto a3 = readEnum<Qt::PenCapStyle>(c.arg(3), "c", kEnum16, 4);
+  const auto a4 = readEnum<Qt::PenJoinStyle>(c.arg(4), "j", kEnum17, 5);
   return answerValue<QPen>(QPen(a0, a1, a2, a3, a4), c.table, "gui.QPen");
 }
 nlohmann::json QPen_Style(GeneratedCall& c) {
@@ -5604,7 +6146,7 @@ nlohmann::json QPen_Style(GeneratedCall& c) {
 }
 nlohmann::json QPen_SetStyle(GeneratedCall& c) {
   auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum14, 8);
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum15, 8);
   self->setStyle(a0);
   return nullptr;
 }
@@ -5688,7 +6230,7 @@ nlohmann::json QPen_CapStyle(GeneratedCall& c) {
 }
 nlohmann::json QPen_SetCapStyle(GeneratedCall& c) {
   auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readEnum<Qt::PenCapStyle>(c.arg(0), "pcs", kEnum15, 4);
+  const auto a0 = readEnum<Qt::PenCapStyle>(c.arg(0), "pcs", kEnum16, 4);
   self->setCapStyle(a0);
   return nullptr;
 }
@@ -5698,7 +6240,7 @@ nlohmann::json QPen_JoinStyle(GeneratedCall& c) {
 }
 nlohmann::json QPen_SetJoinStyle(GeneratedCall& c) {
   auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readEnum<Qt::PenJoinStyle>(c.arg(0), "pcs", kEnum16, 5);
+  const auto a0 = readEnum<Qt::PenJoinStyle>(c.arg(0), "pcs", kEnum17, 5);
   self->setJoinStyle(a0);
   return nullptr;
 }
@@ -6054,85 +6596,815 @@ const GeneratedMember kMembers_QPixmap[] = {
 };
 extern const GeneratedClass kClass_QPixmap = {"gui.QPixmap", kMembers_QPixmap, 44, ReceiverKind::Value};
 
-// ---- QPointF
-nlohmann::json new_QPointF(GeneratedCall& c) {
-  return answerValue<QPointF>(QPointF(), c.table, "core.QPointF");
+// ---- QPlainTextDocumentLayout
+void* as_QPlainTextDocumentLayout(void* receiver) {
+  return static_cast<QPlainTextDocumentLayout*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QPointF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QPointF>(QPointF(a0), c.table, "core.QPointF");
+nlohmann::json new_QPlainTextDocumentLayout(GeneratedCall& c) {
+  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
+  return answerNewObject(new QPlainTextDocumentLayout(a0), c.table, "widgets.QPlainTextDocumentLayout");
 }
-nlohmann::json new_QPointF3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "xpos"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "ypos"));
-  return answerValue<QPointF>(QPointF(a0, a1), c.table, "core.QPointF");
+nlohmann::json QPlainTextDocumentLayout_HitTest(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "a0");
+  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "a1", kEnum2, 2);
+  return nlohmann::json(self->hitTest(a0, a1));
 }
-nlohmann::json QPointF_ManhattanLength(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->manhattanLength()));
+nlohmann::json QPlainTextDocumentLayout_PageCount(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  return nlohmann::json(self->pageCount());
 }
-nlohmann::json QPointF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(self->isNull());
+nlohmann::json QPlainTextDocumentLayout_DocumentSize(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  return answerValue<QSizeF>(self->documentSize(), c.table, "core.QSizeF");
 }
-nlohmann::json QPointF_X(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x()));
+nlohmann::json QPlainTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "a0");
+  return answerValue<QRectF>(self->frameBoundingRect(a0), c.table, "core.QRectF");
 }
-nlohmann::json QPointF_Y(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y()));
+nlohmann::json QPlainTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
+  checkOwner(a0, self->document(), "block");
+  return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
 }
-nlohmann::json QPointF_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  self->setX(a0);
+nlohmann::json QPlainTextDocumentLayout_EnsureBlockLayout(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
+  checkOwner(a0, self->document(), "block");
+  self->ensureBlockLayout(a0);
   return nullptr;
 }
-nlohmann::json QPointF_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "y"));
-  self->setY(a0);
+nlohmann::json QPlainTextDocumentLayout_SetCursorWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  self->setCursorWidth(a0);
   return nullptr;
 }
-nlohmann::json QPointF_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return answerValue<QPointF>(self->transposed(), c.table, "core.QPointF");
+nlohmann::json QPlainTextDocumentLayout_CursorWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  return nlohmann::json(self->cursorWidth());
 }
-nlohmann::json QPointF_Rx(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rx()));
+nlohmann::json QPlainTextDocumentLayout_RequestUpdate(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  self->requestUpdate();
+  return nullptr;
 }
-nlohmann::json QPointF_Ry(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->ry()));
-}
-nlohmann::json static_QPointF_DotProduct(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
-  return nlohmann::json(static_cast<double>(QPointF::dotProduct(a0, a1)));
-}
-nlohmann::json QPointF_ToPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return answerValue<QPoint>(self->toPoint(), c.table, "core.QPoint");
-}
-nlohmann::json QPointF_DestroyQPointF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPointF[] = {
-    {"DestroyQPointF", &QPointF_DestroyQPointF, nullptr, 0},
-    {"IsNull", &QPointF_IsNull, nullptr, 0},
-    {"ManhattanLength", &QPointF_ManhattanLength, nullptr, 0},
-    {"Rx", &QPointF_Rx, nullptr, 0},
-    {"Ry", &QPointF_Ry, nullptr, 0},
-    {"SetX", &QPointF_SetX, nullptr, 1},
-    {"SetY", &QPointF_SetY, nullptr, 1},
-    {"ToPoint", &QPointF_ToPoint, nullptr, 0},
-    {"Transposed", &QPointF_Transposed, nullptr, 0},
-    {"X", &QPointF_X, nullptr, 0},
-    {"Y", &QPointF_Y, nullptr, 0},
+const GeneratedMember kMembers_QPlainTextDocumentLayout[] = {
+    {"AnchorAt", &QAbstractTextDocumentLayout_AnchorAt, as_QAbstractTextDocumentLayout, 1},
+    {"BlockBoundingRect", &QPlainTextDocumentLayout_BlockBoundingRect, as_QPlainTextDocumentLayout, 1},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BlockWithMarkerAt", &QAbstractTextDocumentLayout_BlockWithMarkerAt, as_QAbstractTextDocumentLayout, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDocumentSizeChanged", &QAbstractTextDocumentLayout_ConnectDocumentSizeChanged, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPageCountChanged", &QAbstractTextDocumentLayout_ConnectPageCountChanged, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectUpdate", &QAbstractTextDocumentLayout_ConnectUpdate, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectUpdateBlock", &QAbstractTextDocumentLayout_ConnectUpdateBlock, as_QAbstractTextDocumentLayout, 1},
+    {"CursorWidth", &QPlainTextDocumentLayout_CursorWidth, as_QPlainTextDocumentLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDocumentSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPageCountChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdate", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdateBlock", &disconnectSignal, nullptr, 0},
+    {"Document", &QAbstractTextDocumentLayout_Document, as_QAbstractTextDocumentLayout, 0},
+    {"DocumentSize", &QPlainTextDocumentLayout_DocumentSize, as_QPlainTextDocumentLayout, 0},
+    {"EnsureBlockLayout", &QPlainTextDocumentLayout_EnsureBlockLayout, as_QPlainTextDocumentLayout, 1},
+    {"FormatAt", &QAbstractTextDocumentLayout_FormatAt, as_QAbstractTextDocumentLayout, 1},
+    {"FrameBoundingRect", &QPlainTextDocumentLayout_FrameBoundingRect, as_QPlainTextDocumentLayout, 1},
+    {"HitTest", &QPlainTextDocumentLayout_HitTest, as_QPlainTextDocumentLayout, 2},
+    {"ImageAt", &QAbstractTextDocumentLayout_ImageAt, as_QAbstractTextDocumentLayout, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PageCount", &QPlainTextDocumentLayout_PageCount, as_QPlainTextDocumentLayout, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RegisterHandler", &QAbstractTextDocumentLayout_RegisterHandler, as_QAbstractTextDocumentLayout, 2},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RequestUpdate", &QPlainTextDocumentLayout_RequestUpdate, as_QPlainTextDocumentLayout, 0},
+    {"SetCursorWidth", &QPlainTextDocumentLayout_SetCursorWidth, as_QPlainTextDocumentLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"UnregisterHandler", &QAbstractTextDocumentLayout_UnregisterHandler, as_QAbstractTextDocumentLayout, 2},
 };
-extern const GeneratedClass kClass_QPointF = {"core.QPointF", kMembers_QPointF, 11, ReceiverKind::Value};
+extern const GeneratedClass kClass_QPlainTextDocumentLayout = {"widgets.QPlainTextDocumentLayout", kMembers_QPlainTextDocumentLayout, 41, ReceiverKind::Object};
+
+// ---- QRadioButton
+void* as_QRadioButton(void* receiver) {
+  return static_cast<QRadioButton*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QRadioButton(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QRadioButton(a0), c.table, "widgets.QRadioButton");
+}
+nlohmann::json new_QRadioButton2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QRadioButton(a0, a1), c.table, "widgets.QRadioButton");
+}
+nlohmann::json QRadioButton_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QRadioButton*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QRadioButton_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QRadioButton*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+void* as_QRadioButton_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QRadioButton*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QRadioButton[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
+    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
+    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
+    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QRadioButton_to_QPaintDevice, 0},
+    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
+    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
+    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QRadioButton_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QRadioButton_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QRadioButton_to_QPaintDevice, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QRadioButton_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
+    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
+    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
+    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QRadioButton_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QRadioButton_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QRadioButton_MinimumSizeHint, as_QRadioButton, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QRadioButton_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QRadioButton_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QRadioButton_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
+    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
+    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
+    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
+    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QRadioButton_SizeHint, as_QRadioButton, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
+    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QRadioButton_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QRadioButton = {"widgets.QRadioButton", kMembers_QRadioButton, 299, ReceiverKind::Object};
+
+// ---- QScrollArea
+void* as_QScrollArea(void* receiver) {
+  return static_cast<QScrollArea*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QScrollArea(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QScrollArea(a0), c.table, "widgets.QScrollArea");
+}
+nlohmann::json QScrollArea_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QScrollArea_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
+  return nullptr;
+}
+nlohmann::json QScrollArea_TakeWidget(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->takeWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QScrollArea_WidgetResizable(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return nlohmann::json(self->widgetResizable());
+}
+nlohmann::json QScrollArea_SetWidgetResizable(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "resizable");
+  self->setWidgetResizable(a0);
+  return nullptr;
+}
+nlohmann::json QScrollArea_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QScrollArea_FocusNextPrevChild(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "next");
+  return nlohmann::json(self->focusNextPrevChild(a0));
+}
+nlohmann::json QScrollArea_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QScrollArea_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a0", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QScrollArea_EnsureVisible(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "xmargin");
+  const auto a3 = readInt<int>(c.arg(3), "ymargin");
+  self->ensureVisible(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QScrollArea_EnsureWidgetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "childWidget");
+  refuseAncestor(a0, self, "childWidget");
+  const auto a1 = readInt<int>(c.arg(1), "xmargin");
+  const auto a2 = readInt<int>(c.arg(2), "ymargin");
+  self->ensureWidgetVisible(a0, a1, a2);
+  return nullptr;
+}
+void* as_QScrollArea_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QScrollArea*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QScrollArea[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QScrollArea_Alignment, as_QScrollArea, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QScrollArea_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QScrollArea_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QScrollArea_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QScrollArea_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"EnsureVisible", &QScrollArea_EnsureVisible, as_QScrollArea, 4},
+    {"EnsureWidgetVisible", &QScrollArea_EnsureWidgetVisible, as_QScrollArea, 3},
+    {"FocusNextPrevChild", &QScrollArea_FocusNextPrevChild, as_QScrollArea, 1},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QScrollArea_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QScrollArea_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QScrollArea_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QScrollArea_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QScrollArea_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QScrollArea_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QScrollArea_SetAlignment, as_QScrollArea, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWidget", &QScrollArea_SetWidget, as_QScrollArea, 1},
+    {"SetWidgetResizable", &QScrollArea_SetWidgetResizable, as_QScrollArea, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QScrollArea_SizeHint, as_QScrollArea, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TakeWidget", &QScrollArea_TakeWidget, as_QScrollArea, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QScrollArea_Widget, as_QScrollArea, 0},
+    {"WidgetResizable", &QScrollArea_WidgetResizable, as_QScrollArea, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QScrollArea_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QScrollArea = {"widgets.QScrollArea", kMembers_QScrollArea, 306, ReceiverKind::Object};
 
 // ---- QSizeF
 nlohmann::json new_QSizeF(GeneratedCall& c) {
@@ -6488,91 +7760,39 @@ const GeneratedMember kMembers_QStackedLayout[] = {
 };
 extern const GeneratedClass kClass_QStackedLayout = {"widgets.QStackedLayout", kMembers_QStackedLayout, 76, ReceiverKind::Object};
 
-// ---- QStyleOptionComplex
-nlohmann::json new_QStyleOptionComplex(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "version");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerValue<QStyleOptionComplex>(QStyleOptionComplex(a0, a1), c.table, "widgets.QStyleOptionComplex");
+// ---- QStyleOptionRubberBand
+nlohmann::json new_QStyleOptionRubberBand(GeneratedCall& c) {
+  return answerValue<QStyleOptionRubberBand>(QStyleOptionRubberBand(), c.table, "widgets.QStyleOptionRubberBand");
 }
-nlohmann::json QStyleOptionComplex_DestroyQStyleOptionComplex(GeneratedCall& c) {
+nlohmann::json QStyleOptionRubberBand_DestroyQStyleOptionRubberBand(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionComplex_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionComplex*>(receiver));
+void* as_QStyleOptionRubberBand_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionRubberBand*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionComplex[] = {
-    {"DestroyQStyleOptionComplex", &QStyleOptionComplex_DestroyQStyleOptionComplex, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionComplex_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionComplex_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionRubberBand[] = {
+    {"DestroyQStyleOptionRubberBand", &QStyleOptionRubberBand_DestroyQStyleOptionRubberBand, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionRubberBand_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionRubberBand_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionComplex = {"widgets.QStyleOptionComplex", kMembers_QStyleOptionComplex, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionRubberBand = {"widgets.QStyleOptionRubberBand", kMembers_QStyleOptionRubberBand, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionProgressBar
-nlohmann::json new_QStyleOptionProgressBar(GeneratedCall& c) {
-  return answerValue<QStyleOptionProgressBar>(QStyleOptionProgressBar(), c.table, "widgets.QStyleOptionProgressBar");
+// ---- QStyleOptionTitleBar
+nlohmann::json new_QStyleOptionTitleBar(GeneratedCall& c) {
+  return answerValue<QStyleOptionTitleBar>(QStyleOptionTitleBar(), c.table, "widgets.QStyleOptionTitleBar");
 }
-nlohmann::json QStyleOptionProgressBar_DestroyQStyleOptionProgressBar(GeneratedCall& c) {
+nlohmann::json QStyleOptionTitleBar_DestroyQStyleOptionTitleBar(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionProgressBar_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionProgressBar*>(receiver));
+void* as_QStyleOptionTitleBar_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTitleBar*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionProgressBar[] = {
-    {"DestroyQStyleOptionProgressBar", &QStyleOptionProgressBar_DestroyQStyleOptionProgressBar, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionProgressBar_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionProgressBar_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionTitleBar[] = {
+    {"DestroyQStyleOptionTitleBar", &QStyleOptionTitleBar_DestroyQStyleOptionTitleBar, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTitleBar_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTitleBar_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionProgressBar = {"widgets.QStyleOptionProgressBar", kMembers_QStyleOptionProgressBar, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionTabWidgetFrame
-nlohmann::json new_QStyleOptionTabWidgetFrame(GeneratedCall& c) {
-  return answerValue<QStyleOptionTabWidgetFrame>(QStyleOptionTabWidgetFrame(), c.table, "widgets.QStyleOptionTabWidgetFrame");
-}
-nlohmann::json QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionTabWidgetFrame_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabWidgetFrame*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionTabWidgetFrame[] = {
-    {"DestroyQStyleOptionTabWidgetFrame", &QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionTabWidgetFrame = {"widgets.QStyleOptionTabWidgetFrame", kMembers_QStyleOptionTabWidgetFrame, 3, ReceiverKind::Value};
-
-// ---- QSurface
-nlohmann::json QSurface_SurfaceClass(GeneratedCall& c) {
-  auto* self = static_cast<QSurface*>(c.self);
-  return answerEnum(self->surfaceClass());
-}
-nlohmann::json QSurface_Format(GeneratedCall& c) {
-  auto* self = static_cast<QSurface*>(c.self);
-  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
-}
-nlohmann::json QSurface_SurfaceType(GeneratedCall& c) {
-  auto* self = static_cast<QSurface*>(c.self);
-  return answerEnum(self->surfaceType());
-}
-nlohmann::json QSurface_SupportsOpenGL(GeneratedCall& c) {
-  auto* self = static_cast<QSurface*>(c.self);
-  return nlohmann::json(self->supportsOpenGL());
-}
-nlohmann::json QSurface_Size(GeneratedCall& c) {
-  auto* self = static_cast<QSurface*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
-}
-void* as_QSurface_to_QSurface(void* receiver) {
-  return static_cast<QSurface*>(receiver);
-}
-const GeneratedMember kMembers_QSurface[] = {
-    {"Format", &QSurface_Format, as_QSurface_to_QSurface, 0},
-    {"Size", &QSurface_Size, as_QSurface_to_QSurface, 0},
-    {"SupportsOpenGL", &QSurface_SupportsOpenGL, as_QSurface_to_QSurface, 0},
-    {"SurfaceClass", &QSurface_SurfaceClass, as_QSurface_to_QSurface, 0},
-    {"SurfaceType", &QSurface_SurfaceType, as_QSurface_to_QSurface, 0},
-};
-extern const GeneratedClass kClass_QSurface = {"gui.QSurface", kMembers_QSurface, 5, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStyleOptionTitleBar = {"widgets.QStyleOptionTitleBar", kMembers_QStyleOptionTitleBar, 3, ReceiverKind::Value};
 
 // ---- QTableView
 void* as_QTableView(void* receiver) {
@@ -6718,7 +7938,7 @@ nlohmann::json QTableView_GridStyle(GeneratedCall& c) {
 }
 nlohmann::json QTableView_SetGridStyle(GeneratedCall& c) {
   auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "style", kEnum14, 8);
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "style", kEnum15, 8);
   self->setGridStyle(a0);
   return nullptr;
 }
@@ -7291,99 +8511,6 @@ const GeneratedMember kMembers_QTableView[] = {
 };
 extern const GeneratedClass kClass_QTableView = {"widgets.QTableView", kMembers_QTableView, 418, ReceiverKind::Object};
 
-// ---- QTextFrame
-void* as_QTextFrame(void* receiver) {
-  return static_cast<QTextFrame*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTextFrame(GeneratedCall& c) {
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "doc");
-  return answerNewObject(new QTextFrame(a0), c.table, "gui.QTextFrame");
-}
-nlohmann::json QTextFrame_SetFrameFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  const auto& a0 = readValue<QTextFrameFormat>(c.arg(0), c, "gui.QTextFrameFormat", "format");
-  self->setFrameFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextFrame_FrameFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerValue<QTextFrameFormat>(self->frameFormat(), c.table, "gui.QTextFrameFormat");
-}
-nlohmann::json QTextFrame_FirstCursorPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerValue<QTextCursor>(self->firstCursorPosition(), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextFrame_LastCursorPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerValue<QTextCursor>(self->lastCursorPosition(), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextFrame_FirstPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return nlohmann::json(self->firstPosition());
-}
-nlohmann::json QTextFrame_LastPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return nlohmann::json(self->lastPosition());
-}
-nlohmann::json QTextFrame_ChildFrames(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerList(self->childFrames(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QTextFrame"); });
-}
-nlohmann::json QTextFrame_ParentFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentFrame())), c.table, "gui.QTextFrame");
-}
-const GeneratedMember kMembers_QTextFrame[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildFrames", &QTextFrame_ChildFrames, as_QTextFrame, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Document", &QTextObject_Document, as_QTextObject, 0},
-    {"FirstCursorPosition", &QTextFrame_FirstCursorPosition, as_QTextFrame, 0},
-    {"FirstPosition", &QTextFrame_FirstPosition, as_QTextFrame, 0},
-    {"Format", &QTextObject_Format, as_QTextObject, 0},
-    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
-    {"FrameFormat", &QTextFrame_FrameFormat, as_QTextFrame, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LastCursorPosition", &QTextFrame_LastCursorPosition, as_QTextFrame, 0},
-    {"LastPosition", &QTextFrame_LastPosition, as_QTextFrame, 0},
-    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentFrame", &QTextFrame_ParentFrame, as_QTextFrame, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetFrameFormat", &QTextFrame_SetFrameFormat, as_QTextFrame, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QTextFrame = {"gui.QTextFrame", kMembers_QTextFrame, 29, ReceiverKind::Object};
-
-// ---- QTileRules
-nlohmann::json new_QTileRules(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "horizontalRule", kEnum12, 3);
-  const auto a1 = readEnum<Qt::TileRule>(c.arg(1), "verticalRule", kEnum12, 3);
-  return answerValue<QTileRules>(QTileRules(a0, a1), c.table, "widgets.QTileRules");
-}
-nlohmann::json new_QTileRules2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "rule", kEnum12, 3);
-  return answerValue<QTileRules>(QTileRules(a0), c.table, "widgets.QTileRules");
-}
-nlohmann::json QTileRules_DestroyQTileRules(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTileRules[] = {
-    {"DestroyQTileRules", &QTileRules_DestroyQTileRules, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTileRules = {"widgets.QTileRules", kMembers_QTileRules, 1, ReceiverKind::Value};
-
 // ---- QTime
 nlohmann::json new_QTime(GeneratedCall& c) {
   return answerValue<QTime>(QTime(), c.table, "core.QTime");
@@ -7421,7 +8548,7 @@ nlohmann::json QTime_Msec(GeneratedCall& c) {
 }
 nlohmann::json QTime_ToString(GeneratedCall& c) {
   auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "f", kEnum17, 10);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "f", kEnum18, 10);
   return answerText(self->toString(a0));
 }
 nlohmann::json QTime_ToString2(GeneratedCall& c) {
@@ -7475,7 +8602,7 @@ nlohmann::json static_QTime_CurrentTime(GeneratedCall& c) {
 }
 nlohmann::json static_QTime_FromString(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum17, 10);
+  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum18, 10);
   return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
 }
 nlohmann::json static_QTime_FromString2(GeneratedCall& c) {
@@ -7529,309 +8656,63 @@ const GeneratedMember kMembers_QTime[] = {
 };
 extern const GeneratedClass kClass_QTime = {"core.QTime", kMembers_QTime, 19, ReceiverKind::Value};
 
-// ---- QToolTip
-nlohmann::json static_QToolTip_ShowText(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
-  QToolTip::showText(a0, a1, a2);
+// ---- QValidator
+void* as_QValidator(void* receiver) {
+  return static_cast<QValidator*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QValidator_SetLocale(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
+  self->setLocale(a0);
   return nullptr;
 }
-nlohmann::json static_QToolTip_ShowText2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
-  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
-  QToolTip::showText(a0, a1, a2, a3);
-  return nullptr;
+nlohmann::json QValidator_Locale(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
 }
-nlohmann::json static_QToolTip_ShowText3(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
-  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
-  const auto a4 = readInt<int>(c.arg(4), "msecShowTime");
-  QToolTip::showText(a0, a1, a2, a3, a4);
-  return nullptr;
+nlohmann::json QValidator_ConnectChanged(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QValidator::changed, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
 }
-nlohmann::json static_QToolTip_HideText(GeneratedCall&) {
-  QToolTip::hideText();
-  return nullptr;
-}
-nlohmann::json static_QToolTip_IsVisible(GeneratedCall&) {
-  return nlohmann::json(QToolTip::isVisible());
-}
-nlohmann::json static_QToolTip_Text(GeneratedCall&) {
-  return answerText(QToolTip::text());
-}
-nlohmann::json static_QToolTip_Palette(GeneratedCall& c) {
-  return answerValue<QPalette>(QToolTip::palette(), c.table, "gui.QPalette");
-}
-nlohmann::json static_QToolTip_SetPalette(GeneratedCall& c) {
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
-  QToolTip::setPalette(a0);
-  return nullptr;
-}
-nlohmann::json static_QToolTip_Font(GeneratedCall& c) {
-  return answerValue<QFont>(QToolTip::font(), c.table, "gui.QFont");
-}
-nlohmann::json static_QToolTip_SetFont(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  QToolTip::setFont(a0);
-  return nullptr;
-}
-nlohmann::json QToolTip_DestroyQToolTip(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QToolTip[] = {
-    {"DestroyQToolTip", &QToolTip_DestroyQToolTip, nullptr, 0},
-};
-extern const GeneratedClass kClass_QToolTip = {"widgets.QToolTip", kMembers_QToolTip, 1, ReceiverKind::Value};
-
-// ---- QTreeWidgetItemIterator
-nlohmann::json QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTreeWidgetItemIterator[] = {
-    {"DestroyQTreeWidgetItemIterator", &QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTreeWidgetItemIterator = {"widgets.QTreeWidgetItemIterator", kMembers_QTreeWidgetItemIterator, 1, ReceiverKind::Value};
-
-// ---- QUndoCommand
-nlohmann::json new_QUndoCommand(GeneratedCall& c) {
-  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, true, "parent");
-  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0), c.table, "widgets.QUndoCommand");
-}
-nlohmann::json new_QUndoCommand2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readItem<QUndoCommand, QUndoCommand>(c.arg(1), c, true, "parent");
-  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0, a1), c.table, "widgets.QUndoCommand");
-}
-nlohmann::json QUndoCommand_Undo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  self->undo();
-  return nullptr;
-}
-nlohmann::json QUndoCommand_Redo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  self->redo();
-  return nullptr;
-}
-nlohmann::json QUndoCommand_Text(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QUndoCommand_ActionText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return answerText(self->actionText());
-}
-nlohmann::json QUndoCommand_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QUndoCommand_IsObsolete(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return nlohmann::json(self->isObsolete());
-}
-nlohmann::json QUndoCommand_SetObsolete(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readBool(c.arg(0), "obsolete");
-  self->setObsolete(a0);
-  return nullptr;
-}
-nlohmann::json QUndoCommand_Id(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return nlohmann::json(self->id());
-}
-nlohmann::json QUndoCommand_MergeWith(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, false, "other");
-  return nlohmann::json(self->mergeWith(a0));
-}
-nlohmann::json QUndoCommand_ChildCount(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return nlohmann::json(self->childCount());
-}
-nlohmann::json QUndoCommand_Child(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QUndoCommand>(self->child(a0), c.table, "widgets.QUndoCommand");
-}
-void* as_QUndoCommand_to_QUndoCommand(void* receiver) {
-  return static_cast<QUndoCommand*>(static_cast<QUndoCommand*>(receiver));
-}
-const GeneratedMember kMembers_QUndoCommand[] = {
-    {"ActionText", &QUndoCommand_ActionText, as_QUndoCommand_to_QUndoCommand, 0},
-    {"Child", &QUndoCommand_Child, as_QUndoCommand_to_QUndoCommand, 1},
-    {"ChildCount", &QUndoCommand_ChildCount, as_QUndoCommand_to_QUndoCommand, 0},
-    {"Id", &QUndoCommand_Id, as_QUndoCommand_to_QUndoCommand, 0},
-    {"IsObsolete", &QUndoCommand_IsObsolete, as_QUndoCommand_to_QUndoCommand, 0},
-    {"MergeWith", &QUndoCommand_MergeWith, as_QUndoCommand_to_QUndoCommand, 1},
-    {"Redo", &QUndoCommand_Redo, as_QUndoCommand_to_QUndoCommand, 0},
-    {"SetObsolete", &QUndoCommand_SetObsolete, as_QUndoCommand_to_QUndoCommand, 1},
-    {"SetText", &QUndoCommand_SetText, as_QUndoCommand_to_QUndoCommand, 1},
-    {"Text", &QUndoCommand_Text, as_QUndoCommand_to_QUndoCommand, 0},
-    {"Undo", &QUndoCommand_Undo, as_QUndoCommand_to_QUndoCommand, 0},
-};
-extern const GeneratedClass kClass_QUndoCommand = {"widgets.QUndoCommand", kMembers_QUndoCommand, 11, ReceiverKind::Item};
-
-// ---- QWhatsThis
-nlohmann::json static_QWhatsThis_EnterWhatsThisMode(GeneratedCall&) {
-  QWhatsThis::enterWhatsThisMode();
-  return nullptr;
-}
-nlohmann::json static_QWhatsThis_InWhatsThisMode(GeneratedCall&) {
-  return nlohmann::json(QWhatsThis::inWhatsThisMode());
-}
-nlohmann::json static_QWhatsThis_LeaveWhatsThisMode(GeneratedCall&) {
-  QWhatsThis::leaveWhatsThisMode();
-  return nullptr;
-}
-nlohmann::json static_QWhatsThis_ShowText(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
-  QWhatsThis::showText(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json static_QWhatsThis_HideText(GeneratedCall&) {
-  QWhatsThis::hideText();
-  return nullptr;
-}
-nlohmann::json static_QWhatsThis_CreateAction(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QWhatsThis::createAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QWhatsThis_DestroyQWhatsThis(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QWhatsThis[] = {
-    {"DestroyQWhatsThis", &QWhatsThis_DestroyQWhatsThis, nullptr, 0},
-};
-extern const GeneratedClass kClass_QWhatsThis = {"widgets.QWhatsThis", kMembers_QWhatsThis, 1, ReceiverKind::Value};
-
-// ---- QWidgetAction
-void* as_QWidgetAction(void* receiver) {
-  return static_cast<QWidgetAction*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QWidgetAction(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  return answerNewObject(new QWidgetAction(a0), c.table, "widgets.QWidgetAction");
-}
-nlohmann::json QWidgetAction_SetDefaultWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->setDefaultWidget(a0);
-  return nullptr;
-}
-nlohmann::json QWidgetAction_DefaultWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QWidgetAction_RequestWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  refuseAncestor(a0, self, "parent");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->requestWidget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QWidgetAction_ReleaseWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->releaseWidget(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QWidgetAction[] = {
-    {"ActionGroup", &QAction_ActionGroup, as_QAction, 0},
-    {"Activate", &QAction_Activate, as_QAction, 1},
-    {"AssociatedGraphicsWidgets", &QAction_AssociatedGraphicsWidgets, as_QAction, 0},
-    {"AssociatedWidgets", &QAction_AssociatedWidgets, as_QAction, 0},
-    {"AutoRepeat", &QAction_AutoRepeat, as_QAction, 0},
+const GeneratedMember kMembers_QValidator[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectChanged", &QAction_ConnectChanged, as_QAction, 1},
+    {"ConnectChanged", &QValidator_ConnectChanged, as_QValidator, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHovered", &QAction_ConnectHovered, as_QAction, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectToggled", &QAction_ConnectToggled, as_QAction, 1},
-    {"ConnectTriggered", &QAction_ConnectTriggered, as_QAction, 1},
-    {"Data", &QAction_Data, as_QAction, 0},
-    {"DefaultWidget", &QWidgetAction_DefaultWidget, as_QWidgetAction, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DisconnectChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"Font", &QAction_Font, as_QAction, 0},
-    {"Hover", &QAction_Hover, as_QAction, 0},
-    {"Icon", &QAction_Icon, as_QAction, 0},
-    {"IconText", &QAction_IconText, as_QAction, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsCheckable", &QAction_IsCheckable, as_QAction, 0},
-    {"IsChecked", &QAction_IsChecked, as_QAction, 0},
-    {"IsEnabled", &QAction_IsEnabled, as_QAction, 0},
-    {"IsIconVisibleInMenu", &QAction_IsIconVisibleInMenu, as_QAction, 0},
-    {"IsSeparator", &QAction_IsSeparator, as_QAction, 0},
-    {"IsShortcutVisibleInContextMenu", &QAction_IsShortcutVisibleInContextMenu, as_QAction, 0},
-    {"IsVisible", &QAction_IsVisible, as_QAction, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Menu", &QAction_Menu, as_QAction, 0},
-    {"MenuRole", &QAction_MenuRole, as_QAction, 0},
+    {"Locale", &QValidator_Locale, as_QValidator, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QAction_ParentWidget, as_QAction, 0},
-    {"Priority", &QAction_Priority, as_QAction, 0},
-    {"ReleaseWidget", &QWidgetAction_ReleaseWidget, as_QWidgetAction, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RequestWidget", &QWidgetAction_RequestWidget, as_QWidgetAction, 1},
-    {"SetActionGroup", &QAction_SetActionGroup, as_QAction, 1},
-    {"SetAutoRepeat", &QAction_SetAutoRepeat, as_QAction, 1},
-    {"SetCheckable", &QAction_SetCheckable, as_QAction, 1},
-    {"SetChecked", &QAction_SetChecked, as_QAction, 1},
-    {"SetData", &QAction_SetData, as_QAction, 1},
-    {"SetDefaultWidget", &QWidgetAction_SetDefaultWidget, as_QWidgetAction, 1},
-    {"SetDisabled", &QAction_SetDisabled, as_QAction, 1},
-    {"SetEnabled", &QAction_SetEnabled, as_QAction, 1},
-    {"SetFont", &QAction_SetFont, as_QAction, 1},
-    {"SetIcon", &QAction_SetIcon, as_QAction, 1},
-    {"SetIconText", &QAction_SetIconText, as_QAction, 1},
-    {"SetIconVisibleInMenu", &QAction_SetIconVisibleInMenu, as_QAction, 1},
-    {"SetMenu", &QAction_SetMenu, as_QAction, 1},
-    {"SetMenuRole", &QAction_SetMenuRole, as_QAction, 1},
+    {"SetLocale", &QValidator_SetLocale, as_QValidator, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPriority", &QAction_SetPriority, as_QAction, 1},
-    {"SetSeparator", &QAction_SetSeparator, as_QAction, 1},
-    {"SetShortcut", &QAction_SetShortcut, as_QAction, 1},
-    {"SetShortcutContext", &QAction_SetShortcutContext, as_QAction, 1},
-    {"SetShortcutVisibleInContextMenu", &QAction_SetShortcutVisibleInContextMenu, as_QAction, 1},
-    {"SetShortcuts", &QAction_SetShortcuts, as_QAction, 1},
-    {"SetShortcuts2", &QAction_SetShortcuts2, as_QAction, 1},
-    {"SetStatusTip", &QAction_SetStatusTip, as_QAction, 1},
-    {"SetText", &QAction_SetText, as_QAction, 1},
-    {"SetToolTip", &QAction_SetToolTip, as_QAction, 1},
-    {"SetVisible", &QAction_SetVisible, as_QAction, 1},
-    {"SetWhatsThis", &QAction_SetWhatsThis, as_QAction, 1},
-    {"Shortcut", &QAction_Shortcut, as_QAction, 0},
-    {"ShortcutContext", &QAction_ShortcutContext, as_QAction, 0},
-    {"Shortcuts", &QAction_Shortcuts, as_QAction, 0},
-    {"ShowStatusText", &QAction_ShowStatusText, as_QAction, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QAction_StatusTip, as_QAction, 0},
-    {"Text", &QAction_Text, as_QAction, 0},
-    {"Toggle", &QAction_Toggle, as_QAction, 0},
-    {"ToolTip", &QAction_ToolTip, as_QAction, 0},
-    {"Trigger", &QAction_Trigger, as_QAction, 0},
-    {"WhatsThis", &QAction_WhatsThis, as_QAction, 0},
 };
-extern const GeneratedClass kClass_QWidgetAction = {"widgets.QWidgetAction", kMembers_QWidgetAction, 85, ReceiverKind::Object};
+extern const GeneratedClass kClass_QValidator = {"gui.QValidator", kMembers_QValidator, 21, ReceiverKind::Object};
+
+// ---- QWidgetData
+nlohmann::json QWidgetData_DestroyQWidgetData(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QWidgetData[] = {
+    {"DestroyQWidgetData", &QWidgetData_DestroyQWidgetData, nullptr, 0},
+};
+extern const GeneratedClass kClass_QWidgetData = {"widgets.QWidgetData", kMembers_QWidgetData, 1, ReceiverKind::Value};
 
 // ---- QWizardPage
 void* as_QWizardPage(void* receiver) {
@@ -7895,14 +8776,14 @@ nlohmann::json QWizardPage_IsCommitPage(GeneratedCall& c) {
 }
 nlohmann::json QWizardPage_SetButtonText(GeneratedCall& c) {
   auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum18, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum19, 11);
   const auto a1 = readText(c.arg(1), "text");
   self->setButtonText(a0, a1);
   return nullptr;
 }
 nlohmann::json QWizardPage_ButtonText(GeneratedCall& c) {
   auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum18, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum19, 11);
   return answerText(self->buttonText(a0));
 }
 nlohmann::json QWizardPage_InitializePage(GeneratedCall& c) {

@@ -11,426 +11,107 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL};
-const long long kEnum2[] = {1LL, 2LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum4[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum6[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL};
-const long long kEnum7[] = {1LL, 2LL, 4LL, 8LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum9[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
-const long long kEnum13[] = {1LL};
-const long long kEnum14[] = {1LL, 2LL, 3LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum16[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
-const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum19[] = {0LL};
-const long long kEnum20[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL};
-const long long kEnum21[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum0[] = {0LL, 1LL, 2LL};
+const long long kEnum1[] = {1LL, 2LL};
+const long long kEnum2[] = {0LL, 1LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum5[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL};
+const long long kEnum6[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL};
+const long long kEnum7[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum8[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL};
+const long long kEnum9[] = {1LL, 2LL, 4LL, 8LL};
+const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum11[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
+const long long kEnum16[] = {1LL, 2LL, 3LL};
+const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum18[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
+const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
+const long long kEnum20[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
+const long long kEnum21[] = {0LL};
+const long long kEnum22[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL};
+const long long kEnum23[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
 }  // namespace
 
-// ---- QAbstractGraphicsShapeItem
-nlohmann::json QAbstractGraphicsShapeItem_Pen(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
-  return answerValue<QPen>(self->pen(), c.table, "gui.QPen");
+// ---- QAbstractState
+void* as_QAbstractState(void* receiver) {
+  return static_cast<QAbstractState*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QAbstractGraphicsShapeItem_SetPen(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
-  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
-  self->setPen(a0);
-  return nullptr;
+nlohmann::json QAbstractState_ParentState(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentState())), c.table, "core.QState");
 }
-nlohmann::json QAbstractGraphicsShapeItem_Brush(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
-  return answerValue<QBrush>(self->brush(), c.table, "gui.QBrush");
-}
-nlohmann::json QAbstractGraphicsShapeItem_SetBrush(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBrush(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractGraphicsShapeItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QAbstractGraphicsShapeItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-void* as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsItem*>(receiver));
-}
-void* as_QAbstractGraphicsShapeItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-const GeneratedMember kMembers_QAbstractGraphicsShapeItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsItem_BoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsItem_Contains, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QAbstractGraphicsShapeItem_IsObscuredBy, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QAbstractGraphicsShapeItem_OpaqueArea, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsItem_Shape, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsItem_Type, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QAbstractGraphicsShapeItem = {"widgets.QAbstractGraphicsShapeItem", kMembers_QAbstractGraphicsShapeItem, 186, ReceiverKind::Item};
-
-// ---- QAbstractTransition
-void* as_QAbstractTransition(void* receiver) {
-  return static_cast<QAbstractTransition*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QAbstractTransition_SourceState(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->sourceState())), c.table, "core.QState");
-}
-nlohmann::json QAbstractTransition_TargetState(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->targetState())), c.table, "core.QAbstractState");
-}
-nlohmann::json QAbstractTransition_SetTargetState(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "target");
-  refuseAncestor(a0, self, "target");
-  self->setTargetState(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractTransition_TargetStates(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  return answerList(self->targetStates(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractState"); });
-}
-nlohmann::json QAbstractTransition_SetTargetStates(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  const auto a0 = readList<QList<QAbstractState *>>(c.arg(0), "targets", [&](const nlohmann::json& e) { return readObject<QAbstractState>(e, c, "QAbstractState", false, "targets"); });
-  self->setTargetStates(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractTransition_TransitionType(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  return answerEnum(self->transitionType());
-}
-nlohmann::json QAbstractTransition_SetTransitionType(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  const auto a0 = readEnum<QAbstractTransition::TransitionType>(c.arg(0), "type", kEnum0, 2);
-  self->setTransitionType(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractTransition_Machine(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
+nlohmann::json QAbstractState_Machine(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->machine())), c.table, "core.QStateMachine");
 }
-nlohmann::json QAbstractTransition_AddAnimation(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  const auto a0 = readObject<QAbstractAnimation>(c.arg(0), c, "QAbstractAnimation", false, "animation");
-  refuseAncestor(a0, self, "animation");
-  self->addAnimation(a0);
-  return nullptr;
+nlohmann::json QAbstractState_Active(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
+  return nlohmann::json(self->active());
 }
-nlohmann::json QAbstractTransition_RemoveAnimation(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  const auto a0 = readObject<QAbstractAnimation>(c.arg(0), c, "QAbstractAnimation", false, "animation");
-  refuseAncestor(a0, self, "animation");
-  self->removeAnimation(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractTransition_Animations(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  return answerList(self->animations(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractAnimation"); });
-}
-nlohmann::json QAbstractTransition_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
+nlohmann::json QAbstractState_ConnectEntered(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTransition::triggered, self, [deliver, table, self]() {
+    return QObject::connect(self, &QAbstractState::entered, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-nlohmann::json QAbstractTransition_ConnectTargetStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
+nlohmann::json QAbstractState_ConnectExited(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTransition::targetStateChanged, self, [deliver, table, self]() {
+    return QObject::connect(self, &QAbstractState::exited, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-nlohmann::json QAbstractTransition_ConnectTargetStatesChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
+nlohmann::json QAbstractState_ConnectActiveChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTransition::targetStatesChanged, self, [deliver, table, self]() {
+    return QObject::connect(self, &QAbstractState::activeChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-const GeneratedMember kMembers_QAbstractTransition[] = {
-    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
-    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+const GeneratedMember kMembers_QAbstractState[] = {
+    {"Active", &QAbstractState_Active, as_QAbstractState, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectActiveChanged", &QAbstractState_ConnectActiveChanged, as_QAbstractState, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEntered", &QAbstractState_ConnectEntered, as_QAbstractState, 1},
+    {"ConnectExited", &QAbstractState_ConnectExited, as_QAbstractState, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
-    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
-    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectExited", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
+    {"Machine", &QAbstractState_Machine, as_QAbstractState, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
+    {"ParentState", &QAbstractState_ParentState, as_QAbstractState, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
-    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
-    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
-    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
-    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
 };
-extern const GeneratedClass kClass_QAbstractTransition = {"core.QAbstractTransition", kMembers_QAbstractTransition, 34, ReceiverKind::Object};
-
-// ---- QAccessibleActionInterface
-nlohmann::json static_QAccessibleActionInterface_PressAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::pressAction());
-}
-nlohmann::json static_QAccessibleActionInterface_IncreaseAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::increaseAction());
-}
-nlohmann::json static_QAccessibleActionInterface_DecreaseAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::decreaseAction());
-}
-nlohmann::json static_QAccessibleActionInterface_ShowMenuAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::showMenuAction());
-}
-nlohmann::json static_QAccessibleActionInterface_SetFocusAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::setFocusAction());
-}
-nlohmann::json static_QAccessibleActionInterface_ToggleAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::toggleAction());
-}
-nlohmann::json static_QAccessibleActionInterface_ScrollLeftAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::scrollLeftAction());
-}
-nlohmann::json static_QAccessibleActionInterface_ScrollRightAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::scrollRightAction());
-}
-nlohmann::json static_QAccessibleActionInterface_ScrollUpAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::scrollUpAction());
-}
-nlohmann::json static_QAccessibleActionInterface_ScrollDownAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::scrollDownAction());
-}
-nlohmann::json static_QAccessibleActionInterface_NextPageAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::nextPageAction());
-}
-nlohmann::json static_QAccessibleActionInterface_PreviousPageAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::previousPageAction());
-}
-extern const GeneratedClass kClass_QAccessibleActionInterface = {"gui.QAccessibleActionInterface", nullptr, 0, ReceiverKind::Object};
-
-// ---- QAccessibleWidget
-extern const GeneratedClass kClass_QAccessibleWidget = {"widgets.QAccessibleWidget", nullptr, 0, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractState = {"core.QAbstractState", kMembers_QAbstractState, 26, ReceiverKind::Object};
 
 // ---- QActionGroup
 void* as_QActionGroup(void* receiver) {
@@ -514,7 +195,7 @@ nlohmann::json QActionGroup_SetExclusive(GeneratedCall& c) {
 }
 nlohmann::json QActionGroup_SetExclusionPolicy(GeneratedCall& c) {
   auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readEnum<QActionGroup::ExclusionPolicy>(c.arg(0), "policy", kEnum1, 3);
+  const auto a0 = readEnum<QActionGroup::ExclusionPolicy>(c.arg(0), "policy", kEnum0, 3);
   self->setExclusionPolicy(a0);
   return nullptr;
 }
@@ -816,50 +497,368 @@ const GeneratedMember kMembers_QButtonGroup[] = {
 };
 extern const GeneratedClass kClass_QButtonGroup = {"widgets.QButtonGroup", kMembers_QButtonGroup, 51, ReceiverKind::Object};
 
-// ---- QColormap
-nlohmann::json static_QColormap_Instance(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "screen");
-  return answerValue<QColormap>(QColormap::instance(a0), c.table, "widgets.QColormap");
+// ---- QCheckBox
+void* as_QCheckBox(void* receiver) {
+  return static_cast<QCheckBox*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QColormap_Mode(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return answerEnum(self->mode());
+nlohmann::json new_QCheckBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QCheckBox(a0), c.table, "widgets.QCheckBox");
 }
-nlohmann::json QColormap_Depth(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return nlohmann::json(self->depth());
+nlohmann::json new_QCheckBox2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QCheckBox(a0, a1), c.table, "widgets.QCheckBox");
 }
-nlohmann::json QColormap_Size(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return nlohmann::json(self->size());
+nlohmann::json QCheckBox_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QColormap_Pixel(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  return nlohmann::json(self->pixel(a0));
+nlohmann::json QCheckBox_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QColormap_ColorAt(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "pixel");
-  return answerValue<QColor>(self->colorAt(a0), c.table, "gui.QColor");
+nlohmann::json QCheckBox_SetTristate(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "y");
+  self->setTristate(a0);
+  return nullptr;
 }
-nlohmann::json QColormap_Colormap(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return answerList(self->colormap(), [&](const auto& e) { return answerValue<QColor>(e, c.table, "gui.QColor"); });
+nlohmann::json QCheckBox_IsTristate(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  return nlohmann::json(self->isTristate());
 }
-nlohmann::json QColormap_DestroyQColormap(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json QCheckBox_CheckState(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  return answerEnum(self->checkState());
 }
-const GeneratedMember kMembers_QColormap[] = {
-    {"ColorAt", &QColormap_ColorAt, nullptr, 1},
-    {"Colormap", &QColormap_Colormap, nullptr, 0},
-    {"Depth", &QColormap_Depth, nullptr, 0},
-    {"DestroyQColormap", &QColormap_DestroyQColormap, nullptr, 0},
-    {"Mode", &QColormap_Mode, nullptr, 0},
-    {"Pixel", &QColormap_Pixel, nullptr, 1},
-    {"Size", &QColormap_Size, nullptr, 0},
+nlohmann::json QCheckBox_SetCheckState(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum0, 3);
+  self->setCheckState(a0);
+  return nullptr;
+}
+nlohmann::json QCheckBox_ConnectStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCheckBox::stateChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+void* as_QCheckBox_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QCheckBox*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QCheckBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
+    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
+    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
+    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CheckState", &QCheckBox_CheckState, as_QCheckBox, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QCheckBox_to_QPaintDevice, 0},
+    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
+    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
+    {"ConnectStateChanged", &QCheckBox_ConnectStateChanged, as_QCheckBox, 1},
+    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QCheckBox_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QCheckBox_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QCheckBox_to_QPaintDevice, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QCheckBox_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
+    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
+    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
+    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsTristate", &QCheckBox_IsTristate, as_QCheckBox, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QCheckBox_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QCheckBox_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QCheckBox_MinimumSizeHint, as_QCheckBox, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QCheckBox_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QCheckBox_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QCheckBox_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
+    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
+    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckState", &QCheckBox_SetCheckState, as_QCheckBox, 1},
+    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
+    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
+    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTristate", &QCheckBox_SetTristate, as_QCheckBox, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QCheckBox_SizeHint, as_QCheckBox, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
+    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QCheckBox_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QColormap = {"widgets.QColormap", kMembers_QColormap, 7, ReceiverKind::Value};
+extern const GeneratedClass kClass_QCheckBox = {"widgets.QCheckBox", kMembers_QCheckBox, 305, ReceiverKind::Object};
 
 // ---- QDataWidgetMapper
 void* as_QDataWidgetMapper(void* receiver) {
@@ -904,7 +903,7 @@ nlohmann::json QDataWidgetMapper_RootIndex(GeneratedCall& c) {
 }
 nlohmann::json QDataWidgetMapper_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "aOrientation", kEnum2, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "aOrientation", kEnum1, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -914,7 +913,7 @@ nlohmann::json QDataWidgetMapper_Orientation(GeneratedCall& c) {
 }
 nlohmann::json QDataWidgetMapper_SetSubmitPolicy(GeneratedCall& c) {
   auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readEnum<QDataWidgetMapper::SubmitPolicy>(c.arg(0), "policy", kEnum0, 2);
+  const auto a0 = readEnum<QDataWidgetMapper::SubmitPolicy>(c.arg(0), "policy", kEnum2, 2);
   self->setSubmitPolicy(a0);
   return nullptr;
 }
@@ -1071,6 +1070,57 @@ const GeneratedMember kMembers_QDataWidgetMapper[] = {
 };
 extern const GeneratedClass kClass_QDataWidgetMapper = {"widgets.QDataWidgetMapper", kMembers_QDataWidgetMapper, 45, ReceiverKind::Object};
 
+// ---- QEvent
+nlohmann::json new_QEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum3, 170);
+  return answerValue<QEvent>(QEvent(a0), c.table, "core.QEvent");
+}
+nlohmann::json QEvent_Type(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  return answerEnum(self->type());
+}
+nlohmann::json QEvent_Spontaneous(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  return nlohmann::json(self->spontaneous());
+}
+nlohmann::json QEvent_SetAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  const auto a0 = readBool(c.arg(0), "accepted");
+  self->setAccepted(a0);
+  return nullptr;
+}
+nlohmann::json QEvent_IsAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  return nlohmann::json(self->isAccepted());
+}
+nlohmann::json QEvent_Accept(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  self->accept();
+  return nullptr;
+}
+nlohmann::json QEvent_Ignore(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  self->ignore();
+  return nullptr;
+}
+nlohmann::json static_QEvent_RegisterEventType(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "hint");
+  return nlohmann::json(QEvent::registerEventType(a0));
+}
+nlohmann::json QEvent_DestroyQEvent(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QEvent[] = {
+    {"Accept", &QEvent_Accept, nullptr, 0},
+    {"DestroyQEvent", &QEvent_DestroyQEvent, nullptr, 0},
+    {"Ignore", &QEvent_Ignore, nullptr, 0},
+    {"IsAccepted", &QEvent_IsAccepted, nullptr, 0},
+    {"SetAccepted", &QEvent_SetAccepted, nullptr, 1},
+    {"Spontaneous", &QEvent_Spontaneous, nullptr, 0},
+    {"Type", &QEvent_Type, nullptr, 0},
+};
+extern const GeneratedClass kClass_QEvent = {"core.QEvent", kMembers_QEvent, 7, ReceiverKind::Value};
+
 // ---- QFileDialog
 void* as_QFileDialog(void* receiver) {
   return static_cast<QFileDialog*>(static_cast<QObject*>(receiver));
@@ -1191,7 +1241,7 @@ nlohmann::json QFileDialog_SetFilter(GeneratedCall& c) {
 }
 nlohmann::json QFileDialog_SetViewMode(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::ViewMode>(c.arg(0), "mode", kEnum0, 2);
+  const auto a0 = readEnum<QFileDialog::ViewMode>(c.arg(0), "mode", kEnum2, 2);
   self->setViewMode(a0);
   return nullptr;
 }
@@ -1201,7 +1251,7 @@ nlohmann::json QFileDialog_ViewMode(GeneratedCall& c) {
 }
 nlohmann::json QFileDialog_SetFileMode(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::FileMode>(c.arg(0), "mode", kEnum3, 5);
+  const auto a0 = readEnum<QFileDialog::FileMode>(c.arg(0), "mode", kEnum4, 5);
   self->setFileMode(a0);
   return nullptr;
 }
@@ -1211,7 +1261,7 @@ nlohmann::json QFileDialog_FileMode(GeneratedCall& c) {
 }
 nlohmann::json QFileDialog_SetAcceptMode(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::AcceptMode>(c.arg(0), "mode", kEnum0, 2);
+  const auto a0 = readEnum<QFileDialog::AcceptMode>(c.arg(0), "mode", kEnum2, 2);
   self->setAcceptMode(a0);
   return nullptr;
 }
@@ -1301,14 +1351,14 @@ nlohmann::json QFileDialog_ItemDelegate(GeneratedCall& c) {
 }
 nlohmann::json QFileDialog_SetLabelText(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum3, 5);
+  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum4, 5);
   const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   self->setLabelText(a0, a1);
   return nullptr;
 }
 nlohmann::json QFileDialog_LabelText(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum3, 5);
+  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum4, 5);
   return answerText(self->labelText(a0));
 }
 nlohmann::json QFileDialog_SetSupportedSchemes(GeneratedCall& c) {
@@ -1334,14 +1384,14 @@ nlohmann::json QFileDialog_ProxyModel(GeneratedCall& c) {
 }
 nlohmann::json QFileDialog_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum4, 8);
+  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum5, 8);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QFileDialog_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum4, 8);
+  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum5, 8);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QFileDialog_SetOptions(GeneratedCall& c) {
@@ -1887,29 +1937,89 @@ const GeneratedMember kMembers_QFileDialog[] = {
 };
 extern const GeneratedClass kClass_QFileDialog = {"widgets.QFileDialog", kMembers_QFileDialog, 352, ReceiverKind::Object};
 
-// ---- QFocusFrame
-void* as_QFocusFrame(void* receiver) {
-  return static_cast<QFocusFrame*>(static_cast<QObject*>(receiver));
+// ---- QFileIconProvider
+extern const GeneratedClass kClass_QFileIconProvider = {"widgets.QFileIconProvider", nullptr, 0, ReceiverKind::Object};
+
+// ---- QFontDialog
+void* as_QFontDialog(void* receiver) {
+  return static_cast<QFontDialog*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QFocusFrame(GeneratedCall& c) {
+nlohmann::json new_QFontDialog(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QFocusFrame(a0), c.table, "widgets.QFocusFrame");
+  return answerNewObject(new QFontDialog(a0), c.table, "widgets.QFontDialog");
 }
-nlohmann::json QFocusFrame_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QFocusFrame*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
+nlohmann::json new_QFontDialog2(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "initial");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QFontDialog(a0, a1), c.table, "widgets.QFontDialog");
+}
+nlohmann::json QFontDialog_SetCurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setCurrentFont(a0);
   return nullptr;
 }
-nlohmann::json QFocusFrame_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QFocusFrame*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+nlohmann::json QFontDialog_CurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
 }
-void* as_QFocusFrame_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QFocusFrame*>(static_cast<QObject*>(receiver)));
+nlohmann::json QFontDialog_SelectedFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  return answerValue<QFont>(self->selectedFont(), c.table, "gui.QFont");
 }
-const GeneratedMember kMembers_QFocusFrame[] = {
+nlohmann::json QFontDialog_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum6, 6);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFontDialog_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum6, 6);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QFontDialog_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto a0 = readFlags<QFlags<QFontDialog::FontDialogOption>>(c.arg(0), "options", 63LL);
+  self->setOptions(a0);
+  return nullptr;
+}
+nlohmann::json QFontDialog_Options(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  return answerFlags(self->options());
+}
+nlohmann::json QFontDialog_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QFontDialog_ConnectCurrentFontChanged(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFontDialog::currentFontChanged, self, [deliver, table, self](QFont s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
+    });
+  });
+}
+nlohmann::json QFontDialog_ConnectFontSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFontDialog::fontSelected, self, [deliver, table, self](QFont s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
+    });
+  });
+}
+void* as_QFontDialog_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QFontDialog*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QFontDialog[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -1930,10 +2040,15 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QFocusFrame_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QFontDialog_to_QPaintDevice, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectCurrentFontChanged", &QFontDialog_ConnectCurrentFontChanged, as_QFontDialog, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectFontSelected", &QFontDialog_ConnectFontSelected, as_QFontDialog, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -1941,19 +2056,26 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentFont", &QFontDialog_CurrentFont, as_QFontDialog, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QFocusFrame_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QFontDialog_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFocusFrame_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFocusFrame_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFontDialog_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFontDialog_to_QPaintDevice, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentFontChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectFontSelected", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -1975,7 +2097,7 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QFocusFrame_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QFontDialog_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
@@ -1995,6 +2117,7 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -2006,8 +2129,8 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFocusFrame_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFocusFrame_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFontDialog_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFontDialog_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -2021,7 +2144,7 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -2029,18 +2152,21 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Options", &QFontDialog_Options, as_QFontDialog, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFocusFrame_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFontDialog_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFocusFrame_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFocusFrame_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFontDialog_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFontDialog_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
@@ -2053,10 +2179,12 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectedFont", &QFontDialog_SelectedFont, as_QFontDialog, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
@@ -2068,9 +2196,11 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentFont", &QFontDialog_SetCurrentFont, as_QFontDialog, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -2098,11 +2228,17 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QFontDialog_SetOption, as_QFontDialog, 2},
+    {"SetOptions", &QFontDialog_SetOptions, as_QFontDialog, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -2114,9 +2250,8 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetVisible", &QFontDialog_SetVisible, as_QFontDialog, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWidget", &QFocusFrame_SetWidget, as_QFocusFrame, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
     {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
@@ -2129,13 +2264,14 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -2144,6 +2280,7 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QFontDialog_TestOption, as_QFontDialog, 1},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -2160,9 +2297,8 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QFocusFrame_Widget, as_QFocusFrame, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QFocusFrame_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QFontDialog_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -2178,67 +2314,470 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFocusFrame = {"widgets.QFocusFrame", kMembers_QFocusFrame, 267, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFontDialog = {"widgets.QFontDialog", kMembers_QFontDialog, 294, ReceiverKind::Object};
 
-// ---- QGraphicsSceneMoveEvent
-nlohmann::json new_QGraphicsSceneMoveEvent(GeneratedCall& c) {
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMoveEvent(), c.table, "widgets.QGraphicsSceneMoveEvent");
+// ---- QGraphicsObject
+void* as_QGraphicsObject(void* receiver) {
+  return static_cast<QGraphicsObject*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QGraphicsSceneMoveEvent_OldPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
-  return answerValue<QPointF>(self->oldPos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneMoveEvent_SetOldPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setOldPos(a0);
+nlohmann::json QGraphicsObject_GrabGesture(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum7, 7);
+  const auto a1 = readFlags<QFlags<Qt::GestureFlag>>(c.arg(1), "flags", 7LL);
+  self->grabGesture(a0, a1);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneMoveEvent_NewPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
-  return answerValue<QPointF>(self->newPos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneMoveEvent_SetNewPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setNewPos(a0);
+nlohmann::json QGraphicsObject_UngrabGesture(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum7, 7);
+  self->ungrabGesture(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneMoveEvent_DestroyQGraphicsSceneMoveEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
+nlohmann::json QGraphicsObject_ConnectParentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::parentChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectOpacityChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::opacityChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectVisibleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::visibleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectEnabledChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::enabledChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectXChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::xChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectYChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::yChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectZChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::zChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectRotationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::rotationChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectScaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::scaleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectChildrenChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::childrenChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectWidthChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::widthChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectHeightChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::heightChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QGraphicsObject_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsObject*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsObject[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BoundingRect", &QGraphicsItem_BoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
+    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
+    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
+    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
+    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
+    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
+    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
+    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
+    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
+    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
+    {"Contains", &QGraphicsItem_Contains, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsObject_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsObject_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsObject_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsObject_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsObject_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsObject_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsObject_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsObject_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsObject_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsItem_Shape, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsItem_Type, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsObject_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsObject = {"widgets.QGraphicsObject", kMembers_QGraphicsObject, 225, ReceiverKind::Object};
+
+// ---- QGraphicsSceneEvent
+nlohmann::json new_QGraphicsSceneEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum3, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneEvent(a0), c.table, "widgets.QGraphicsSceneEvent");
+}
+nlohmann::json QGraphicsSceneEvent_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QGraphicsSceneEvent_DestroyQGraphicsSceneEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
   return destroyItem(c, [self] {
     refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
     delete self;
   });
 }
-void* as_QGraphicsSceneMoveEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+void* as_QGraphicsSceneEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-void* as_QGraphicsSceneMoveEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+void* as_QGraphicsSceneEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
 }
-void* as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent(void* receiver) {
-  return static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneMoveEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneMoveEvent", &QGraphicsSceneMoveEvent_DestroyQGraphicsSceneMoveEvent, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-    {"NewPos", &QGraphicsSceneMoveEvent_NewPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
-    {"OldPos", &QGraphicsSceneMoveEvent_OldPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneMoveEvent_to_QEvent, 1},
-    {"SetNewPos", &QGraphicsSceneMoveEvent_SetNewPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 1},
-    {"SetOldPos", &QGraphicsSceneMoveEvent_SetOldPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneEvent, 0},
+const GeneratedMember kMembers_QGraphicsSceneEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneEvent", &QGraphicsSceneEvent_DestroyQGraphicsSceneEvent, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneEvent_to_QEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 0},
 };
-extern const GeneratedClass kClass_QGraphicsSceneMoveEvent = {"widgets.QGraphicsSceneMoveEvent", kMembers_QGraphicsSceneMoveEvent, 12, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsSceneEvent = {"widgets.QGraphicsSceneEvent", kMembers_QGraphicsSceneEvent, 8, ReceiverKind::Item};
+
+// ---- QGraphicsSceneResizeEvent
+nlohmann::json new_QGraphicsSceneResizeEvent(GeneratedCall& c) {
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneResizeEvent(), c.table, "widgets.QGraphicsSceneResizeEvent");
+}
+nlohmann::json QGraphicsSceneResizeEvent_OldSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  return answerValue<QSizeF>(self->oldSize(), c.table, "core.QSizeF");
+}
+nlohmann::json QGraphicsSceneResizeEvent_SetOldSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  self->setOldSize(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneResizeEvent_NewSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  return answerValue<QSizeF>(self->newSize(), c.table, "core.QSizeF");
+}
+nlohmann::json QGraphicsSceneResizeEvent_SetNewSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  self->setNewSize(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneResizeEvent_DestroyQGraphicsSceneResizeEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+    delete self;
+  });
+}
+void* as_QGraphicsSceneResizeEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneResizeEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent(void* receiver) {
+  return static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsSceneResizeEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneResizeEvent", &QGraphicsSceneResizeEvent_DestroyQGraphicsSceneResizeEvent, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"NewSize", &QGraphicsSceneResizeEvent_NewSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
+    {"OldSize", &QGraphicsSceneResizeEvent_OldSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneResizeEvent_to_QEvent, 1},
+    {"SetNewSize", &QGraphicsSceneResizeEvent_SetNewSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 1},
+    {"SetOldSize", &QGraphicsSceneResizeEvent_SetOldSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneEvent, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSceneResizeEvent = {"widgets.QGraphicsSceneResizeEvent", kMembers_QGraphicsSceneResizeEvent, 12, ReceiverKind::Item};
 
 // ---- QGraphicsSceneWheelEvent
 nlohmann::json new_QGraphicsSceneWheelEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum5, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum3, 170);
   return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneWheelEvent(a0), c.table, "widgets.QGraphicsSceneWheelEvent");
 }
 nlohmann::json QGraphicsSceneWheelEvent_Pos(GeneratedCall& c) {
@@ -2307,7 +2846,7 @@ nlohmann::json QGraphicsSceneWheelEvent_Orientation(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneWheelEvent_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum2, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum1, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -2799,7 +3338,7 @@ nlohmann::json QGraphicsView_RenderHints(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetRenderHint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QPainter::RenderHint>(c.arg(0), "hint", kEnum6, 7);
+  const auto a0 = readEnum<QPainter::RenderHint>(c.arg(0), "hint", kEnum8, 7);
   const auto a1 = readBool(c.arg(1), "enabled");
   self->setRenderHint(a0, a1);
   return nullptr;
@@ -2826,7 +3365,7 @@ nlohmann::json QGraphicsView_TransformationAnchor(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetTransformationAnchor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum1, 3);
+  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum0, 3);
   self->setTransformationAnchor(a0);
   return nullptr;
 }
@@ -2836,7 +3375,7 @@ nlohmann::json QGraphicsView_ResizeAnchor(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetResizeAnchor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum1, 3);
+  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum0, 3);
   self->setResizeAnchor(a0);
   return nullptr;
 }
@@ -2846,7 +3385,7 @@ nlohmann::json QGraphicsView_ViewportUpdateMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetViewportUpdateMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::ViewportUpdateMode>(c.arg(0), "mode", kEnum3, 5);
+  const auto a0 = readEnum<QGraphicsView::ViewportUpdateMode>(c.arg(0), "mode", kEnum4, 5);
   self->setViewportUpdateMode(a0);
   return nullptr;
 }
@@ -2856,7 +3395,7 @@ nlohmann::json QGraphicsView_OptimizationFlags(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetOptimizationFlag(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::OptimizationFlag>(c.arg(0), "flag", kEnum7, 4);
+  const auto a0 = readEnum<QGraphicsView::OptimizationFlag>(c.arg(0), "flag", kEnum9, 4);
   const auto a1 = readBool(c.arg(1), "enabled");
   self->setOptimizationFlag(a0, a1);
   return nullptr;
@@ -2873,7 +3412,7 @@ nlohmann::json QGraphicsView_DragMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetDragMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::DragMode>(c.arg(0), "mode", kEnum1, 3);
+  const auto a0 = readEnum<QGraphicsView::DragMode>(c.arg(0), "mode", kEnum0, 3);
   self->setDragMode(a0);
   return nullptr;
 }
@@ -2883,7 +3422,7 @@ nlohmann::json QGraphicsView_RubberBandSelectionMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetRubberBandSelectionMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum8, 4);
+  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum10, 4);
   self->setRubberBandSelectionMode(a0);
   return nullptr;
 }
@@ -3062,7 +3601,7 @@ nlohmann::json QGraphicsView_EnsureVisible3(GeneratedCall& c) {
 nlohmann::json QGraphicsView_FitInView(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum1, 3);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum0, 3);
   self->fitInView(a0, a1);
   return nullptr;
 }
@@ -3072,14 +3611,14 @@ nlohmann::json QGraphicsView_FitInView2(GeneratedCall& c) {
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readEnum<Qt::AspectRatioMode>(c.arg(4), "aspectRadioMode", kEnum1, 3);
+  const auto a4 = readEnum<Qt::AspectRatioMode>(c.arg(4), "aspectRadioMode", kEnum0, 3);
   self->fitInView(a0, a1, a2, a3, a4);
   return nullptr;
 }
 nlohmann::json QGraphicsView_FitInView3(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum1, 3);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum0, 3);
   self->fitInView(a0, a1);
   return nullptr;
 }
@@ -3101,7 +3640,7 @@ nlohmann::json QGraphicsView_Items3(GeneratedCall& c) {
 nlohmann::json QGraphicsView_Items4(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum8, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
   return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsView_Items5(GeneratedCall& c) {
@@ -3110,19 +3649,19 @@ nlohmann::json QGraphicsView_Items5(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "y");
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
-  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum8, 4);
+  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum10, 4);
   return answerList(self->items(a0, a1, a2, a3, a4), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsView_Items6(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "polygon");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum8, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
   return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsView_Items7(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum8, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
   return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsView_ItemAt(GeneratedCall& c) {
@@ -3206,7 +3745,7 @@ nlohmann::json QGraphicsView_MapFromScene6(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum9, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum11, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QGraphicsView_BackgroundBrush(GeneratedCall& c) {
@@ -3744,7 +4283,7 @@ nlohmann::json static_QGuiApplication_MouseButtons(GeneratedCall&) {
   return answerFlags(QGuiApplication::mouseButtons());
 }
 nlohmann::json static_QGuiApplication_SetLayoutDirection(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum1, 3);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum0, 3);
   QGuiApplication::setLayoutDirection(a0);
   return nullptr;
 }
@@ -3783,7 +4322,7 @@ nlohmann::json static_QGuiApplication_ApplicationState(GeneratedCall&) {
   return answerEnum(QGuiApplication::applicationState());
 }
 nlohmann::json static_QGuiApplication_SetHighDpiScaleFactorRoundingPolicy(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::HighDpiScaleFactorRoundingPolicy>(c.arg(0), "policy", kEnum10, 6);
+  const auto a0 = readEnum<Qt::HighDpiScaleFactorRoundingPolicy>(c.arg(0), "policy", kEnum12, 6);
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(a0);
   return nullptr;
 }
@@ -3998,6 +4537,104 @@ const GeneratedMember kMembers_QGuiApplication[] = {
 };
 extern const GeneratedClass kClass_QGuiApplication = {"gui.QGuiApplication", kMembers_QGuiApplication, 56, ReceiverKind::Object};
 
+// ---- QHBoxLayout
+void* as_QHBoxLayout(void* receiver) {
+  return static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QHBoxLayout(GeneratedCall& c) {
+  return answerNewObject(new QHBoxLayout(), c.table, "widgets.QHBoxLayout");
+}
+nlohmann::json new_QHBoxLayout2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerNewObject(new QHBoxLayout(a0), c.table, "widgets.QHBoxLayout");
+}
+void* as_QHBoxLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QHBoxLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
+    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
+    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
+    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
+    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QHBoxLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
+    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
+    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
+    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
+    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
+    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
+    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
+    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
+    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
+    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
+    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QHBoxLayout_to_QLayoutItem, 0},
+    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
+    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QHBoxLayout_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QHBoxLayout = {"widgets.QHBoxLayout", kMembers_QHBoxLayout, 80, ReceiverKind::Object};
+
 // ---- QImage
 nlohmann::json new_QImage(GeneratedCall& c) {
   return answerValue<QImage>(QImage(), c.table, "gui.QImage");
@@ -4005,13 +4642,13 @@ nlohmann::json new_QImage(GeneratedCall& c) {
 nlohmann::json new_QImage2(GeneratedCall& c) {
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
   refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QImage::Format>(c.arg(1), "format", kEnum11, 30);
+  const auto a1 = readEnum<QImage::Format>(c.arg(1), "format", kEnum13, 30);
   return answerValue<QImage>(QImage(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json new_QImage3(GeneratedCall& c) {
   const auto a0 = readPixelSide(c.arg(0), "width");
   const auto a1 = readPixelSide(c.arg(1), "height");
-  const auto a2 = readEnum<QImage::Format>(c.arg(2), "format", kEnum11, 30);
+  const auto a2 = readEnum<QImage::Format>(c.arg(2), "format", kEnum13, 30);
   return answerValue<QImage>(QImage(a0, a1, a2), c.table, "gui.QImage");
 }
 nlohmann::json new_QImage9(GeneratedCall& c) {
@@ -4055,31 +4692,31 @@ nlohmann::json QImage_Format(GeneratedCall& c) {
 }
 nlohmann::json QImage_ConvertToFormat(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum11, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
   const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
   return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ConvertToFormat2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum11, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
   const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
   return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ConvertToFormat3(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum11, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
   const auto a1 = readList<QVector<unsigned int>>(c.arg(1), "colorTable", [&](const nlohmann::json& e) { return readInt<unsigned int>(e, "colorTable"); });
   const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
   return answerValue<QImage>(self->convertToFormat(a0, a1, a2), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ReinterpretAsFormat(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum11, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
   return nlohmann::json(self->reinterpretAsFormat(a0));
 }
 nlohmann::json QImage_ConvertTo(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum11, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
   const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
   self->convertTo(a0, a1);
   return nullptr;
@@ -4260,7 +4897,7 @@ nlohmann::json QImage_Fill2(GeneratedCall& c) {
 }
 nlohmann::json QImage_Fill3(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum12, 20);
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum14, 20);
   self->fill(a0);
   return nullptr;
 }
@@ -4291,41 +4928,41 @@ nlohmann::json QImage_CreateHeuristicMask(GeneratedCall& c) {
 nlohmann::json QImage_CreateMaskFromColor(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readInt<unsigned int>(c.arg(0), "color");
-  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum0, 2);
+  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum2, 2);
   return answerValue<QImage>(self->createMaskFromColor(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Scaled(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
   const auto a1 = readPixelSide(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum1, 3);
-  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum0, 2);
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum0, 3);
+  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum2, 2);
   return answerValue<QImage>(self->scaled(a0, a1, a2, a3), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Scaled2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
   refuseLargePixelSize(a0.width(), a0.height(), "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum1, 3);
-  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum0, 2);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum0, 3);
+  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum2, 2);
   return answerValue<QImage>(self->scaled(a0, a1, a2), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ScaledToWidth(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum0, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
   return answerValue<QImage>(self->scaledToWidth(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ScaledToHeight(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "h");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum0, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
   return answerValue<QImage>(self->scaledToHeight(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Transformed(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum0, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
   return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json static_QImage_TrueMatrix(GeneratedCall& c) {
@@ -4337,7 +4974,7 @@ nlohmann::json static_QImage_TrueMatrix(GeneratedCall& c) {
 nlohmann::json QImage_Transformed2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum0, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
   return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json static_QImage_TrueMatrix2(GeneratedCall& c) {
@@ -4358,7 +4995,7 @@ nlohmann::json QImage_RgbSwapped(GeneratedCall& c) {
 }
 nlohmann::json QImage_InvertPixels(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::InvertMode>(c.arg(0), "a0", kEnum0, 2);
+  const auto a0 = readEnum<QImage::InvertMode>(c.arg(0), "a0", kEnum2, 2);
   self->invertPixels(a0);
   return nullptr;
 }
@@ -4461,7 +5098,7 @@ nlohmann::json QImage_PixelFormat(GeneratedCall& c) {
   return answerValue<QPixelFormat>(self->pixelFormat(), c.table, "gui.QPixelFormat");
 }
 nlohmann::json static_QImage_ToPixelFormat(GeneratedCall& c) {
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "format", kEnum11, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "format", kEnum13, 30);
   return answerValue<QPixelFormat>(QImage::toPixelFormat(a0), c.table, "gui.QPixelFormat");
 }
 nlohmann::json static_QImage_ToImageFormat(GeneratedCall& c) {
@@ -4566,96 +5203,6 @@ const GeneratedMember kMembers_QImage[] = {
 };
 extern const GeneratedClass kClass_QImage = {"gui.QImage", kMembers_QImage, 88, ReceiverKind::Value};
 
-// ---- QItemDelegate
-void* as_QItemDelegate(void* receiver) {
-  return static_cast<QItemDelegate*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QItemDelegate(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QItemDelegate(a0), c.table, "widgets.QItemDelegate");
-}
-nlohmann::json QItemDelegate_HasClipping(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  return nlohmann::json(self->hasClipping());
-}
-nlohmann::json QItemDelegate_SetClipping(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readBool(c.arg(0), "clip");
-  self->setClipping(a0);
-  return nullptr;
-}
-nlohmann::json QItemDelegate_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
-}
-nlohmann::json QItemDelegate_CreateEditor(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
-}
-nlohmann::json QItemDelegate_SetEditorData(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  self->setEditorData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QItemDelegate_SetModelData(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->setModelData(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->updateEditorGeometry(a0, a1, a2);
-  return nullptr;
-}
-const GeneratedMember kMembers_QItemDelegate[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
-    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
-    {"CreateEditor", &QItemDelegate_CreateEditor, as_QItemDelegate, 3},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
-    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
-    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
-    {"HasClipping", &QItemDelegate_HasClipping, as_QItemDelegate, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetClipping", &QItemDelegate_SetClipping, as_QItemDelegate, 1},
-    {"SetEditorData", &QItemDelegate_SetEditorData, as_QItemDelegate, 2},
-    {"SetModelData", &QItemDelegate_SetModelData, as_QItemDelegate, 3},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeHint", &QItemDelegate_SizeHint, as_QItemDelegate, 2},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UpdateEditorGeometry", &QItemDelegate_UpdateEditorGeometry, as_QItemDelegate, 3},
-};
-extern const GeneratedClass kClass_QItemDelegate = {"widgets.QItemDelegate", kMembers_QItemDelegate, 32, ReceiverKind::Object};
-
 // ---- QLCDNumber
 void* as_QLCDNumber(void* receiver) {
   return static_cast<QLCDNumber*>(static_cast<QObject*>(receiver));
@@ -4699,7 +5246,7 @@ nlohmann::json QLCDNumber_Mode(GeneratedCall& c) {
 }
 nlohmann::json QLCDNumber_SetMode(GeneratedCall& c) {
   auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readEnum<QLCDNumber::Mode>(c.arg(0), "a0", kEnum8, 4);
+  const auto a0 = readEnum<QLCDNumber::Mode>(c.arg(0), "a0", kEnum10, 4);
   self->setMode(a0);
   return nullptr;
 }
@@ -4709,7 +5256,7 @@ nlohmann::json QLCDNumber_SegmentStyle(GeneratedCall& c) {
 }
 nlohmann::json QLCDNumber_SetSegmentStyle(GeneratedCall& c) {
   auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readEnum<QLCDNumber::SegmentStyle>(c.arg(0), "a0", kEnum1, 3);
+  const auto a0 = readEnum<QLCDNumber::SegmentStyle>(c.arg(0), "a0", kEnum0, 3);
   self->setSegmentStyle(a0);
   return nullptr;
 }
@@ -5085,702 +5632,177 @@ const GeneratedMember kMembers_QLCDNumber[] = {
 };
 extern const GeneratedClass kClass_QLCDNumber = {"widgets.QLCDNumber", kMembers_QLCDNumber, 299, ReceiverKind::Object};
 
-// ---- QMarginsF
-nlohmann::json new_QMarginsF(GeneratedCall& c) {
-  return answerValue<QMarginsF>(QMarginsF(), c.table, "core.QMarginsF");
+// ---- QModelIndex
+nlohmann::json new_QModelIndex(GeneratedCall& c) {
+  return answerValue<QModelIndex>(QModelIndex(), c.table, "core.QModelIndex");
 }
-nlohmann::json new_QMarginsF2(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
-  return answerValue<QMarginsF>(QMarginsF(a0, a1, a2, a3), c.table, "core.QMarginsF");
+nlohmann::json QModelIndex_Row(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->row());
 }
-nlohmann::json new_QMarginsF3(GeneratedCall& c) {
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  return answerValue<QMarginsF>(QMarginsF(a0), c.table, "core.QMarginsF");
+nlohmann::json QModelIndex_Column(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->column());
 }
-nlohmann::json QMarginsF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(self->isNull());
+nlohmann::json QModelIndex_InternalId(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->internalId());
 }
-nlohmann::json QMarginsF_Left(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->left()));
+nlohmann::json QModelIndex_Parent(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return answerValue<QModelIndex>(self->parent(), c.table, "core.QModelIndex");
 }
-nlohmann::json QMarginsF_Top(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->top()));
+nlohmann::json QModelIndex_Sibling(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerValue<QModelIndex>(self->sibling(a0, a1), c.table, "core.QModelIndex");
 }
-nlohmann::json QMarginsF_Right(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->right()));
+nlohmann::json QModelIndex_SiblingAtColumn(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QModelIndex>(self->siblingAtColumn(a0), c.table, "core.QModelIndex");
 }
-nlohmann::json QMarginsF_Bottom(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->bottom()));
+nlohmann::json QModelIndex_SiblingAtRow(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerValue<QModelIndex>(self->siblingAtRow(a0), c.table, "core.QModelIndex");
 }
-nlohmann::json QMarginsF_SetLeft(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  self->setLeft(a0);
-  return nullptr;
+nlohmann::json QModelIndex_Child(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerValue<QModelIndex>(self->child(a0, a1), c.table, "core.QModelIndex");
 }
-nlohmann::json QMarginsF_SetTop(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "top"));
-  self->setTop(a0);
-  return nullptr;
+nlohmann::json QModelIndex_Data(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  return answerVariant(self->data(a0), c.table);
 }
-nlohmann::json QMarginsF_SetRight(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "right"));
-  self->setRight(a0);
-  return nullptr;
+nlohmann::json QModelIndex_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return answerFlags(self->flags());
 }
-nlohmann::json QMarginsF_SetBottom(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "bottom"));
-  self->setBottom(a0);
-  return nullptr;
+nlohmann::json QModelIndex_Model(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
 }
-nlohmann::json QMarginsF_ToMargins(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return answerValue<QMargins>(self->toMargins(), c.table, "core.QMargins");
+nlohmann::json QModelIndex_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->isValid());
 }
-nlohmann::json QMarginsF_DestroyQMarginsF(GeneratedCall& c) {
+nlohmann::json QModelIndex_DestroyQModelIndex(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QMarginsF[] = {
-    {"Bottom", &QMarginsF_Bottom, nullptr, 0},
-    {"DestroyQMarginsF", &QMarginsF_DestroyQMarginsF, nullptr, 0},
-    {"IsNull", &QMarginsF_IsNull, nullptr, 0},
-    {"Left", &QMarginsF_Left, nullptr, 0},
-    {"Right", &QMarginsF_Right, nullptr, 0},
-    {"SetBottom", &QMarginsF_SetBottom, nullptr, 1},
-    {"SetLeft", &QMarginsF_SetLeft, nullptr, 1},
-    {"SetRight", &QMarginsF_SetRight, nullptr, 1},
-    {"SetTop", &QMarginsF_SetTop, nullptr, 1},
-    {"ToMargins", &QMarginsF_ToMargins, nullptr, 0},
-    {"Top", &QMarginsF_Top, nullptr, 0},
+const GeneratedMember kMembers_QModelIndex[] = {
+    {"Child", &QModelIndex_Child, nullptr, 2},
+    {"Column", &QModelIndex_Column, nullptr, 0},
+    {"Data", &QModelIndex_Data, nullptr, 1},
+    {"DestroyQModelIndex", &QModelIndex_DestroyQModelIndex, nullptr, 0},
+    {"Flags", &QModelIndex_Flags, nullptr, 0},
+    {"InternalId", &QModelIndex_InternalId, nullptr, 0},
+    {"IsValid", &QModelIndex_IsValid, nullptr, 0},
+    {"Model", &QModelIndex_Model, nullptr, 0},
+    {"Parent", &QModelIndex_Parent, nullptr, 0},
+    {"Row", &QModelIndex_Row, nullptr, 0},
+    {"Sibling", &QModelIndex_Sibling, nullptr, 2},
+    {"SiblingAtColumn", &QModelIndex_SiblingAtColumn, nullptr, 1},
+    {"SiblingAtRow", &QModelIndex_SiblingAtRow, nullptr, 1},
 };
-extern const GeneratedClass kClass_QMarginsF = {"core.QMarginsF", kMembers_QMarginsF, 11, ReceiverKind::Value};
+extern const GeneratedClass kClass_QModelIndex = {"core.QModelIndex", kMembers_QModelIndex, 13, ReceiverKind::Value};
 
-// ---- QMdiArea
-void* as_QMdiArea(void* receiver) {
-  return static_cast<QMdiArea*>(static_cast<QObject*>(receiver));
+// ---- QMouseEventTransition
+void* as_QMouseEventTransition(void* receiver) {
+  return static_cast<QMouseEventTransition*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QMdiArea(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QMdiArea(a0), c.table, "widgets.QMdiArea");
+nlohmann::json new_QMouseEventTransition(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
+  return answerNewObject(new QMouseEventTransition(a0), c.table, "widgets.QMouseEventTransition");
 }
-nlohmann::json QMdiArea_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json new_QMouseEventTransition2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum3, 170);
+  const auto a2 = readEnum<Qt::MouseButton>(c.arg(2), "button", kEnum15, 30);
+  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
+  return answerNewObject(new QMouseEventTransition(a0, a1, a2, a3), c.table, "widgets.QMouseEventTransition");
 }
-nlohmann::json QMdiArea_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+nlohmann::json QMouseEventTransition_Button(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  return answerEnum(self->button());
 }
-nlohmann::json QMdiArea_CurrentSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentSubWindow())), c.table, "widgets.QMdiSubWindow");
-}
-nlohmann::json QMdiArea_ActiveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeSubWindow())), c.table, "widgets.QMdiSubWindow");
-}
-nlohmann::json QMdiArea_SubWindowList(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum1, 3);
-  return answerList(self->subWindowList(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QMdiSubWindow"); });
-}
-nlohmann::json QMdiArea_AddSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSubWindow(a0, a1))), c.table, "widgets.QMdiSubWindow");
-}
-nlohmann::json QMdiArea_RemoveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->removeSubWindow(a0);
+nlohmann::json QMouseEventTransition_SetButton(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum15, 30);
+  self->setButton(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_Background(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+nlohmann::json QMouseEventTransition_ModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  return answerFlags(self->modifierMask());
 }
-nlohmann::json QMdiArea_SetBackground(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "background");
-  self->setBackground(a0);
+nlohmann::json QMouseEventTransition_SetModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifierMask(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_ActivationOrder(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->activationOrder());
+nlohmann::json QMouseEventTransition_HitTestPath(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  return answerValue<QPainterPath>(self->hitTestPath(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QMdiArea_SetActivationOrder(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum1, 3);
-  self->setActivationOrder(a0);
+nlohmann::json QMouseEventTransition_SetHitTestPath(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  self->setHitTestPath(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "option", kEnum13, 1);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMdiArea_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "opton", kEnum13, 1);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QMdiArea_SetViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::ViewMode>(c.arg(0), "mode", kEnum0, 2);
-  self->setViewMode(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_ViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->viewMode());
-}
-nlohmann::json QMdiArea_DocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return nlohmann::json(self->documentMode());
-}
-nlohmann::json QMdiArea_SetDocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setDocumentMode(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_SetTabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "closable");
-  self->setTabsClosable(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_TabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return nlohmann::json(self->tabsClosable());
-}
-nlohmann::json QMdiArea_SetTabsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "movable");
-  self->setTabsMovable(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_TabsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return nlohmann::json(self->tabsMovable());
-}
-nlohmann::json QMdiArea_SetTabShape(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "shape", kEnum0, 2);
-  self->setTabShape(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_TabShape(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->tabShape());
-}
-nlohmann::json QMdiArea_SetTabPosition(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum8, 4);
-  self->setTabPosition(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_TabPosition(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->tabPosition());
-}
-nlohmann::json QMdiArea_ConnectSubWindowActivated(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMdiArea::subWindowActivated, self, [deliver, table, self](QMdiSubWindow* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QMdiSubWindow")}); });
-    });
-  });
-}
-nlohmann::json QMdiArea_SetActiveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readObject<QMdiSubWindow>(c.arg(0), c, "QMdiSubWindow", false, "window");
-  refuseAncestor(a0, self, "window");
-  self->setActiveSubWindow(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_TileSubWindows(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->tileSubWindows();
-  return nullptr;
-}
-nlohmann::json QMdiArea_CascadeSubWindows(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->cascadeSubWindows();
-  return nullptr;
-}
-nlohmann::json QMdiArea_CloseActiveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->closeActiveSubWindow();
-  return nullptr;
-}
-nlohmann::json QMdiArea_CloseAllSubWindows(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->closeAllSubWindows();
-  return nullptr;
-}
-nlohmann::json QMdiArea_ActivateNextSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->activateNextSubWindow();
-  return nullptr;
-}
-nlohmann::json QMdiArea_ActivatePreviousSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->activatePreviousSubWindow();
-  return nullptr;
-}
-void* as_QMdiArea_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QMdiArea*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QMdiArea[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateNextSubWindow", &QMdiArea_ActivateNextSubWindow, as_QMdiArea, 0},
-    {"ActivatePreviousSubWindow", &QMdiArea_ActivatePreviousSubWindow, as_QMdiArea, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"ActivationOrder", &QMdiArea_ActivationOrder, as_QMdiArea, 0},
-    {"ActiveSubWindow", &QMdiArea_ActiveSubWindow, as_QMdiArea, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AddSubWindow", &QMdiArea_AddSubWindow, as_QMdiArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"Background", &QMdiArea_Background, as_QMdiArea, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+const GeneratedMember kMembers_QMouseEventTransition[] = {
+    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
+    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CascadeSubWindows", &QMdiArea_CascadeSubWindows, as_QMdiArea, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"CloseActiveSubWindow", &QMdiArea_CloseActiveSubWindow, as_QMdiArea, 0},
-    {"CloseAllSubWindows", &QMdiArea_CloseAllSubWindows, as_QMdiArea, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QMdiArea_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSubWindowActivated", &QMdiArea_ConnectSubWindowActivated, as_QMdiArea, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentSubWindow", &QMdiArea_CurrentSubWindow, as_QMdiArea, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QMdiArea_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMdiArea_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMdiArea_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSubWindowActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DocumentMode", &QMdiArea_DocumentMode, as_QMdiArea, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QMdiArea_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMdiArea_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMdiArea_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QMdiArea_MinimumSizeHint, as_QMdiArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMdiArea_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMdiArea_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMdiArea_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveSubWindow", &QMdiArea_RemoveSubWindow, as_QMdiArea, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetActivationOrder", &QMdiArea_SetActivationOrder, as_QMdiArea, 1},
-    {"SetActiveSubWindow", &QMdiArea_SetActiveSubWindow, as_QMdiArea, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackground", &QMdiArea_SetBackground, as_QMdiArea, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDocumentMode", &QMdiArea_SetDocumentMode, as_QMdiArea, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QMdiArea_SetOption, as_QMdiArea, 2},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabPosition", &QMdiArea_SetTabPosition, as_QMdiArea, 1},
-    {"SetTabShape", &QMdiArea_SetTabShape, as_QMdiArea, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTabsClosable", &QMdiArea_SetTabsClosable, as_QMdiArea, 1},
-    {"SetTabsMovable", &QMdiArea_SetTabsMovable, as_QMdiArea, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetViewMode", &QMdiArea_SetViewMode, as_QMdiArea, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QMdiArea_SizeHint, as_QMdiArea, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"SubWindowList", &QMdiArea_SubWindowList, as_QMdiArea, 1},
-    {"TabPosition", &QMdiArea_TabPosition, as_QMdiArea, 0},
-    {"TabShape", &QMdiArea_TabShape, as_QMdiArea, 0},
-    {"TabsClosable", &QMdiArea_TabsClosable, as_QMdiArea, 0},
-    {"TabsMovable", &QMdiArea_TabsMovable, as_QMdiArea, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QMdiArea_TestOption, as_QMdiArea, 1},
-    {"TileSubWindows", &QMdiArea_TileSubWindows, as_QMdiArea, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"ViewMode", &QMdiArea_ViewMode, as_QMdiArea, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QMdiArea_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QMdiArea = {"widgets.QMdiArea", kMembers_QMdiArea, 327, ReceiverKind::Object};
-
-// ---- QPlainTextDocumentLayout
-void* as_QPlainTextDocumentLayout(void* receiver) {
-  return static_cast<QPlainTextDocumentLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QPlainTextDocumentLayout(GeneratedCall& c) {
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
-  return answerNewObject(new QPlainTextDocumentLayout(a0), c.table, "widgets.QPlainTextDocumentLayout");
-}
-nlohmann::json QPlainTextDocumentLayout_HitTest(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "a0");
-  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "a1", kEnum0, 2);
-  return nlohmann::json(self->hitTest(a0, a1));
-}
-nlohmann::json QPlainTextDocumentLayout_PageCount(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  return nlohmann::json(self->pageCount());
-}
-nlohmann::json QPlainTextDocumentLayout_DocumentSize(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  return answerValue<QSizeF>(self->documentSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QPlainTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "a0");
-  return answerValue<QRectF>(self->frameBoundingRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QPlainTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
-  checkOwner(a0, self->document(), "block");
-  return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QPlainTextDocumentLayout_EnsureBlockLayout(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
-  checkOwner(a0, self->document(), "block");
-  self->ensureBlockLayout(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextDocumentLayout_SetCursorWidth(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  self->setCursorWidth(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextDocumentLayout_CursorWidth(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  return nlohmann::json(self->cursorWidth());
-}
-nlohmann::json QPlainTextDocumentLayout_RequestUpdate(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  self->requestUpdate();
-  return nullptr;
-}
-const GeneratedMember kMembers_QPlainTextDocumentLayout[] = {
-    {"AnchorAt", &QAbstractTextDocumentLayout_AnchorAt, as_QAbstractTextDocumentLayout, 1},
-    {"BlockBoundingRect", &QPlainTextDocumentLayout_BlockBoundingRect, as_QPlainTextDocumentLayout, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BlockWithMarkerAt", &QAbstractTextDocumentLayout_BlockWithMarkerAt, as_QAbstractTextDocumentLayout, 1},
+    {"Button", &QMouseEventTransition_Button, as_QMouseEventTransition, 0},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDocumentSizeChanged", &QAbstractTextDocumentLayout_ConnectDocumentSizeChanged, as_QAbstractTextDocumentLayout, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPageCountChanged", &QAbstractTextDocumentLayout_ConnectPageCountChanged, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectUpdate", &QAbstractTextDocumentLayout_ConnectUpdate, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectUpdateBlock", &QAbstractTextDocumentLayout_ConnectUpdateBlock, as_QAbstractTextDocumentLayout, 1},
-    {"CursorWidth", &QPlainTextDocumentLayout_CursorWidth, as_QPlainTextDocumentLayout, 0},
+    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
+    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
+    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDocumentSizeChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPageCountChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdate", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdateBlock", &disconnectSignal, nullptr, 0},
-    {"Document", &QAbstractTextDocumentLayout_Document, as_QAbstractTextDocumentLayout, 0},
-    {"DocumentSize", &QPlainTextDocumentLayout_DocumentSize, as_QPlainTextDocumentLayout, 0},
-    {"EnsureBlockLayout", &QPlainTextDocumentLayout_EnsureBlockLayout, as_QPlainTextDocumentLayout, 1},
-    {"FormatAt", &QAbstractTextDocumentLayout_FormatAt, as_QAbstractTextDocumentLayout, 1},
-    {"FrameBoundingRect", &QPlainTextDocumentLayout_FrameBoundingRect, as_QPlainTextDocumentLayout, 1},
-    {"HitTest", &QPlainTextDocumentLayout_HitTest, as_QPlainTextDocumentLayout, 2},
-    {"ImageAt", &QAbstractTextDocumentLayout_ImageAt, as_QAbstractTextDocumentLayout, 1},
+    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
+    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
+    {"HitTestPath", &QMouseEventTransition_HitTestPath, as_QMouseEventTransition, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
+    {"ModifierMask", &QMouseEventTransition_ModifierMask, as_QMouseEventTransition, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PageCount", &QPlainTextDocumentLayout_PageCount, as_QPlainTextDocumentLayout, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RegisterHandler", &QAbstractTextDocumentLayout_RegisterHandler, as_QAbstractTextDocumentLayout, 2},
+    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RequestUpdate", &QPlainTextDocumentLayout_RequestUpdate, as_QPlainTextDocumentLayout, 0},
-    {"SetCursorWidth", &QPlainTextDocumentLayout_SetCursorWidth, as_QPlainTextDocumentLayout, 1},
+    {"SetButton", &QMouseEventTransition_SetButton, as_QMouseEventTransition, 1},
+    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
+    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
+    {"SetHitTestPath", &QMouseEventTransition_SetHitTestPath, as_QMouseEventTransition, 1},
+    {"SetModifierMask", &QMouseEventTransition_SetModifierMask, as_QMouseEventTransition, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
+    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
+    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UnregisterHandler", &QAbstractTextDocumentLayout_UnregisterHandler, as_QAbstractTextDocumentLayout, 2},
+    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
+    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
+    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
 };
-extern const GeneratedClass kClass_QPlainTextDocumentLayout = {"widgets.QPlainTextDocumentLayout", kMembers_QPlainTextDocumentLayout, 41, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMouseEventTransition = {"widgets.QMouseEventTransition", kMembers_QMouseEventTransition, 44, ReceiverKind::Object};
 
 // ---- QPolygonF
 nlohmann::json new_QPolygonF(GeneratedCall& c) {
@@ -5842,7 +5864,7 @@ nlohmann::json QPolygonF_BoundingRect(GeneratedCall& c) {
 nlohmann::json QPolygonF_ContainsPoint(GeneratedCall& c) {
   auto* self = static_cast<QPolygonF*>(c.self);
   const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt");
-  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum0, 2);
+  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum2, 2);
   return nlohmann::json(self->containsPoint(a0, a1));
 }
 nlohmann::json QPolygonF_United(GeneratedCall& c) {
@@ -5885,716 +5907,6 @@ const GeneratedMember kMembers_QPolygonF[] = {
 };
 extern const GeneratedClass kClass_QPolygonF = {"gui.QPolygonF", kMembers_QPolygonF, 13, ReceiverKind::Value};
 
-// ---- QRadioButton
-void* as_QRadioButton(void* receiver) {
-  return static_cast<QRadioButton*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QRadioButton(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QRadioButton(a0), c.table, "widgets.QRadioButton");
-}
-nlohmann::json new_QRadioButton2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QRadioButton(a0, a1), c.table, "widgets.QRadioButton");
-}
-nlohmann::json QRadioButton_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QRadioButton*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QRadioButton_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QRadioButton*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-void* as_QRadioButton_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QRadioButton*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QRadioButton[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
-    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
-    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QRadioButton_to_QPaintDevice, 0},
-    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
-    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QRadioButton_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QRadioButton_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QRadioButton_to_QPaintDevice, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QRadioButton_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
-    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
-    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QRadioButton_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QRadioButton_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QRadioButton_MinimumSizeHint, as_QRadioButton, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QRadioButton_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QRadioButton_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QRadioButton_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
-    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
-    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
-    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
-    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QRadioButton_SizeHint, as_QRadioButton, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
-    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QRadioButton_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QRadioButton = {"widgets.QRadioButton", kMembers_QRadioButton, 299, ReceiverKind::Object};
-
-// ---- QScrollArea
-void* as_QScrollArea(void* receiver) {
-  return static_cast<QScrollArea*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QScrollArea(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QScrollArea(a0), c.table, "widgets.QScrollArea");
-}
-nlohmann::json QScrollArea_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QScrollArea_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
-  return nullptr;
-}
-nlohmann::json QScrollArea_TakeWidget(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->takeWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QScrollArea_WidgetResizable(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return nlohmann::json(self->widgetResizable());
-}
-nlohmann::json QScrollArea_SetWidgetResizable(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "resizable");
-  self->setWidgetResizable(a0);
-  return nullptr;
-}
-nlohmann::json QScrollArea_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QScrollArea_FocusNextPrevChild(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "next");
-  return nlohmann::json(self->focusNextPrevChild(a0));
-}
-nlohmann::json QScrollArea_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QScrollArea_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a0", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QScrollArea_EnsureVisible(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "xmargin");
-  const auto a3 = readInt<int>(c.arg(3), "ymargin");
-  self->ensureVisible(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QScrollArea_EnsureWidgetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "childWidget");
-  refuseAncestor(a0, self, "childWidget");
-  const auto a1 = readInt<int>(c.arg(1), "xmargin");
-  const auto a2 = readInt<int>(c.arg(2), "ymargin");
-  self->ensureWidgetVisible(a0, a1, a2);
-  return nullptr;
-}
-void* as_QScrollArea_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QScrollArea*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QScrollArea[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QScrollArea_Alignment, as_QScrollArea, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QScrollArea_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QScrollArea_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QScrollArea_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QScrollArea_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"EnsureVisible", &QScrollArea_EnsureVisible, as_QScrollArea, 4},
-    {"EnsureWidgetVisible", &QScrollArea_EnsureWidgetVisible, as_QScrollArea, 3},
-    {"FocusNextPrevChild", &QScrollArea_FocusNextPrevChild, as_QScrollArea, 1},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QScrollArea_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QScrollArea_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QScrollArea_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QScrollArea_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QScrollArea_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QScrollArea_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QScrollArea_SetAlignment, as_QScrollArea, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWidget", &QScrollArea_SetWidget, as_QScrollArea, 1},
-    {"SetWidgetResizable", &QScrollArea_SetWidgetResizable, as_QScrollArea, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QScrollArea_SizeHint, as_QScrollArea, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TakeWidget", &QScrollArea_TakeWidget, as_QScrollArea, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QScrollArea_Widget, as_QScrollArea, 0},
-    {"WidgetResizable", &QScrollArea_WidgetResizable, as_QScrollArea, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QScrollArea_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QScrollArea = {"widgets.QScrollArea", kMembers_QScrollArea, 306, ReceiverKind::Object};
-
 // ---- QScroller
 void* as_QScroller(void* receiver) {
   return static_cast<QScroller*>(static_cast<QObject*>(receiver));
@@ -6613,7 +5925,7 @@ nlohmann::json static_QScroller_Scroller2(GeneratedCall& c) {
 }
 nlohmann::json static_QScroller_GrabGesture(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  const auto a1 = readEnum<QScroller::ScrollerGestureType>(c.arg(1), "gestureType", kEnum8, 4);
+  const auto a1 = readEnum<QScroller::ScrollerGestureType>(c.arg(1), "gestureType", kEnum10, 4);
   return answerEnum(QScroller::grabGesture(a0, a1));
 }
 nlohmann::json static_QScroller_GrabbedGesture(GeneratedCall& c) {
@@ -6638,7 +5950,7 @@ nlohmann::json QScroller_State(GeneratedCall& c) {
 }
 nlohmann::json QScroller_HandleInput(GeneratedCall& c) {
   auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = readEnum<QScroller::Input>(c.arg(0), "input", kEnum14, 3);
+  const auto a0 = readEnum<QScroller::Input>(c.arg(0), "input", kEnum16, 3);
   const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "position");
   const auto a2 = readInt<long long>(c.arg(2), "timestamp");
   return nlohmann::json(self->handleInput(a0, a1, a2));
@@ -6794,39 +6106,451 @@ const GeneratedMember kMembers_QScroller[] = {
 };
 extern const GeneratedClass kClass_QScroller = {"widgets.QScroller", kMembers_QScroller, 39, ReceiverKind::Object};
 
-// ---- QStyleOptionRubberBand
-nlohmann::json new_QStyleOptionRubberBand(GeneratedCall& c) {
-  return answerValue<QStyleOptionRubberBand>(QStyleOptionRubberBand(), c.table, "widgets.QStyleOptionRubberBand");
+// ---- QStatusBar
+void* as_QStatusBar(void* receiver) {
+  return static_cast<QStatusBar*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QStyleOptionRubberBand_DestroyQStyleOptionRubberBand(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json new_QStatusBar(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QStatusBar(a0), c.table, "widgets.QStatusBar");
 }
-void* as_QStyleOptionRubberBand_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionRubberBand*>(receiver));
+nlohmann::json QStatusBar_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->addWidget(a0, a1);
+  return nullptr;
 }
-const GeneratedMember kMembers_QStyleOptionRubberBand[] = {
-    {"DestroyQStyleOptionRubberBand", &QStyleOptionRubberBand_DestroyQStyleOptionRubberBand, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionRubberBand_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionRubberBand_to_QStyleOption, 1},
+nlohmann::json QStatusBar_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto a2 = readInt<int>(c.arg(2), "stretch");
+  return nlohmann::json(self->insertWidget(a0, a1, a2));
+}
+nlohmann::json QStatusBar_AddPermanentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->addPermanentWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QStatusBar_InsertPermanentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto a2 = readInt<int>(c.arg(2), "stretch");
+  return nlohmann::json(self->insertPermanentWidget(a0, a1, a2));
+}
+nlohmann::json QStatusBar_RemoveWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->removeWidget(a0);
+  return nullptr;
+}
+nlohmann::json QStatusBar_SetSizeGripEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setSizeGripEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QStatusBar_IsSizeGripEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  return nlohmann::json(self->isSizeGripEnabled());
+}
+nlohmann::json QStatusBar_CurrentMessage(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  return answerText(self->currentMessage());
+}
+nlohmann::json QStatusBar_ShowMessage(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  const auto a1 = readInt<int>(c.arg(1), "timeout");
+  self->showMessage(a0, a1);
+  return nullptr;
+}
+nlohmann::json QStatusBar_ClearMessage(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  self->clearMessage();
+  return nullptr;
+}
+nlohmann::json QStatusBar_ConnectMessageChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStatusBar::messageChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+void* as_QStatusBar_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QStatusBar*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QStatusBar[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddPermanentWidget", &QStatusBar_AddPermanentWidget, as_QStatusBar, 2},
+    {"AddWidget", &QStatusBar_AddWidget, as_QStatusBar, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearMessage", &QStatusBar_ClearMessage, as_QStatusBar, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QStatusBar_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectMessageChanged", &QStatusBar_ConnectMessageChanged, as_QStatusBar, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentMessage", &QStatusBar_CurrentMessage, as_QStatusBar, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QStatusBar_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QStatusBar_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QStatusBar_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectMessageChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QStatusBar_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertPermanentWidget", &QStatusBar_InsertPermanentWidget, as_QStatusBar, 3},
+    {"InsertWidget", &QStatusBar_InsertWidget, as_QStatusBar, 3},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QStatusBar_IsSizeGripEnabled, as_QStatusBar, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QStatusBar_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QStatusBar_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QStatusBar_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QStatusBar_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QStatusBar_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveWidget", &QStatusBar_RemoveWidget, as_QStatusBar, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QStatusBar_SetSizeGripEnabled, as_QStatusBar, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMessage", &QStatusBar_ShowMessage, as_QStatusBar, 2},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QStatusBar_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QStyleOptionRubberBand = {"widgets.QStyleOptionRubberBand", kMembers_QStyleOptionRubberBand, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStatusBar = {"widgets.QStatusBar", kMembers_QStatusBar, 277, ReceiverKind::Object};
 
-// ---- QStyleOptionTitleBar
-nlohmann::json new_QStyleOptionTitleBar(GeneratedCall& c) {
-  return answerValue<QStyleOptionTitleBar>(QStyleOptionTitleBar(), c.table, "widgets.QStyleOptionTitleBar");
+// ---- QStyleOption
+nlohmann::json new_QStyleOption(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "version");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerValue<QStyleOption>(QStyleOption(a0, a1), c.table, "widgets.QStyleOption");
 }
-nlohmann::json QStyleOptionTitleBar_DestroyQStyleOptionTitleBar(GeneratedCall& c) {
+nlohmann::json QStyleOption_Init(GeneratedCall& c) {
+  auto* self = static_cast<QStyleOption*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  self->init(a0);
+  return nullptr;
+}
+nlohmann::json QStyleOption_InitFrom(GeneratedCall& c) {
+  auto* self = static_cast<QStyleOption*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  self->initFrom(a0);
+  return nullptr;
+}
+nlohmann::json QStyleOption_DestroyQStyleOption(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionTitleBar_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTitleBar*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionTitleBar[] = {
-    {"DestroyQStyleOptionTitleBar", &QStyleOptionTitleBar_DestroyQStyleOptionTitleBar, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTitleBar_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTitleBar_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOption[] = {
+    {"DestroyQStyleOption", &QStyleOption_DestroyQStyleOption, nullptr, 0},
+    {"Init", &QStyleOption_Init, nullptr, 1},
+    {"InitFrom", &QStyleOption_InitFrom, nullptr, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionTitleBar = {"widgets.QStyleOptionTitleBar", kMembers_QStyleOptionTitleBar, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOption = {"widgets.QStyleOption", kMembers_QStyleOption, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionDockWidget
+nlohmann::json new_QStyleOptionDockWidget(GeneratedCall& c) {
+  return answerValue<QStyleOptionDockWidget>(QStyleOptionDockWidget(), c.table, "widgets.QStyleOptionDockWidget");
+}
+nlohmann::json QStyleOptionDockWidget_DestroyQStyleOptionDockWidget(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionDockWidget_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionDockWidget*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionDockWidget[] = {
+    {"DestroyQStyleOptionDockWidget", &QStyleOptionDockWidget_DestroyQStyleOptionDockWidget, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionDockWidget_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionDockWidget_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionDockWidget = {"widgets.QStyleOptionDockWidget", kMembers_QStyleOptionDockWidget, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionSizeGrip
+nlohmann::json new_QStyleOptionSizeGrip(GeneratedCall& c) {
+  return answerValue<QStyleOptionSizeGrip>(QStyleOptionSizeGrip(), c.table, "widgets.QStyleOptionSizeGrip");
+}
+nlohmann::json QStyleOptionSizeGrip_DestroyQStyleOptionSizeGrip(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionSizeGrip_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionSizeGrip*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionSizeGrip[] = {
+    {"DestroyQStyleOptionSizeGrip", &QStyleOptionSizeGrip_DestroyQStyleOptionSizeGrip, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionSizeGrip_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSizeGrip_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionSizeGrip = {"widgets.QStyleOptionSizeGrip", kMembers_QStyleOptionSizeGrip, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionToolBar
+nlohmann::json new_QStyleOptionToolBar(GeneratedCall& c) {
+  return answerValue<QStyleOptionToolBar>(QStyleOptionToolBar(), c.table, "widgets.QStyleOptionToolBar");
+}
+nlohmann::json QStyleOptionToolBar_DestroyQStyleOptionToolBar(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionToolBar_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolBar*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionToolBar[] = {
+    {"DestroyQStyleOptionToolBar", &QStyleOptionToolBar_DestroyQStyleOptionToolBar, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionToolBar_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolBar_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionToolBar = {"widgets.QStyleOptionToolBar", kMembers_QStyleOptionToolBar, 3, ReceiverKind::Value};
 
 // ---- QTableWidgetItem
 nlohmann::json new_QTableWidgetItem(GeneratedCall& c) {
@@ -6996,7 +6720,7 @@ nlohmann::json QTableWidgetItem_CheckState(GeneratedCall& c) {
 }
 nlohmann::json QTableWidgetItem_SetCheckState(GeneratedCall& c) {
   auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum1, 3);
+  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum0, 3);
   self->setCheckState(a0);
   return nullptr;
 }
@@ -7089,7 +6813,7 @@ nlohmann::json QTextCharFormat_IsValid(GeneratedCall& c) {
 nlohmann::json QTextCharFormat_SetFont(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
   const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  const auto a1 = readEnum<QTextCharFormat::FontPropertiesInheritanceBehavior>(c.arg(1), "behavior", kEnum0, 2);
+  const auto a1 = readEnum<QTextCharFormat::FontPropertiesInheritanceBehavior>(c.arg(1), "behavior", kEnum2, 2);
   self->setFont(a0, a1);
   return nullptr;
 }
@@ -7165,7 +6889,7 @@ nlohmann::json QTextCharFormat_FontItalic(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetFontCapitalization(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "capitalization", kEnum3, 5);
+  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "capitalization", kEnum4, 5);
   self->setFontCapitalization(a0);
   return nullptr;
 }
@@ -7175,7 +6899,7 @@ nlohmann::json QTextCharFormat_FontCapitalization(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetFontLetterSpacingType(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::SpacingType>(c.arg(0), "letterSpacingType", kEnum0, 2);
+  const auto a0 = readEnum<QFont::SpacingType>(c.arg(0), "letterSpacingType", kEnum2, 2);
   self->setFontLetterSpacingType(a0);
   return nullptr;
 }
@@ -7265,14 +6989,14 @@ nlohmann::json QTextCharFormat_FontStretch(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetFontStyleHint(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "hint", kEnum15, 9);
-  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "strategy", kEnum16, 14);
+  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "hint", kEnum17, 9);
+  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "strategy", kEnum18, 14);
   self->setFontStyleHint(a0, a1);
   return nullptr;
 }
 nlohmann::json QTextCharFormat_SetFontStyleStrategy(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "strategy", kEnum16, 14);
+  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "strategy", kEnum18, 14);
   self->setFontStyleStrategy(a0);
   return nullptr;
 }
@@ -7286,7 +7010,7 @@ nlohmann::json QTextCharFormat_FontStyleStrategy(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetFontHintingPreference(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum8, 4);
+  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum10, 4);
   self->setFontHintingPreference(a0);
   return nullptr;
 }
@@ -7306,7 +7030,7 @@ nlohmann::json QTextCharFormat_FontKerning(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetUnderlineStyle(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QTextCharFormat::UnderlineStyle>(c.arg(0), "style", kEnum17, 8);
+  const auto a0 = readEnum<QTextCharFormat::UnderlineStyle>(c.arg(0), "style", kEnum19, 8);
   self->setUnderlineStyle(a0);
   return nullptr;
 }
@@ -7316,7 +7040,7 @@ nlohmann::json QTextCharFormat_UnderlineStyle(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetVerticalAlignment(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QTextCharFormat::VerticalAlignment>(c.arg(0), "alignment", kEnum18, 7);
+  const auto a0 = readEnum<QTextCharFormat::VerticalAlignment>(c.arg(0), "alignment", kEnum20, 7);
   self->setVerticalAlignment(a0);
   return nullptr;
 }
@@ -7522,6 +7246,258 @@ const GeneratedMember kMembers_QTextCharFormat[] = {
     {"VerticalAlignment", &QTextCharFormat_VerticalAlignment, nullptr, 0},
 };
 extern const GeneratedClass kClass_QTextCharFormat = {"gui.QTextCharFormat", kMembers_QTextCharFormat, 109, ReceiverKind::Value};
+
+// ---- QTimeLine
+void* as_QTimeLine(void* receiver) {
+  return static_cast<QTimeLine*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTimeLine(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "duration");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerNewObject(new QTimeLine(a0, a1), c.table, "core.QTimeLine");
+}
+nlohmann::json QTimeLine_State(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return answerEnum(self->state());
+}
+nlohmann::json QTimeLine_LoopCount(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->loopCount());
+}
+nlohmann::json QTimeLine_SetLoopCount(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "count");
+  self->setLoopCount(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_Direction(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return answerEnum(self->direction());
+}
+nlohmann::json QTimeLine_SetDirection(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readEnum<QTimeLine::Direction>(c.arg(0), "direction", kEnum2, 2);
+  self->setDirection(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_Duration(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->duration());
+}
+nlohmann::json QTimeLine_SetDuration(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "duration");
+  self->setDuration(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_StartFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->startFrame());
+}
+nlohmann::json QTimeLine_SetStartFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "frame");
+  self->setStartFrame(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_EndFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->endFrame());
+}
+nlohmann::json QTimeLine_SetEndFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "frame");
+  self->setEndFrame(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_SetFrameRange(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "startFrame");
+  const auto a1 = readInt<int>(c.arg(1), "endFrame");
+  self->setFrameRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTimeLine_UpdateInterval(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->updateInterval());
+}
+nlohmann::json QTimeLine_SetUpdateInterval(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "interval");
+  self->setUpdateInterval(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_CurveShape(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return answerEnum(self->curveShape());
+}
+nlohmann::json QTimeLine_SetCurveShape(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readEnum<QTimeLine::CurveShape>(c.arg(0), "shape", kEnum12, 6);
+  self->setCurveShape(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_EasingCurve(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return answerValue<QEasingCurve>(self->easingCurve(), c.table, "core.QEasingCurve");
+}
+nlohmann::json QTimeLine_SetEasingCurve(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto& a0 = readValue<QEasingCurve>(c.arg(0), c, "core.QEasingCurve", "curve");
+  self->setEasingCurve(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_CurrentTime(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->currentTime());
+}
+nlohmann::json QTimeLine_CurrentFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->currentFrame());
+}
+nlohmann::json QTimeLine_CurrentValue(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(static_cast<double>(self->currentValue()));
+}
+nlohmann::json QTimeLine_FrameForTime(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  return nlohmann::json(self->frameForTime(a0));
+}
+nlohmann::json QTimeLine_ValueForTime(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  return nlohmann::json(static_cast<double>(self->valueForTime(a0)));
+}
+nlohmann::json QTimeLine_Start(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  self->start();
+  return nullptr;
+}
+nlohmann::json QTimeLine_Resume(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  self->resume();
+  return nullptr;
+}
+nlohmann::json QTimeLine_Stop(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  self->stop();
+  return nullptr;
+}
+nlohmann::json QTimeLine_SetPaused(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readBool(c.arg(0), "paused");
+  self->setPaused(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_SetCurrentTime(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  self->setCurrentTime(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_ToggleDirection(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  self->toggleDirection();
+  return nullptr;
+}
+nlohmann::json QTimeLine_ConnectValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTimeLine::valueChanged, self, [deliver, table, self](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+    });
+  });
+}
+nlohmann::json QTimeLine_ConnectFrameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTimeLine::frameChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTimeLine_ConnectStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTimeLine::stateChanged, self, [deliver, table, self](QTimeLine::State s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QTimeLine_ConnectFinished(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTimeLine::finished, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QTimeLine[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QTimeLine_ConnectFinished, as_QTimeLine, 1},
+    {"ConnectFrameChanged", &QTimeLine_ConnectFrameChanged, as_QTimeLine, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectStateChanged", &QTimeLine_ConnectStateChanged, as_QTimeLine, 1},
+    {"ConnectValueChanged", &QTimeLine_ConnectValueChanged, as_QTimeLine, 1},
+    {"CurrentFrame", &QTimeLine_CurrentFrame, as_QTimeLine, 0},
+    {"CurrentTime", &QTimeLine_CurrentTime, as_QTimeLine, 0},
+    {"CurrentValue", &QTimeLine_CurrentValue, as_QTimeLine, 0},
+    {"CurveShape", &QTimeLine_CurveShape, as_QTimeLine, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Direction", &QTimeLine_Direction, as_QTimeLine, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectFrameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"Duration", &QTimeLine_Duration, as_QTimeLine, 0},
+    {"EasingCurve", &QTimeLine_EasingCurve, as_QTimeLine, 0},
+    {"EndFrame", &QTimeLine_EndFrame, as_QTimeLine, 0},
+    {"FrameForTime", &QTimeLine_FrameForTime, as_QTimeLine, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LoopCount", &QTimeLine_LoopCount, as_QTimeLine, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Resume", &QTimeLine_Resume, as_QTimeLine, 0},
+    {"SetCurrentTime", &QTimeLine_SetCurrentTime, as_QTimeLine, 1},
+    {"SetCurveShape", &QTimeLine_SetCurveShape, as_QTimeLine, 1},
+    {"SetDirection", &QTimeLine_SetDirection, as_QTimeLine, 1},
+    {"SetDuration", &QTimeLine_SetDuration, as_QTimeLine, 1},
+    {"SetEasingCurve", &QTimeLine_SetEasingCurve, as_QTimeLine, 1},
+    {"SetEndFrame", &QTimeLine_SetEndFrame, as_QTimeLine, 1},
+    {"SetFrameRange", &QTimeLine_SetFrameRange, as_QTimeLine, 2},
+    {"SetLoopCount", &QTimeLine_SetLoopCount, as_QTimeLine, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPaused", &QTimeLine_SetPaused, as_QTimeLine, 1},
+    {"SetStartFrame", &QTimeLine_SetStartFrame, as_QTimeLine, 1},
+    {"SetUpdateInterval", &QTimeLine_SetUpdateInterval, as_QTimeLine, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Start", &QTimeLine_Start, as_QTimeLine, 0},
+    {"StartFrame", &QTimeLine_StartFrame, as_QTimeLine, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QTimeLine_State, as_QTimeLine, 0},
+    {"Stop", &QTimeLine_Stop, as_QTimeLine, 0},
+    {"ToggleDirection", &QTimeLine_ToggleDirection, as_QTimeLine, 0},
+    {"UpdateInterval", &QTimeLine_UpdateInterval, as_QTimeLine, 0},
+    {"ValueForTime", &QTimeLine_ValueForTime, as_QTimeLine, 1},
+};
+extern const GeneratedClass kClass_QTimeLine = {"core.QTimeLine", kMembers_QTimeLine, 54, ReceiverKind::Object};
 
 // ---- QToolBox
 void* as_QToolBox(void* receiver) {
@@ -7972,7 +7948,7 @@ extern const GeneratedClass kClass_QToolBox = {"widgets.QToolBox", kMembers_QToo
 
 // ---- QTransform
 nlohmann::json new_QTransform(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum19, 1);
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum21, 1);
   return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
 }
 nlohmann::json new_QTransform2(GeneratedCall& c) {
@@ -8131,13 +8107,13 @@ nlohmann::json QTransform_Shear(GeneratedCall& c) {
 nlohmann::json QTransform_Rotate(GeneratedCall& c) {
   auto* self = static_cast<QTransform*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
-  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum1, 3);
+  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum0, 3);
   return answerValue<QTransform>(self->rotate(a0, a1), c.table, "gui.QTransform");
 }
 nlohmann::json QTransform_RotateRadians(GeneratedCall& c) {
   auto* self = static_cast<QTransform*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
-  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum1, 3);
+  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum0, 3);
   return answerValue<QTransform>(self->rotateRadians(a0, a1), c.table, "gui.QTransform");
 }
 nlohmann::json QTransform_Reset(GeneratedCall& c) {
@@ -8264,64 +8240,6 @@ const GeneratedMember kMembers_QTransform[] = {
 };
 extern const GeneratedClass kClass_QTransform = {"gui.QTransform", kMembers_QTransform, 43, ReceiverKind::Value};
 
-// ---- QValidator
-void* as_QValidator(void* receiver) {
-  return static_cast<QValidator*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QValidator_SetLocale(GeneratedCall& c) {
-  auto* self = static_cast<QValidator*>(c.self);
-  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
-  self->setLocale(a0);
-  return nullptr;
-}
-nlohmann::json QValidator_Locale(GeneratedCall& c) {
-  auto* self = static_cast<QValidator*>(c.self);
-  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
-}
-nlohmann::json QValidator_ConnectChanged(GeneratedCall& c) {
-  auto* self = static_cast<QValidator*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QValidator::changed, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QValidator[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectChanged", &QValidator_ConnectChanged, as_QValidator, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Locale", &QValidator_Locale, as_QValidator, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetLocale", &QValidator_SetLocale, as_QValidator, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QValidator = {"gui.QValidator", kMembers_QValidator, 21, ReceiverKind::Object};
-
-// ---- QWidgetData
-nlohmann::json QWidgetData_DestroyQWidgetData(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QWidgetData[] = {
-    {"DestroyQWidgetData", &QWidgetData_DestroyQWidgetData, nullptr, 0},
-};
-extern const GeneratedClass kClass_QWidgetData = {"widgets.QWidgetData", kMembers_QWidgetData, 1, ReceiverKind::Value};
-
 // ---- QWizard
 void* as_QWizard(void* receiver) {
   return static_cast<QWizard*>(static_cast<QObject*>(receiver));
@@ -8413,7 +8331,7 @@ nlohmann::json QWizard_Field(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetWizardStyle(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardStyle>(c.arg(0), "style", kEnum8, 4);
+  const auto a0 = readEnum<QWizard::WizardStyle>(c.arg(0), "style", kEnum10, 4);
   self->setWizardStyle(a0);
   return nullptr;
 }
@@ -8423,14 +8341,14 @@ nlohmann::json QWizard_WizardStyle(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum20, 17);
+  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum22, 17);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QWizard_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum20, 17);
+  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum22, 17);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QWizard_SetOptions(GeneratedCall& c) {
@@ -8445,25 +8363,25 @@ nlohmann::json QWizard_Options(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetButtonText(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum21, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum23, 11);
   const auto a1 = readText(c.arg(1), "text");
   self->setButtonText(a0, a1);
   return nullptr;
 }
 nlohmann::json QWizard_ButtonText(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum21, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum23, 11);
   return answerText(self->buttonText(a0));
 }
 nlohmann::json QWizard_SetButtonLayout(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readList<QList<QWizard::WizardButton>>(c.arg(0), "layout", [&](const nlohmann::json& e) { return readEnum<QWizard::WizardButton>(e, "layout", kEnum21, 11); });
+  const auto a0 = readList<QList<QWizard::WizardButton>>(c.arg(0), "layout", [&](const nlohmann::json& e) { return readEnum<QWizard::WizardButton>(e, "layout", kEnum23, 11); });
   self->setButtonLayout(a0);
   return nullptr;
 }
 nlohmann::json QWizard_SetButton(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum21, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum23, 11);
   const auto a1 = readObject<QAbstractButton>(c.arg(1), c, "QAbstractButton", false, "button");
   refuseAncestor(a1, self, "button");
   self->setButton(a0, a1);
@@ -8471,12 +8389,12 @@ nlohmann::json QWizard_SetButton(GeneratedCall& c) {
 }
 nlohmann::json QWizard_Button(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum21, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum23, 11);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
 }
 nlohmann::json QWizard_SetTitleFormat(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum8, 4);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum10, 4);
   self->setTitleFormat(a0);
   return nullptr;
 }
@@ -8486,7 +8404,7 @@ nlohmann::json QWizard_TitleFormat(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetSubTitleFormat(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum8, 4);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum10, 4);
   self->setSubTitleFormat(a0);
   return nullptr;
 }
@@ -8496,14 +8414,14 @@ nlohmann::json QWizard_SubTitleFormat(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetPixmap(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum8, 4);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum10, 4);
   const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
   self->setPixmap(a0, a1);
   return nullptr;
 }
 nlohmann::json QWizard_Pixmap(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum8, 4);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum10, 4);
   return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
 }
 nlohmann::json QWizard_SetSideWidget(GeneratedCall& c) {

@@ -11,99 +11,144 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum4[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum6[] = {-1LL, 0LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum8[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 11LL, 15LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 4LL, 5LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
-const long long kEnum15[] = {1LL, 2LL, 3LL};
+const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum1[] = {0LL, 1LL};
+const long long kEnum2[] = {0LL, 1LL, 2LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL};
+const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum5[] = {-1LL, 0LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum7[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum8[] = {0LL, 1LL, 2LL, 11LL, 15LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
+const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum11[] = {0LL, 1LL, 2LL, 4LL, 5LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
+const long long kEnum13[] = {1LL, 2LL};
+const long long kEnum14[] = {1LL, 2LL, 3LL};
 }  // namespace
 
-// ---- QAbstractState
-void* as_QAbstractState(void* receiver) {
-  return static_cast<QAbstractState*>(static_cast<QObject*>(receiver));
+// ---- QAbstractItemDelegate
+void* as_QAbstractItemDelegate(void* receiver) {
+  return static_cast<QAbstractItemDelegate*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QAbstractState_ParentState(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentState())), c.table, "core.QState");
+nlohmann::json QAbstractItemDelegate_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
 }
-nlohmann::json QAbstractState_Machine(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->machine())), c.table, "core.QStateMachine");
+nlohmann::json QAbstractItemDelegate_CreateEditor(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
 }
-nlohmann::json QAbstractState_Active(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  return nlohmann::json(self->active());
+nlohmann::json QAbstractItemDelegate_DestroyEditor(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  self->destroyEditor(a0, a1);
+  return nullptr;
 }
-nlohmann::json QAbstractState_ConnectEntered(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
+nlohmann::json QAbstractItemDelegate_SetEditorData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  self->setEditorData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QAbstractItemDelegate_SetModelData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->setModelData(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QAbstractItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->updateEditorGeometry(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json static_QAbstractItemDelegate_ElidedText(GeneratedCall& c) {
+  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fontMetrics");
+  const auto a1 = readInt<int>(c.arg(1), "width");
+  const auto a2 = readEnum<Qt::TextElideMode>(c.arg(2), "mode", kEnum0, 4);
+  const auto a3 = readText(c.arg(3), "text");
+  return answerText(QAbstractItemDelegate::elidedText(a0, a1, a2, a3));
+}
+nlohmann::json QAbstractItemDelegate_PaintingRoles(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  return answerList(self->paintingRoles(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QAbstractItemDelegate_ConnectCommitData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractState::entered, self, [deliver, table, self]() {
+    return QObject::connect(self, &QAbstractItemDelegate::commitData, self, [deliver, table, self](QWidget* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget")}); });
     });
   });
 }
-nlohmann::json QAbstractState_ConnectExited(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
+nlohmann::json QAbstractItemDelegate_ConnectCloseEditor(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractState::exited, self, [deliver, table, self]() {
+    return QObject::connect(self, &QAbstractItemDelegate::closeEditor, self, [deliver, table, self](QWidget* s0, QAbstractItemDelegate::EndEditHint s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerEnum(s1)}); });
     });
   });
 }
-nlohmann::json QAbstractState_ConnectActiveChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
+nlohmann::json QAbstractItemDelegate_ConnectSizeHintChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractState::activeChanged, self, [deliver, table, self](bool s0) {
+    return QObject::connect(self, &QAbstractItemDelegate::sizeHintChanged, self, [deliver, table, self](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
-const GeneratedMember kMembers_QAbstractState[] = {
-    {"Active", &QAbstractState_Active, as_QAbstractState, 0},
+const GeneratedMember kMembers_QAbstractItemDelegate[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectActiveChanged", &QAbstractState_ConnectActiveChanged, as_QAbstractState, 1},
+    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
+    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEntered", &QAbstractState_ConnectEntered, as_QAbstractState, 1},
-    {"ConnectExited", &QAbstractState_ConnectExited, as_QAbstractState, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
+    {"CreateEditor", &QAbstractItemDelegate_CreateEditor, as_QAbstractItemDelegate, 3},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
+    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
+    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
+    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectExited", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractState_Machine, as_QAbstractState, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentState", &QAbstractState_ParentState, as_QAbstractState, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEditorData", &QAbstractItemDelegate_SetEditorData, as_QAbstractItemDelegate, 2},
+    {"SetModelData", &QAbstractItemDelegate_SetModelData, as_QAbstractItemDelegate, 3},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeHint", &QAbstractItemDelegate_SizeHint, as_QAbstractItemDelegate, 2},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"UpdateEditorGeometry", &QAbstractItemDelegate_UpdateEditorGeometry, as_QAbstractItemDelegate, 3},
 };
-extern const GeneratedClass kClass_QAbstractState = {"core.QAbstractState", kMembers_QAbstractState, 26, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractItemDelegate = {"widgets.QAbstractItemDelegate", kMembers_QAbstractItemDelegate, 30, ReceiverKind::Object};
 
 // ---- QAbstractTextDocumentLayout
 void* as_QAbstractTextDocumentLayout(void* receiver) {
@@ -112,7 +157,7 @@ void* as_QAbstractTextDocumentLayout(void* receiver) {
 nlohmann::json QAbstractTextDocumentLayout_HitTest(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "accuracy", kEnum0, 2);
+  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "accuracy", kEnum1, 2);
   return nlohmann::json(self->hitTest(a0, a1));
 }
 nlohmann::json QAbstractTextDocumentLayout_AnchorAt(GeneratedCall& c) {
@@ -255,369 +300,6 @@ const GeneratedMember kMembers_QAbstractTextDocumentLayout[] = {
 };
 extern const GeneratedClass kClass_QAbstractTextDocumentLayout = {"gui.QAbstractTextDocumentLayout", kMembers_QAbstractTextDocumentLayout, 37, ReceiverKind::Object};
 
-// ---- QCheckBox
-void* as_QCheckBox(void* receiver) {
-  return static_cast<QCheckBox*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QCheckBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QCheckBox(a0), c.table, "widgets.QCheckBox");
-}
-nlohmann::json new_QCheckBox2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QCheckBox(a0, a1), c.table, "widgets.QCheckBox");
-}
-nlohmann::json QCheckBox_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QCheckBox_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QCheckBox_SetTristate(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "y");
-  self->setTristate(a0);
-  return nullptr;
-}
-nlohmann::json QCheckBox_IsTristate(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return nlohmann::json(self->isTristate());
-}
-nlohmann::json QCheckBox_CheckState(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return answerEnum(self->checkState());
-}
-nlohmann::json QCheckBox_SetCheckState(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum1, 3);
-  self->setCheckState(a0);
-  return nullptr;
-}
-nlohmann::json QCheckBox_ConnectStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCheckBox::stateChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-void* as_QCheckBox_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QCheckBox*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QCheckBox[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
-    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
-    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CheckState", &QCheckBox_CheckState, as_QCheckBox, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QCheckBox_to_QPaintDevice, 0},
-    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
-    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectStateChanged", &QCheckBox_ConnectStateChanged, as_QCheckBox, 1},
-    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QCheckBox_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QCheckBox_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QCheckBox_to_QPaintDevice, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QCheckBox_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
-    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
-    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsTristate", &QCheckBox_IsTristate, as_QCheckBox, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QCheckBox_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QCheckBox_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QCheckBox_MinimumSizeHint, as_QCheckBox, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QCheckBox_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QCheckBox_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QCheckBox_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
-    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
-    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckState", &QCheckBox_SetCheckState, as_QCheckBox, 1},
-    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
-    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
-    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTristate", &QCheckBox_SetTristate, as_QCheckBox, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QCheckBox_SizeHint, as_QCheckBox, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
-    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QCheckBox_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QCheckBox = {"widgets.QCheckBox", kMembers_QCheckBox, 305, ReceiverKind::Object};
-
 // ---- QCompleter
 void* as_QCompleter(void* receiver) {
   return static_cast<QCompleter*>(static_cast<QObject*>(receiver));
@@ -661,7 +343,7 @@ nlohmann::json QCompleter_Model(GeneratedCall& c) {
 }
 nlohmann::json QCompleter_SetCompletionMode(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readEnum<QCompleter::CompletionMode>(c.arg(0), "mode", kEnum1, 3);
+  const auto a0 = readEnum<QCompleter::CompletionMode>(c.arg(0), "mode", kEnum2, 3);
   self->setCompletionMode(a0);
   return nullptr;
 }
@@ -692,7 +374,7 @@ nlohmann::json QCompleter_SetPopup(GeneratedCall& c) {
 }
 nlohmann::json QCompleter_SetCaseSensitivity(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "caseSensitivity", kEnum0, 2);
+  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "caseSensitivity", kEnum1, 2);
   self->setCaseSensitivity(a0);
   return nullptr;
 }
@@ -702,7 +384,7 @@ nlohmann::json QCompleter_CaseSensitivity(GeneratedCall& c) {
 }
 nlohmann::json QCompleter_SetModelSorting(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readEnum<QCompleter::ModelSorting>(c.arg(0), "sorting", kEnum1, 3);
+  const auto a0 = readEnum<QCompleter::ModelSorting>(c.arg(0), "sorting", kEnum2, 3);
   self->setModelSorting(a0);
   return nullptr;
 }
@@ -912,13 +594,13 @@ nlohmann::json static_QCoreApplication_Arguments(GeneratedCall&) {
   return answerTextList(QCoreApplication::arguments());
 }
 nlohmann::json static_QCoreApplication_SetAttribute(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum2, 33);
+  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum3, 33);
   const auto a1 = readBool(c.arg(1), "on");
   QCoreApplication::setAttribute(a0, a1);
   return nullptr;
 }
 nlohmann::json static_QCoreApplication_TestAttribute(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum2, 33);
+  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum3, 33);
   return nlohmann::json(QCoreApplication::testAttribute(a0));
 }
 nlohmann::json static_QCoreApplication_SetOrganizationDomain(GeneratedCall& c) {
@@ -1470,435 +1152,82 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
 };
 extern const GeneratedClass kClass_QDesktopWidget = {"widgets.QDesktopWidget", kMembers_QDesktopWidget, 285, ReceiverKind::Object};
 
-// ---- QEvent
-nlohmann::json new_QEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum3, 170);
-  return answerValue<QEvent>(QEvent(a0), c.table, "core.QEvent");
+// ---- QEventTransition
+void* as_QEventTransition(void* receiver) {
+  return static_cast<QEventTransition*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QEvent_Type(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  return answerEnum(self->type());
+nlohmann::json new_QEventTransition(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
+  return answerNewObject(new QEventTransition(a0), c.table, "core.QEventTransition");
 }
-nlohmann::json QEvent_Spontaneous(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  return nlohmann::json(self->spontaneous());
+nlohmann::json new_QEventTransition2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum4, 170);
+  const auto a2 = readObject<QState>(c.arg(2), c, "QState", true, "sourceState");
+  return answerNewObject(new QEventTransition(a0, a1, a2), c.table, "core.QEventTransition");
 }
-nlohmann::json QEvent_SetAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  const auto a0 = readBool(c.arg(0), "accepted");
-  self->setAccepted(a0);
+nlohmann::json QEventTransition_EventSource(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->eventSource())), c.table, "core.QObject");
+}
+nlohmann::json QEventTransition_SetEventSource(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  refuseAncestor(a0, self, "object");
+  self->setEventSource(a0);
   return nullptr;
 }
-nlohmann::json QEvent_IsAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  return nlohmann::json(self->isAccepted());
+nlohmann::json QEventTransition_EventType(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  return answerEnum(self->eventType());
 }
-nlohmann::json QEvent_Accept(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  self->accept();
+nlohmann::json QEventTransition_SetEventType(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum4, 170);
+  self->setEventType(a0);
   return nullptr;
 }
-nlohmann::json QEvent_Ignore(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  self->ignore();
-  return nullptr;
-}
-nlohmann::json static_QEvent_RegisterEventType(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "hint");
-  return nlohmann::json(QEvent::registerEventType(a0));
-}
-nlohmann::json QEvent_DestroyQEvent(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QEvent[] = {
-    {"Accept", &QEvent_Accept, nullptr, 0},
-    {"DestroyQEvent", &QEvent_DestroyQEvent, nullptr, 0},
-    {"Ignore", &QEvent_Ignore, nullptr, 0},
-    {"IsAccepted", &QEvent_IsAccepted, nullptr, 0},
-    {"SetAccepted", &QEvent_SetAccepted, nullptr, 1},
-    {"Spontaneous", &QEvent_Spontaneous, nullptr, 0},
-    {"Type", &QEvent_Type, nullptr, 0},
-};
-extern const GeneratedClass kClass_QEvent = {"core.QEvent", kMembers_QEvent, 7, ReceiverKind::Value};
-
-// ---- QFileIconProvider
-extern const GeneratedClass kClass_QFileIconProvider = {"widgets.QFileIconProvider", nullptr, 0, ReceiverKind::Object};
-
-// ---- QFontDialog
-void* as_QFontDialog(void* receiver) {
-  return static_cast<QFontDialog*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QFontDialog(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QFontDialog(a0), c.table, "widgets.QFontDialog");
-}
-nlohmann::json new_QFontDialog2(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "initial");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QFontDialog(a0, a1), c.table, "widgets.QFontDialog");
-}
-nlohmann::json QFontDialog_SetCurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setCurrentFont(a0);
-  return nullptr;
-}
-nlohmann::json QFontDialog_CurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
-}
-nlohmann::json QFontDialog_SelectedFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  return answerValue<QFont>(self->selectedFont(), c.table, "gui.QFont");
-}
-nlohmann::json QFontDialog_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum4, 6);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
-  return nullptr;
-}
-nlohmann::json QFontDialog_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum4, 6);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QFontDialog_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readFlags<QFlags<QFontDialog::FontDialogOption>>(c.arg(0), "options", 63LL);
-  self->setOptions(a0);
-  return nullptr;
-}
-nlohmann::json QFontDialog_Options(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  return answerFlags(self->options());
-}
-nlohmann::json QFontDialog_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QFontDialog_ConnectCurrentFontChanged(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFontDialog::currentFontChanged, self, [deliver, table, self](QFont s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
-    });
-  });
-}
-nlohmann::json QFontDialog_ConnectFontSelected(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFontDialog::fontSelected, self, [deliver, table, self](QFont s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
-    });
-  });
-}
-void* as_QFontDialog_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QFontDialog*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QFontDialog[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+const GeneratedMember kMembers_QEventTransition[] = {
+    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
+    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QFontDialog_to_QPaintDevice, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCurrentFontChanged", &QFontDialog_ConnectCurrentFontChanged, as_QFontDialog, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectFontSelected", &QFontDialog_ConnectFontSelected, as_QFontDialog, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentFont", &QFontDialog_CurrentFont, as_QFontDialog, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
+    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
+    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QFontDialog_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFontDialog_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFontDialog_to_QPaintDevice, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentFontChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectFontSelected", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QFontDialog_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
+    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFontDialog_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFontDialog_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Options", &QFontDialog_Options, as_QFontDialog, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFontDialog_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFontDialog_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFontDialog_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectedFont", &QFontDialog_SelectedFont, as_QFontDialog, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentFont", &QFontDialog_SetCurrentFont, as_QFontDialog, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
+    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QFontDialog_SetOption, as_QFontDialog, 2},
-    {"SetOptions", &QFontDialog_SetOptions, as_QFontDialog, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QFontDialog_SetVisible, as_QFontDialog, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
+    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
+    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QFontDialog_TestOption, as_QFontDialog, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QFontDialog_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
+    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
+    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
 };
-extern const GeneratedClass kClass_QFontDialog = {"widgets.QFontDialog", kMembers_QFontDialog, 294, ReceiverKind::Object};
+extern const GeneratedClass kClass_QEventTransition = {"core.QEventTransition", kMembers_QEventTransition, 38, ReceiverKind::Object};
 
 // ---- QFontMetrics
 nlohmann::json new_QFontMetrics(GeneratedCall& c) {
@@ -2051,7 +1380,7 @@ nlohmann::json QFontMetrics_TightBoundingRect(GeneratedCall& c) {
 nlohmann::json QFontMetrics_ElidedText(GeneratedCall& c) {
   auto* self = static_cast<QFontMetrics*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readEnum<Qt::TextElideMode>(c.arg(1), "mode", kEnum5, 4);
+  const auto a1 = readEnum<Qt::TextElideMode>(c.arg(1), "mode", kEnum0, 4);
   const auto a2 = readInt<int>(c.arg(2), "width");
   const auto a3 = readInt<int>(c.arg(3), "flags");
   return answerText(self->elidedText(a0, a1, a2, a3));
@@ -2116,6 +1445,95 @@ const GeneratedMember kMembers_QFontMetrics[] = {
     {"XHeight", &QFontMetrics_XHeight, nullptr, 0},
 };
 extern const GeneratedClass kClass_QFontMetrics = {"gui.QFontMetrics", kMembers_QFontMetrics, 34, ReceiverKind::Value};
+
+// ---- QGraphicsBlurEffect
+void* as_QGraphicsBlurEffect(void* receiver) {
+  return static_cast<QGraphicsBlurEffect*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsBlurEffect(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QGraphicsBlurEffect(a0), c.table, "widgets.QGraphicsBlurEffect");
+}
+nlohmann::json QGraphicsBlurEffect_BoundingRectFor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsBlurEffect_BlurRadius(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->blurRadius()));
+}
+nlohmann::json QGraphicsBlurEffect_BlurHints(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  return answerFlags(self->blurHints());
+}
+nlohmann::json QGraphicsBlurEffect_SetBlurRadius(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "blurRadius"));
+  self->setBlurRadius(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsBlurEffect_SetBlurHints(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  const auto a0 = readFlags<QFlags<QGraphicsBlurEffect::BlurHint>>(c.arg(0), "hints", 3LL);
+  self->setBlurHints(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsBlurEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsBlurEffect::blurRadiusChanged, self, [deliver, table, self](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+    });
+  });
+}
+nlohmann::json QGraphicsBlurEffect_ConnectBlurHintsChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsBlurEffect::blurHintsChanged, self, [deliver, table, self](QFlags<QGraphicsBlurEffect::BlurHint> s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsBlurEffect[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BlurHints", &QGraphicsBlurEffect_BlurHints, as_QGraphicsBlurEffect, 0},
+    {"BlurRadius", &QGraphicsBlurEffect_BlurRadius, as_QGraphicsBlurEffect, 0},
+    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
+    {"BoundingRectFor", &QGraphicsBlurEffect_BoundingRectFor, as_QGraphicsBlurEffect, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectBlurHintsChanged", &QGraphicsBlurEffect_ConnectBlurHintsChanged, as_QGraphicsBlurEffect, 1},
+    {"ConnectBlurRadiusChanged", &QGraphicsBlurEffect_ConnectBlurRadiusChanged, as_QGraphicsBlurEffect, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectBlurHintsChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectBlurRadiusChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetBlurHints", &QGraphicsBlurEffect_SetBlurHints, as_QGraphicsBlurEffect, 1},
+    {"SetBlurRadius", &QGraphicsBlurEffect_SetBlurRadius, as_QGraphicsBlurEffect, 1},
+    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
+};
+extern const GeneratedClass kClass_QGraphicsBlurEffect = {"widgets.QGraphicsBlurEffect", kMembers_QGraphicsBlurEffect, 32, ReceiverKind::Object};
 
 // ---- QGraphicsDropShadowEffect
 void* as_QGraphicsDropShadowEffect(void* receiver) {
@@ -2601,7 +2019,7 @@ nlohmann::json QGraphicsScene_ItemIndexMethod(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_SetItemIndexMethod(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<QGraphicsScene::ItemIndexMethod>(c.arg(0), "method", kEnum6, 2);
+  const auto a0 = readEnum<QGraphicsScene::ItemIndexMethod>(c.arg(0), "method", kEnum5, 2);
   self->setItemIndexMethod(a0);
   return nullptr;
 }
@@ -2631,45 +2049,45 @@ nlohmann::json QGraphicsScene_ItemsBoundingRect(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_Items(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum0, 2);
+  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum1, 2);
   return answerList(self->items(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum5, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum0, 2);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum1, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items3(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum5, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum0, 2);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum1, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items4(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum5, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum0, 2);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum1, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items5(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum5, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum0, 2);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum1, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_CollidingItems(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum5, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
   return answerList(self->collidingItems(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_ItemAt(GeneratedCall& c) {
@@ -2684,8 +2102,8 @@ nlohmann::json QGraphicsScene_Items6(GeneratedCall& c) {
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum5, 4);
-  const auto a5 = readEnum<Qt::SortOrder>(c.arg(5), "order", kEnum0, 2);
+  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum0, 4);
+  const auto a5 = readEnum<Qt::SortOrder>(c.arg(5), "order", kEnum1, 2);
   const auto& a6 = readValue<QTransform>(c.arg(6), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3, a4, a5, a6), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
@@ -2714,7 +2132,7 @@ nlohmann::json QGraphicsScene_SetSelectionArea(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_SetSelectionArea2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum5, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
   const auto& a2 = readValue<QTransform>(c.arg(2), c, "gui.QTransform", "deviceTransform");
   self->setSelectionArea(a0, a1, a2);
   return nullptr;
@@ -2722,8 +2140,8 @@ nlohmann::json QGraphicsScene_SetSelectionArea2(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_SetSelectionArea3(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionOperation>(c.arg(1), "selectionOperation", kEnum0, 2);
-  const auto a2 = readEnum<Qt::ItemSelectionMode>(c.arg(2), "mode", kEnum5, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionOperation>(c.arg(1), "selectionOperation", kEnum1, 2);
+  const auto a2 = readEnum<Qt::ItemSelectionMode>(c.arg(2), "mode", kEnum0, 4);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   self->setSelectionArea(a0, a1, a2, a3);
   return nullptr;
@@ -2869,7 +2287,7 @@ nlohmann::json QGraphicsScene_FocusItem(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_SetFocusItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<Qt::FocusReason>(c.arg(1), "focusReason", kEnum7, 9);
+  const auto a1 = readEnum<Qt::FocusReason>(c.arg(1), "focusReason", kEnum6, 9);
   self->setFocusItem(a0, a1);
   return nullptr;
 }
@@ -2879,7 +2297,7 @@ nlohmann::json QGraphicsScene_HasFocus(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_SetFocus(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum7, 9);
+  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum6, 9);
   self->setFocus(a0);
   return nullptr;
 }
@@ -2924,7 +2342,7 @@ nlohmann::json QGraphicsScene_SetForegroundBrush(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum8, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum7, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QGraphicsScene_Views(GeneratedCall& c) {
@@ -3199,95 +2617,123 @@ const GeneratedMember kMembers_QGraphicsScene[] = {
 };
 extern const GeneratedClass kClass_QGraphicsScene = {"widgets.QGraphicsScene", kMembers_QGraphicsScene, 101, ReceiverKind::Object};
 
-// ---- QGraphicsSceneEvent
-nlohmann::json new_QGraphicsSceneEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum3, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneEvent(a0), c.table, "widgets.QGraphicsSceneEvent");
+// ---- QGraphicsSceneContextMenuEvent
+nlohmann::json new_QGraphicsSceneContextMenuEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum4, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneContextMenuEvent(a0), c.table, "widgets.QGraphicsSceneContextMenuEvent");
 }
-nlohmann::json QGraphicsSceneEvent_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+nlohmann::json QGraphicsSceneContextMenuEvent_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
 }
-nlohmann::json QGraphicsSceneEvent_DestroyQGraphicsSceneEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
+nlohmann::json QGraphicsSceneContextMenuEvent_SetPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setScenePos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->setScreenPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_Modifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerFlags(self->modifiers());
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_SetModifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifiers(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_Reason(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerEnum(self->reason());
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_SetReason(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto a0 = readEnum<QGraphicsSceneContextMenuEvent::Reason>(c.arg(0), "reason", kEnum2, 3);
+  self->setReason(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_DestroyQGraphicsSceneContextMenuEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
   return destroyItem(c, [self] {
     refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
     delete self;
   });
 }
-void* as_QGraphicsSceneEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+void* as_QGraphicsSceneContextMenuEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-void* as_QGraphicsSceneEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+void* as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent(void* receiver) {
+  return static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
 }
-const GeneratedMember kMembers_QGraphicsSceneEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneEvent", &QGraphicsSceneEvent_DestroyQGraphicsSceneEvent, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneEvent_to_QEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 0},
+void* as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsSceneContextMenuEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneContextMenuEvent", &QGraphicsSceneContextMenuEvent_DestroyQGraphicsSceneContextMenuEvent, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"Modifiers", &QGraphicsSceneContextMenuEvent_Modifiers, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"Pos", &QGraphicsSceneContextMenuEvent_Pos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"Reason", &QGraphicsSceneContextMenuEvent_Reason, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"ScenePos", &QGraphicsSceneContextMenuEvent_ScenePos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"ScreenPos", &QGraphicsSceneContextMenuEvent_ScreenPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneContextMenuEvent_to_QEvent, 1},
+    {"SetModifiers", &QGraphicsSceneContextMenuEvent_SetModifiers, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"SetPos", &QGraphicsSceneContextMenuEvent_SetPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"SetReason", &QGraphicsSceneContextMenuEvent_SetReason, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"SetScenePos", &QGraphicsSceneContextMenuEvent_SetScenePos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneContextMenuEvent_SetScreenPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneEvent, 0},
 };
-extern const GeneratedClass kClass_QGraphicsSceneEvent = {"widgets.QGraphicsSceneEvent", kMembers_QGraphicsSceneEvent, 8, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsSceneContextMenuEvent = {"widgets.QGraphicsSceneContextMenuEvent", kMembers_QGraphicsSceneContextMenuEvent, 18, ReceiverKind::Item};
 
-// ---- QGraphicsSceneResizeEvent
-nlohmann::json new_QGraphicsSceneResizeEvent(GeneratedCall& c) {
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneResizeEvent(), c.table, "widgets.QGraphicsSceneResizeEvent");
+// ---- QGraphicsTransform
+void* as_QGraphicsTransform(void* receiver) {
+  return static_cast<QGraphicsTransform*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QGraphicsSceneResizeEvent_OldSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  return answerValue<QSizeF>(self->oldSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsSceneResizeEvent_SetOldSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setOldSize(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneResizeEvent_NewSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  return answerValue<QSizeF>(self->newSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsSceneResizeEvent_SetNewSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setNewSize(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneResizeEvent_DestroyQGraphicsSceneResizeEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsSceneResizeEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneResizeEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent(void* receiver) {
-  return static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneResizeEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneResizeEvent", &QGraphicsSceneResizeEvent_DestroyQGraphicsSceneResizeEvent, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"NewSize", &QGraphicsSceneResizeEvent_NewSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
-    {"OldSize", &QGraphicsSceneResizeEvent_OldSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneResizeEvent_to_QEvent, 1},
-    {"SetNewSize", &QGraphicsSceneResizeEvent_SetNewSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 1},
-    {"SetOldSize", &QGraphicsSceneResizeEvent_SetOldSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneEvent, 0},
+const GeneratedMember kMembers_QGraphicsTransform[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
 };
-extern const GeneratedClass kClass_QGraphicsSceneResizeEvent = {"widgets.QGraphicsSceneResizeEvent", kMembers_QGraphicsSceneResizeEvent, 12, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsTransform = {"widgets.QGraphicsTransform", kMembers_QGraphicsTransform, 17, ReceiverKind::Object};
 
 // ---- QGraphicsWidget
 void* as_QGraphicsWidget(void* receiver) {
@@ -3319,7 +2765,7 @@ nlohmann::json QGraphicsWidget_LayoutDirection(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsWidget_SetLayoutDirection(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum1, 3);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum2, 3);
   self->setLayoutDirection(a0);
   return nullptr;
 }
@@ -3482,7 +2928,7 @@ nlohmann::json QGraphicsWidget_FocusPolicy(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsWidget_SetFocusPolicy(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum9, 5);
+  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum8, 5);
   self->setFocusPolicy(a0);
   return nullptr;
 }
@@ -3500,7 +2946,7 @@ nlohmann::json QGraphicsWidget_FocusWidget(GeneratedCall& c) {
 nlohmann::json QGraphicsWidget_GrabShortcut(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
   const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "sequence");
-  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum5, 4);
+  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum0, 4);
   return nlohmann::json(self->grabShortcut(a0, a1));
 }
 nlohmann::json QGraphicsWidget_ReleaseShortcut(GeneratedCall& c) {
@@ -3566,14 +3012,14 @@ nlohmann::json QGraphicsWidget_Actions(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsWidget_SetAttribute(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum10, 112);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum9, 112);
   const auto a1 = readBool(c.arg(1), "on");
   self->setAttribute(a0, a1);
   return nullptr;
 }
 nlohmann::json QGraphicsWidget_TestAttribute(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum10, 112);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum9, 112);
   return nlohmann::json(self->testAttribute(a0));
 }
 nlohmann::json QGraphicsWidget_Type(GeneratedCall& c) {
@@ -3866,7 +3312,6 @@ const GeneratedMember kMembers_QGraphicsWidget[] = {
     {"SetPalette", &QGraphicsWidget_SetPalette, as_QGraphicsWidget, 1},
     {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsWidget_to_QGraphicsItem, 1},
     {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
     {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsWidget_to_QGraphicsItem, 1},
     {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsWidget_to_QGraphicsItem, 2},
     {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
@@ -3930,105 +3375,7 @@ const GeneratedMember kMembers_QGraphicsWidget[] = {
     {"Y", &QGraphicsItem_Y, as_QGraphicsWidget_to_QGraphicsItem, 0},
     {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsWidget_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsWidget = {"widgets.QGraphicsWidget", kMembers_QGraphicsWidget, 310, ReceiverKind::Object};
-
-// ---- QHBoxLayout
-void* as_QHBoxLayout(void* receiver) {
-  return static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QHBoxLayout(GeneratedCall& c) {
-  return answerNewObject(new QHBoxLayout(), c.table, "widgets.QHBoxLayout");
-}
-nlohmann::json new_QHBoxLayout2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerNewObject(new QHBoxLayout(a0), c.table, "widgets.QHBoxLayout");
-}
-void* as_QHBoxLayout_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QHBoxLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
-    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
-    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
-    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
-    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
-    {"Alignment", &QLayoutItem_Alignment, as_QHBoxLayout_to_QLayoutItem, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
-    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
-    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
-    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
-    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
-    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
-    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
-    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
-    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
-    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
-    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
-    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QHBoxLayout_to_QLayoutItem, 0},
-    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
-    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-    {"Widget", &QLayoutItem_Widget, as_QHBoxLayout_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QHBoxLayout = {"widgets.QHBoxLayout", kMembers_QHBoxLayout, 80, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsWidget = {"widgets.QGraphicsWidget", kMembers_QGraphicsWidget, 309, ReceiverKind::Object};
 
 // ---- QIcon
 nlohmann::json new_QIcon(GeneratedCall& c) {
@@ -4046,23 +3393,23 @@ nlohmann::json QIcon_Pixmap(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
   refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum5, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum0, 2);
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum1, 2);
   return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
 }
 nlohmann::json QIcon_Pixmap2(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
   const auto a1 = readPixelSide(c.arg(1), "h");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum5, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum0, 2);
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum1, 2);
   return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
 }
 nlohmann::json QIcon_Pixmap3(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "extent");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum5, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum0, 2);
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum1, 2);
   return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
 }
 nlohmann::json QIcon_Pixmap4(GeneratedCall& c) {
@@ -4070,16 +3417,16 @@ nlohmann::json QIcon_Pixmap4(GeneratedCall& c) {
   const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
   const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
   refuseLargePixelSize(a1.width(), a1.height(), "size");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum5, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum0, 2);
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum1, 2);
   return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
 }
 nlohmann::json QIcon_ActualSize(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
   refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum5, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum0, 2);
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum1, 2);
   return answerValue<QSize>(self->actualSize(a0, a1, a2), c.table, "core.QSize");
 }
 nlohmann::json QIcon_ActualSize2(GeneratedCall& c) {
@@ -4087,8 +3434,8 @@ nlohmann::json QIcon_ActualSize2(GeneratedCall& c) {
   const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
   const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
   refuseLargePixelSize(a1.width(), a1.height(), "size");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum5, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum0, 2);
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum1, 2);
   return answerValue<QSize>(self->actualSize(a0, a1, a2, a3), c.table, "core.QSize");
 }
 nlohmann::json QIcon_Name(GeneratedCall& c) {
@@ -4115,8 +3462,8 @@ nlohmann::json QIcon_CacheKey(GeneratedCall& c) {
 nlohmann::json QIcon_AddPixmap(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum5, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum0, 2);
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum1, 2);
   self->addPixmap(a0, a1, a2);
   return nullptr;
 }
@@ -4125,15 +3472,15 @@ nlohmann::json QIcon_AddFile(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "fileName");
   const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
   refuseLargePixelSize(a1.width(), a1.height(), "size");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum5, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum0, 2);
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum1, 2);
   self->addFile(a0, a1, a2, a3);
   return nullptr;
 }
 nlohmann::json QIcon_AvailableSizes(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readEnum<QIcon::Mode>(c.arg(0), "mode", kEnum5, 4);
-  const auto a1 = readEnum<QIcon::State>(c.arg(1), "state", kEnum0, 2);
+  const auto a0 = readEnum<QIcon::Mode>(c.arg(0), "mode", kEnum0, 4);
+  const auto a1 = readEnum<QIcon::State>(c.arg(1), "state", kEnum1, 2);
   return answerList(self->availableSizes(a0, a1), [&](const auto& e) { return answerValue<QSize>(e, c.table, "core.QSize"); });
 }
 nlohmann::json QIcon_SetIsMask(GeneratedCall& c) {
@@ -4279,7 +3626,7 @@ nlohmann::json QInputMethod_InputDirection(GeneratedCall& c) {
   return answerEnum(self->inputDirection());
 }
 nlohmann::json static_QInputMethod_QueryFocusObject(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum8, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum7, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
   return answerVariant(QInputMethod::queryFocusObject(a0, a1), c.table);
 }
@@ -4311,7 +3658,7 @@ nlohmann::json QInputMethod_Commit(GeneratedCall& c) {
 }
 nlohmann::json QInputMethod_InvokeAction(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
-  const auto a0 = readEnum<QInputMethod::Action>(c.arg(0), "a", kEnum0, 2);
+  const auto a0 = readEnum<QInputMethod::Action>(c.arg(0), "a", kEnum1, 2);
   const auto a1 = readInt<int>(c.arg(1), "cursorPosition");
   self->invokeAction(a0, a1);
   return nullptr;
@@ -4452,6 +3799,87 @@ const GeneratedMember kMembers_QInputMethod[] = {
 };
 extern const GeneratedClass kClass_QInputMethod = {"gui.QInputMethod", kMembers_QInputMethod, 52, ReceiverKind::Object};
 
+// ---- QKeyEventTransition
+void* as_QKeyEventTransition(void* receiver) {
+  return static_cast<QKeyEventTransition*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QKeyEventTransition(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
+  return answerNewObject(new QKeyEventTransition(a0), c.table, "widgets.QKeyEventTransition");
+}
+nlohmann::json new_QKeyEventTransition2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum4, 170);
+  const auto a2 = readInt<int>(c.arg(2), "key");
+  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
+  return answerNewObject(new QKeyEventTransition(a0, a1, a2, a3), c.table, "widgets.QKeyEventTransition");
+}
+nlohmann::json QKeyEventTransition_Key(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  return nlohmann::json(self->key());
+}
+nlohmann::json QKeyEventTransition_SetKey(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "key");
+  self->setKey(a0);
+  return nullptr;
+}
+nlohmann::json QKeyEventTransition_ModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  return answerFlags(self->modifierMask());
+}
+nlohmann::json QKeyEventTransition_SetModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifierMask(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QKeyEventTransition[] = {
+    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
+    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
+    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
+    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
+    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"Key", &QKeyEventTransition_Key, as_QKeyEventTransition, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
+    {"ModifierMask", &QKeyEventTransition_ModifierMask, as_QKeyEventTransition, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
+    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
+    {"SetKey", &QKeyEventTransition_SetKey, as_QKeyEventTransition, 1},
+    {"SetModifierMask", &QKeyEventTransition_SetModifierMask, as_QKeyEventTransition, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
+    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
+    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
+    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
+    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+};
+extern const GeneratedClass kClass_QKeyEventTransition = {"widgets.QKeyEventTransition", kMembers_QKeyEventTransition, 42, ReceiverKind::Object};
+
 // ---- QLineEdit
 void* as_QLineEdit(void* receiver) {
   return static_cast<QLineEdit*>(static_cast<QObject*>(receiver));
@@ -4519,7 +3947,7 @@ nlohmann::json QLineEdit_EchoMode(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_SetEchoMode(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "a0", kEnum5, 4);
+  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "a0", kEnum0, 4);
   self->setEchoMode(a0);
   return nullptr;
 }
@@ -4695,7 +4123,7 @@ nlohmann::json QLineEdit_DragEnabled(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_SetCursorMoveStyle(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum0, 2);
+  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum1, 2);
   self->setCursorMoveStyle(a0);
   return nullptr;
 }
@@ -4740,14 +4168,14 @@ nlohmann::json QLineEdit_AddAction(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
   refuseAncestor(a0, self, "action");
-  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum0, 2);
+  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum1, 2);
   self->addAction(a0, a1);
   return nullptr;
 }
 nlohmann::json QLineEdit_AddAction2(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum0, 2);
+  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum1, 2);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
 }
 nlohmann::json QLineEdit_SetText(GeneratedCall& c) {
@@ -4878,12 +4306,12 @@ nlohmann::json QLineEdit_ConnectInputRejected(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum8, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum7, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QLineEdit_InputMethodQuery2(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum8, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum7, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
   return answerVariant(self->inputMethodQuery(a0, a1), c.table);
 }
@@ -5363,7 +4791,7 @@ nlohmann::json QListWidget_VisualItemRect(GeneratedCall& c) {
 }
 nlohmann::json QListWidget_SortItems(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum0, 2);
+  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum1, 2);
   self->sortItems(a0);
   return nullptr;
 }
@@ -5456,7 +4884,7 @@ nlohmann::json QListWidget_SetItemHidden(GeneratedCall& c) {
 nlohmann::json QListWidget_ScrollToItem(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
   const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum5, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum0, 4);
   self->scrollToItem(a0, a1);
   return nullptr;
 }
@@ -6137,13 +5565,13 @@ nlohmann::json QMenuBar_SetCornerWidget(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
-  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum5, 4);
+  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum0, 4);
   self->setCornerWidget(a0, a1);
   return nullptr;
 }
 nlohmann::json QMenuBar_CornerWidget(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum5, 4);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum0, 4);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget(a0))), c.table, "widgets.QWidget");
 }
 nlohmann::json QMenuBar_IsNativeMenuBar(GeneratedCall& c) {
@@ -6626,178 +6054,6 @@ const GeneratedMember kMembers_QMimeData[] = {
 };
 extern const GeneratedClass kClass_QMimeData = {"core.QMimeData", kMembers_QMimeData, 38, ReceiverKind::Object};
 
-// ---- QModelIndex
-nlohmann::json new_QModelIndex(GeneratedCall& c) {
-  return answerValue<QModelIndex>(QModelIndex(), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_Row(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->row());
-}
-nlohmann::json QModelIndex_Column(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->column());
-}
-nlohmann::json QModelIndex_InternalId(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->internalId());
-}
-nlohmann::json QModelIndex_Parent(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return answerValue<QModelIndex>(self->parent(), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_Sibling(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerValue<QModelIndex>(self->sibling(a0, a1), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_SiblingAtColumn(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerValue<QModelIndex>(self->siblingAtColumn(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_SiblingAtRow(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return answerValue<QModelIndex>(self->siblingAtRow(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_Child(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerValue<QModelIndex>(self->child(a0, a1), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_Data(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  return answerVariant(self->data(a0), c.table);
-}
-nlohmann::json QModelIndex_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return answerFlags(self->flags());
-}
-nlohmann::json QModelIndex_Model(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QModelIndex_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QModelIndex_DestroyQModelIndex(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QModelIndex[] = {
-    {"Child", &QModelIndex_Child, nullptr, 2},
-    {"Column", &QModelIndex_Column, nullptr, 0},
-    {"Data", &QModelIndex_Data, nullptr, 1},
-    {"DestroyQModelIndex", &QModelIndex_DestroyQModelIndex, nullptr, 0},
-    {"Flags", &QModelIndex_Flags, nullptr, 0},
-    {"InternalId", &QModelIndex_InternalId, nullptr, 0},
-    {"IsValid", &QModelIndex_IsValid, nullptr, 0},
-    {"Model", &QModelIndex_Model, nullptr, 0},
-    {"Parent", &QModelIndex_Parent, nullptr, 0},
-    {"Row", &QModelIndex_Row, nullptr, 0},
-    {"Sibling", &QModelIndex_Sibling, nullptr, 2},
-    {"SiblingAtColumn", &QModelIndex_SiblingAtColumn, nullptr, 1},
-    {"SiblingAtRow", &QModelIndex_SiblingAtRow, nullptr, 1},
-};
-extern const GeneratedClass kClass_QModelIndex = {"core.QModelIndex", kMembers_QModelIndex, 13, ReceiverKind::Value};
-
-// ---- QMouseEventTransition
-void* as_QMouseEventTransition(void* receiver) {
-  return static_cast<QMouseEventTransition*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QMouseEventTransition(GeneratedCall& c) {
-  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  return answerNewObject(new QMouseEventTransition(a0), c.table, "widgets.QMouseEventTransition");
-}
-nlohmann::json new_QMouseEventTransition2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum3, 170);
-  const auto a2 = readEnum<Qt::MouseButton>(c.arg(2), "button", kEnum11, 30);
-  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
-  return answerNewObject(new QMouseEventTransition(a0, a1, a2, a3), c.table, "widgets.QMouseEventTransition");
-}
-nlohmann::json QMouseEventTransition_Button(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  return answerEnum(self->button());
-}
-nlohmann::json QMouseEventTransition_SetButton(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum11, 30);
-  self->setButton(a0);
-  return nullptr;
-}
-nlohmann::json QMouseEventTransition_ModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  return answerFlags(self->modifierMask());
-}
-nlohmann::json QMouseEventTransition_SetModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifierMask(a0);
-  return nullptr;
-}
-nlohmann::json QMouseEventTransition_HitTestPath(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  return answerValue<QPainterPath>(self->hitTestPath(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QMouseEventTransition_SetHitTestPath(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  self->setHitTestPath(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QMouseEventTransition[] = {
-    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
-    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Button", &QMouseEventTransition_Button, as_QMouseEventTransition, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
-    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
-    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
-    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
-    {"HitTestPath", &QMouseEventTransition_HitTestPath, as_QMouseEventTransition, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
-    {"ModifierMask", &QMouseEventTransition_ModifierMask, as_QMouseEventTransition, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetButton", &QMouseEventTransition_SetButton, as_QMouseEventTransition, 1},
-    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
-    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
-    {"SetHitTestPath", &QMouseEventTransition_SetHitTestPath, as_QMouseEventTransition, 1},
-    {"SetModifierMask", &QMouseEventTransition_SetModifierMask, as_QMouseEventTransition, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
-    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
-    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
-    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
-    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
-};
-extern const GeneratedClass kClass_QMouseEventTransition = {"widgets.QMouseEventTransition", kMembers_QMouseEventTransition, 44, ReceiverKind::Object};
-
 // ---- QPalette
 nlohmann::json new_QPalette(GeneratedCall& c) {
   return answerValue<QPalette>(QPalette(), c.table, "gui.QPalette");
@@ -6807,7 +6063,7 @@ nlohmann::json new_QPalette2(GeneratedCall& c) {
   return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
 }
 nlohmann::json new_QPalette3(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "button", kEnum12, 20);
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "button", kEnum10, 20);
   return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
 }
 nlohmann::json new_QPalette4(GeneratedCall& c) {
@@ -6843,62 +6099,62 @@ nlohmann::json QPalette_CurrentColorGroup(GeneratedCall& c) {
 }
 nlohmann::json QPalette_SetCurrentColorGroup(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum13, 5);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
   refuseUnless(a0 < QPalette::NColorGroups, "the current colour group must be Active, Disabled or Inactive");
   self->setCurrentColorGroup(a0);
   return nullptr;
 }
 nlohmann::json QPalette_Color(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum13, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum14, 21);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
   return answerValue<QColor>(self->color(a0, a1), c.table, "gui.QColor");
 }
 nlohmann::json QPalette_Brush(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum13, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum14, 21);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
   return answerValue<QBrush>(self->brush(a0, a1), c.table, "gui.QBrush");
 }
 nlohmann::json QPalette_SetColor(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum13, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum14, 21);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
   const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
   self->setColor(a0, a1, a2);
   return nullptr;
 }
 nlohmann::json QPalette_SetColor2(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum14, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum12, 21);
   const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
   self->setColor(a0, a1);
   return nullptr;
 }
 nlohmann::json QPalette_SetBrush(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum14, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum12, 21);
   const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
   self->setBrush(a0, a1);
   return nullptr;
 }
 nlohmann::json QPalette_IsBrushSet(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum13, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum14, 21);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
   return nlohmann::json(self->isBrushSet(a0, a1));
 }
 nlohmann::json QPalette_SetBrush2(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum13, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum14, 21);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
   const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
   self->setBrush(a0, a1, a2);
   return nullptr;
 }
 nlohmann::json QPalette_SetColorGroup(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr", kEnum13, 5);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr", kEnum11, 5);
   const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "windowText");
   const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "button");
   const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "light");
@@ -6913,18 +6169,18 @@ nlohmann::json QPalette_SetColorGroup(GeneratedCall& c) {
 }
 nlohmann::json QPalette_IsEqual(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr1", kEnum13, 5);
-  const auto a1 = readEnum<QPalette::ColorGroup>(c.arg(1), "cr2", kEnum13, 5);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr1", kEnum11, 5);
+  const auto a1 = readEnum<QPalette::ColorGroup>(c.arg(1), "cr2", kEnum11, 5);
   return nlohmann::json(self->isEqual(a0, a1));
 }
 nlohmann::json QPalette_Color2(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum14, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum12, 21);
   return answerValue<QColor>(self->color(a0), c.table, "gui.QColor");
 }
 nlohmann::json QPalette_Brush2(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum14, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum12, 21);
   return answerValue<QBrush>(self->brush(a0), c.table, "gui.QBrush");
 }
 nlohmann::json QPalette_WindowText(GeneratedCall& c) {
@@ -7087,93 +6343,161 @@ const GeneratedMember kMembers_QPalette[] = {
 };
 extern const GeneratedClass kClass_QPalette = {"gui.QPalette", kMembers_QPalette, 41, ReceiverKind::Value};
 
-// ---- QStatusBar
-void* as_QStatusBar(void* receiver) {
-  return static_cast<QStatusBar*>(static_cast<QObject*>(receiver));
+// ---- QPanGesture
+void* as_QPanGesture(void* receiver) {
+  return static_cast<QPanGesture*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QStatusBar(GeneratedCall& c) {
+nlohmann::json new_QPanGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QPanGesture(a0), c.table, "widgets.QPanGesture");
+}
+nlohmann::json QPanGesture_LastOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return answerValue<QPointF>(self->lastOffset(), c.table, "core.QPointF");
+}
+nlohmann::json QPanGesture_Offset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
+}
+nlohmann::json QPanGesture_Delta(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return answerValue<QPointF>(self->delta(), c.table, "core.QPointF");
+}
+nlohmann::json QPanGesture_Acceleration(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->acceleration()));
+}
+nlohmann::json QPanGesture_SetLastOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  self->setLastOffset(a0);
+  return nullptr;
+}
+nlohmann::json QPanGesture_SetOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  self->setOffset(a0);
+  return nullptr;
+}
+nlohmann::json QPanGesture_SetAcceleration(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setAcceleration(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QPanGesture[] = {
+    {"Acceleration", &QPanGesture_Acceleration, as_QPanGesture, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Delta", &QPanGesture_Delta, as_QPanGesture, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LastOffset", &QPanGesture_LastOffset, as_QPanGesture, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Offset", &QPanGesture_Offset, as_QPanGesture, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetAcceleration", &QPanGesture_SetAcceleration, as_QPanGesture, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
+    {"SetLastOffset", &QPanGesture_SetLastOffset, as_QPanGesture, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOffset", &QPanGesture_SetOffset, as_QPanGesture, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
+};
+extern const GeneratedClass kClass_QPanGesture = {"widgets.QPanGesture", kMembers_QPanGesture, 32, ReceiverKind::Object};
+
+// ---- QPushButton
+void* as_QPushButton(void* receiver) {
+  return static_cast<QPushButton*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QPushButton(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QStatusBar(a0), c.table, "widgets.QStatusBar");
+  return answerNewObject(new QPushButton(a0), c.table, "widgets.QPushButton");
 }
-nlohmann::json QStatusBar_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->addWidget(a0, a1);
-  return nullptr;
+nlohmann::json new_QPushButton2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QPushButton(a0, a1), c.table, "widgets.QPushButton");
 }
-nlohmann::json QStatusBar_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto a2 = readInt<int>(c.arg(2), "stretch");
-  return nlohmann::json(self->insertWidget(a0, a1, a2));
+nlohmann::json new_QPushButton3(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
+  return answerNewObject(new QPushButton(a0, a1, a2), c.table, "widgets.QPushButton");
 }
-nlohmann::json QStatusBar_AddPermanentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->addPermanentWidget(a0, a1);
-  return nullptr;
+nlohmann::json QPushButton_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QStatusBar_InsertPermanentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto a2 = readInt<int>(c.arg(2), "stretch");
-  return nlohmann::json(self->insertPermanentWidget(a0, a1, a2));
+nlohmann::json QPushButton_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QStatusBar_RemoveWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->removeWidget(a0);
-  return nullptr;
+nlohmann::json QPushButton_AutoDefault(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return nlohmann::json(self->autoDefault());
 }
-nlohmann::json QStatusBar_SetSizeGripEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
+nlohmann::json QPushButton_SetAutoDefault(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
   const auto a0 = readBool(c.arg(0), "a0");
-  self->setSizeGripEnabled(a0);
+  self->setAutoDefault(a0);
   return nullptr;
 }
-nlohmann::json QStatusBar_IsSizeGripEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  return nlohmann::json(self->isSizeGripEnabled());
+nlohmann::json QPushButton_IsDefault(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return nlohmann::json(self->isDefault());
 }
-nlohmann::json QStatusBar_CurrentMessage(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  return answerText(self->currentMessage());
-}
-nlohmann::json QStatusBar_ShowMessage(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  const auto a1 = readInt<int>(c.arg(1), "timeout");
-  self->showMessage(a0, a1);
+nlohmann::json QPushButton_SetDefault(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setDefault(a0);
   return nullptr;
 }
-nlohmann::json QStatusBar_ClearMessage(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  self->clearMessage();
+nlohmann::json QPushButton_SetMenu(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  self->setMenu(a0);
   return nullptr;
 }
-nlohmann::json QStatusBar_ConnectMessageChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStatusBar::messageChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
+nlohmann::json QPushButton_Menu(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menu())), c.table, "widgets.QMenu");
 }
-void* as_QStatusBar_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QStatusBar*>(static_cast<QObject*>(receiver)));
+nlohmann::json QPushButton_SetFlat(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setFlat(a0);
+  return nullptr;
 }
-const GeneratedMember kMembers_QStatusBar[] = {
+nlohmann::json QPushButton_IsFlat(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return nlohmann::json(self->isFlat());
+}
+nlohmann::json QPushButton_ShowMenu(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  self->showMenu();
+  return nullptr;
+}
+void* as_QPushButton_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QPushButton*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QPushButton[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -7181,8 +6505,338 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddPermanentWidget", &QStatusBar_AddPermanentWidget, as_QStatusBar, 2},
-    {"AddWidget", &QStatusBar_AddWidget, as_QStatusBar, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
+    {"AutoDefault", &QPushButton_AutoDefault, as_QPushButton, 0},
+    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
+    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
+    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QPushButton_to_QPaintDevice, 0},
+    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
+    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
+    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QPushButton_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QPushButton_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QPushButton_to_QPaintDevice, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QPushButton_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
+    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
+    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
+    {"IsDefault", &QPushButton_IsDefault, as_QPushButton, 0},
+    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFlat", &QPushButton_IsFlat, as_QPushButton, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QPushButton_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QPushButton_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Menu", &QPushButton_Menu, as_QPushButton, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QPushButton_MinimumSizeHint, as_QPushButton, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QPushButton_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QPushButton_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QPushButton_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoDefault", &QPushButton_SetAutoDefault, as_QPushButton, 1},
+    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
+    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
+    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
+    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefault", &QPushButton_SetDefault, as_QPushButton, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlat", &QPushButton_SetFlat, as_QPushButton, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
+    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMenu", &QPushButton_SetMenu, as_QPushButton, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMenu", &QPushButton_ShowMenu, as_QPushButton, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QPushButton_SizeHint, as_QPushButton, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
+    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QPushButton_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QPushButton = {"widgets.QPushButton", kMembers_QPushButton, 308, ReceiverKind::Object};
+
+// ---- QScrollBar
+void* as_QScrollBar(void* receiver) {
+  return static_cast<QScrollBar*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QScrollBar(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QScrollBar(a0), c.table, "widgets.QScrollBar");
+}
+nlohmann::json new_QScrollBar2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum13, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QScrollBar(a0, a1), c.table, "widgets.QScrollBar");
+}
+nlohmann::json QScrollBar_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QScrollBar*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+void* as_QScrollBar_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QScrollBar*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QScrollBar[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
@@ -7195,13 +6849,17 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearMessage", &QStatusBar_ClearMessage, as_QStatusBar, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QStatusBar_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QScrollBar_to_QPaintDevice, 0},
+    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectMessageChanged", &QStatusBar_ConnectMessageChanged, as_QStatusBar, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
+    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
+    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
+    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
+    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -7209,17 +6867,21 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentMessage", &QStatusBar_CurrentMessage, as_QStatusBar, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QStatusBar_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QScrollBar_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QStatusBar_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QStatusBar_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QScrollBar_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QScrollBar_to_QPaintDevice, 0},
+    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectMessageChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -7243,18 +6905,19 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QStatusBar_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QScrollBar_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertPermanentWidget", &QStatusBar_InsertPermanentWidget, as_QStatusBar, 3},
-    {"InsertWidget", &QStatusBar_InsertWidget, as_QStatusBar, 3},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
+    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
@@ -7267,7 +6930,7 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QStatusBar_IsSizeGripEnabled, as_QStatusBar, 0},
+    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -7279,8 +6942,8 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QStatusBar_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QStatusBar_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QScrollBar_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QScrollBar_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -7289,9 +6952,11 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
     {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
@@ -7302,14 +6967,16 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QStatusBar_to_QPaintDevice, 0},
+    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QScrollBar_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QStatusBar_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QStatusBar_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QScrollBar_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QScrollBar_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -7319,7 +6986,6 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveWidget", &QStatusBar_RemoveWidget, as_QStatusBar, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
@@ -7360,35 +7026,46 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
+    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
+    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QStatusBar_SetSizeGripEnabled, as_QStatusBar, 1},
+    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
+    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -7405,14 +7082,15 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMessage", &QStatusBar_ShowMessage, as_QStatusBar, 2},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeHint", &QScrollBar_SizeHint, as_QScrollBar, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
@@ -7422,6 +7100,7 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
@@ -7433,10 +7112,11 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QStatusBar_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QScrollBar_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -7452,86 +7132,70 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QStatusBar = {"widgets.QStatusBar", kMembers_QStatusBar, 277, ReceiverKind::Object};
+extern const GeneratedClass kClass_QScrollBar = {"widgets.QScrollBar", kMembers_QScrollBar, 301, ReceiverKind::Object};
 
-// ---- QStyleOption
-nlohmann::json new_QStyleOption(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "version");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerValue<QStyleOption>(QStyleOption(a0, a1), c.table, "widgets.QStyleOption");
+// ---- QStyleHintReturnMask
+nlohmann::json new_QStyleHintReturnMask(GeneratedCall& c) {
+  return answerValue<QStyleHintReturnMask>(QStyleHintReturnMask(), c.table, "widgets.QStyleHintReturnMask");
 }
-nlohmann::json QStyleOption_Init(GeneratedCall& c) {
-  auto* self = static_cast<QStyleOption*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  self->init(a0);
-  return nullptr;
-}
-nlohmann::json QStyleOption_InitFrom(GeneratedCall& c) {
-  auto* self = static_cast<QStyleOption*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  self->initFrom(a0);
-  return nullptr;
-}
-nlohmann::json QStyleOption_DestroyQStyleOption(GeneratedCall& c) {
+nlohmann::json QStyleHintReturnMask_DestroyQStyleHintReturnMask(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QStyleOption[] = {
-    {"DestroyQStyleOption", &QStyleOption_DestroyQStyleOption, nullptr, 0},
-    {"Init", &QStyleOption_Init, nullptr, 1},
-    {"InitFrom", &QStyleOption_InitFrom, nullptr, 1},
+const GeneratedMember kMembers_QStyleHintReturnMask[] = {
+    {"DestroyQStyleHintReturnMask", &QStyleHintReturnMask_DestroyQStyleHintReturnMask, nullptr, 0},
 };
-extern const GeneratedClass kClass_QStyleOption = {"widgets.QStyleOption", kMembers_QStyleOption, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleHintReturnMask = {"widgets.QStyleHintReturnMask", kMembers_QStyleHintReturnMask, 1, ReceiverKind::Value};
 
-// ---- QStyleOptionDockWidget
-nlohmann::json new_QStyleOptionDockWidget(GeneratedCall& c) {
-  return answerValue<QStyleOptionDockWidget>(QStyleOptionDockWidget(), c.table, "widgets.QStyleOptionDockWidget");
+// ---- QStyleOptionFocusRect
+nlohmann::json new_QStyleOptionFocusRect(GeneratedCall& c) {
+  return answerValue<QStyleOptionFocusRect>(QStyleOptionFocusRect(), c.table, "widgets.QStyleOptionFocusRect");
 }
-nlohmann::json QStyleOptionDockWidget_DestroyQStyleOptionDockWidget(GeneratedCall& c) {
+nlohmann::json QStyleOptionFocusRect_DestroyQStyleOptionFocusRect(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionDockWidget_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionDockWidget*>(receiver));
+void* as_QStyleOptionFocusRect_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionFocusRect*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionDockWidget[] = {
-    {"DestroyQStyleOptionDockWidget", &QStyleOptionDockWidget_DestroyQStyleOptionDockWidget, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionDockWidget_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionDockWidget_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionFocusRect[] = {
+    {"DestroyQStyleOptionFocusRect", &QStyleOptionFocusRect_DestroyQStyleOptionFocusRect, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionFocusRect_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionFocusRect_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionDockWidget = {"widgets.QStyleOptionDockWidget", kMembers_QStyleOptionDockWidget, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionFocusRect = {"widgets.QStyleOptionFocusRect", kMembers_QStyleOptionFocusRect, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionSizeGrip
-nlohmann::json new_QStyleOptionSizeGrip(GeneratedCall& c) {
-  return answerValue<QStyleOptionSizeGrip>(QStyleOptionSizeGrip(), c.table, "widgets.QStyleOptionSizeGrip");
+// ---- QStyleOptionSlider
+nlohmann::json new_QStyleOptionSlider(GeneratedCall& c) {
+  return answerValue<QStyleOptionSlider>(QStyleOptionSlider(), c.table, "widgets.QStyleOptionSlider");
 }
-nlohmann::json QStyleOptionSizeGrip_DestroyQStyleOptionSizeGrip(GeneratedCall& c) {
+nlohmann::json QStyleOptionSlider_DestroyQStyleOptionSlider(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionSizeGrip_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionSizeGrip*>(receiver));
+void* as_QStyleOptionSlider_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionSlider*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionSizeGrip[] = {
-    {"DestroyQStyleOptionSizeGrip", &QStyleOptionSizeGrip_DestroyQStyleOptionSizeGrip, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionSizeGrip_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSizeGrip_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionSlider[] = {
+    {"DestroyQStyleOptionSlider", &QStyleOptionSlider_DestroyQStyleOptionSlider, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionSlider_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSlider_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionSizeGrip = {"widgets.QStyleOptionSizeGrip", kMembers_QStyleOptionSizeGrip, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionSlider = {"widgets.QStyleOptionSlider", kMembers_QStyleOptionSlider, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionToolBar
-nlohmann::json new_QStyleOptionToolBar(GeneratedCall& c) {
-  return answerValue<QStyleOptionToolBar>(QStyleOptionToolBar(), c.table, "widgets.QStyleOptionToolBar");
+// ---- QStyleOptionToolBox
+nlohmann::json new_QStyleOptionToolBox(GeneratedCall& c) {
+  return answerValue<QStyleOptionToolBox>(QStyleOptionToolBox(), c.table, "widgets.QStyleOptionToolBox");
 }
-nlohmann::json QStyleOptionToolBar_DestroyQStyleOptionToolBar(GeneratedCall& c) {
+nlohmann::json QStyleOptionToolBox_DestroyQStyleOptionToolBox(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionToolBar_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolBar*>(receiver));
+void* as_QStyleOptionToolBox_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolBox*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionToolBar[] = {
-    {"DestroyQStyleOptionToolBar", &QStyleOptionToolBar_DestroyQStyleOptionToolBar, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionToolBar_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolBar_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionToolBox[] = {
+    {"DestroyQStyleOptionToolBox", &QStyleOptionToolBox_DestroyQStyleOptionToolBox, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionToolBox_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolBox_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionToolBar = {"widgets.QStyleOptionToolBar", kMembers_QStyleOptionToolBar, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionToolBox = {"widgets.QStyleOptionToolBox", kMembers_QStyleOptionToolBox, 3, ReceiverKind::Value};
 
 // ---- QTextDocument
 void* as_QTextDocument(void* receiver) {
@@ -7603,14 +7267,14 @@ nlohmann::json QTextDocument_DocumentLayout(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_SetMetaInformation(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum0, 2);
+  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum1, 2);
   const auto a1 = readText(c.arg(1), "a1");
   self->setMetaInformation(a0, a1);
   return nullptr;
 }
 nlohmann::json QTextDocument_MetaInformation(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum0, 2);
+  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum1, 2);
   return answerText(self->metaInformation(a0));
 }
 nlohmann::json QTextDocument_ToHtml(GeneratedCall& c) {
@@ -7875,7 +7539,7 @@ nlohmann::json QTextDocument_DefaultStyleSheet(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_ClearUndoRedoStacks(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::Stacks>(c.arg(0), "historyToClear", kEnum15, 3);
+  const auto a0 = readEnum<QTextDocument::Stacks>(c.arg(0), "historyToClear", kEnum14, 3);
   self->clearUndoRedoStacks(a0);
   return nullptr;
 }
@@ -7915,7 +7579,7 @@ nlohmann::json QTextDocument_DefaultCursorMoveStyle(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_SetDefaultCursorMoveStyle(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum0, 2);
+  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum1, 2);
   self->setDefaultCursorMoveStyle(a0);
   return nullptr;
 }
@@ -8151,6 +7815,51 @@ const GeneratedMember kMembers_QTextDocument[] = {
     {"UseDesignMetrics", &QTextDocument_UseDesignMetrics, as_QTextDocument, 0},
 };
 extern const GeneratedClass kClass_QTextDocument = {"gui.QTextDocument", kMembers_QTextDocument, 113, ReceiverKind::Object};
+
+// ---- QTextObject
+void* as_QTextObject(void* receiver) {
+  return static_cast<QTextObject*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QTextObject_Format(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return answerValue<QTextFormat>(self->format(), c.table, "gui.QTextFormat");
+}
+nlohmann::json QTextObject_FormatIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return nlohmann::json(self->formatIndex());
+}
+nlohmann::json QTextObject_Document(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QTextObject_ObjectIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return nlohmann::json(self->objectIndex());
+}
+const GeneratedMember kMembers_QTextObject[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Document", &QTextObject_Document, as_QTextObject, 0},
+    {"Format", &QTextObject_Format, as_QTextObject, 0},
+    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QTextObject = {"gui.QTextObject", kMembers_QTextObject, 21, ReceiverKind::Object};
 
 // ---- QTreeView
 void* as_QTreeView(void* receiver) {
@@ -8413,7 +8122,7 @@ nlohmann::json QTreeView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   checkOwner(a0, self->model(), "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum5, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum0, 4);
   self->scrollTo(a0, a1);
   return nullptr;
 }
@@ -8520,7 +8229,7 @@ nlohmann::json QTreeView_SortByColumn(GeneratedCall& c) {
 nlohmann::json QTreeView_SortByColumn2(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum0, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum1, 2);
   self->sortByColumn(a0, a1);
   return nullptr;
 }
@@ -9186,5 +8895,491 @@ const GeneratedMember kMembers_QUndoGroup[] = {
     {"UndoText", &QUndoGroup_UndoText, as_QUndoGroup, 0},
 };
 extern const GeneratedClass kClass_QUndoGroup = {"widgets.QUndoGroup", kMembers_QUndoGroup, 45, ReceiverKind::Object};
+
+// ---- QUndoView
+void* as_QUndoView(void* receiver) {
+  return static_cast<QUndoView*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QUndoView(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QUndoView(a0), c.table, "widgets.QUndoView");
+}
+nlohmann::json new_QUndoView2(GeneratedCall& c) {
+  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QUndoView(a0, a1), c.table, "widgets.QUndoView");
+}
+nlohmann::json new_QUndoView3(GeneratedCall& c) {
+  const auto a0 = readObject<QUndoGroup>(c.arg(0), c, "QUndoGroup", false, "group");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QUndoView(a0, a1), c.table, "widgets.QUndoView");
+}
+nlohmann::json QUndoView_Stack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->stack())), c.table, "widgets.QUndoStack");
+}
+nlohmann::json QUndoView_Group(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->group())), c.table, "widgets.QUndoGroup");
+}
+nlohmann::json QUndoView_SetEmptyLabel(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  const auto a0 = readText(c.arg(0), "label");
+  self->setEmptyLabel(a0);
+  return nullptr;
+}
+nlohmann::json QUndoView_EmptyLabel(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  return answerText(self->emptyLabel());
+}
+nlohmann::json QUndoView_SetCleanIcon(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setCleanIcon(a0);
+  return nullptr;
+}
+nlohmann::json QUndoView_CleanIcon(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  return answerValue<QIcon>(self->cleanIcon(), c.table, "gui.QIcon");
+}
+nlohmann::json QUndoView_SetStack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
+  refuseAncestor(a0, self, "stack");
+  self->setStack(a0);
+  return nullptr;
+}
+nlohmann::json QUndoView_SetGroup(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  const auto a0 = readObject<QUndoGroup>(c.arg(0), c, "QUndoGroup", false, "group");
+  refuseAncestor(a0, self, "group");
+  self->setGroup(a0);
+  return nullptr;
+}
+void* as_QUndoView_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QUndoView*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QUndoView[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BatchSize", &QListView_BatchSize, as_QListView, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"CleanIcon", &QUndoView_CleanIcon, as_QUndoView, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearPropertyFlags", &QListView_ClearPropertyFlags, as_QListView, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QUndoView_to_QPaintDevice, 0},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectIndexesMoved", &QListView_ConnectIndexesMoved, as_QListView, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QUndoView_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QUndoView_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QUndoView_to_QPaintDevice, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectIndexesMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QListView_DoItemsLayout, as_QListView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"EmptyLabel", &QUndoView_EmptyLabel, as_QUndoView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Flow", &QListView_Flow, as_QListView, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"GridSize", &QListView_GridSize, as_QListView, 0},
+    {"Group", &QUndoView_Group, as_QUndoView, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QUndoView_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexAt", &QListView_IndexAt, as_QListView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsRowHidden", &QListView_IsRowHidden, as_QListView, 1},
+    {"IsSelectionRectVisible", &QListView_IsSelectionRectVisible, as_QListView, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"IsWrapping", &QListView_IsWrapping, as_QListView, 0},
+    {"ItemAlignment", &QListView_ItemAlignment, as_QListView, 0},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LayoutMode", &QListView_LayoutMode, as_QListView, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QUndoView_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QUndoView_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"ModelColumn", &QListView_ModelColumn, as_QListView, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"Movement", &QListView_Movement, as_QListView, 0},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QUndoView_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QUndoView_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QUndoView_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QListView_Reset, as_QListView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeMode", &QListView_ResizeMode, as_QListView, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QListView_ScrollTo, as_QListView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetBatchSize", &QListView_SetBatchSize, as_QListView, 1},
+    {"SetCleanIcon", &QUndoView_SetCleanIcon, as_QUndoView, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEmptyLabel", &QUndoView_SetEmptyLabel, as_QUndoView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlow", &QListView_SetFlow, as_QListView, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGridSize", &QListView_SetGridSize, as_QListView, 1},
+    {"SetGroup", &QUndoView_SetGroup, as_QUndoView, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemAlignment", &QListView_SetItemAlignment, as_QListView, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QAbstractItemView_SetModel, as_QAbstractItemView, 1},
+    {"SetModelColumn", &QListView_SetModelColumn, as_QListView, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetMovement", &QListView_SetMovement, as_QListView, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
+    {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
+    {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QAbstractItemView_SetSelectionModel, as_QAbstractItemView, 1},
+    {"SetSelectionRectVisible", &QListView_SetSelectionRectVisible, as_QListView, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpacing", &QListView_SetSpacing, as_QListView, 1},
+    {"SetStack", &QUndoView_SetStack, as_QUndoView, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUniformItemSizes", &QListView_SetUniformItemSizes, as_QListView, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewMode", &QListView_SetViewMode, as_QListView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrap", &QListView_SetWordWrap, as_QListView, 1},
+    {"SetWrapping", &QListView_SetWrapping, as_QListView, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"Spacing", &QListView_Spacing, as_QListView, 0},
+    {"Stack", &QUndoView_Stack, as_QUndoView, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UniformItemSizes", &QListView_UniformItemSizes, as_QListView, 0},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"ViewMode", &QListView_ViewMode, as_QListView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualRect", &QListView_VisualRect, as_QListView, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QUndoView_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrap", &QListView_WordWrap, as_QListView, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QUndoView = {"widgets.QUndoView", kMembers_QUndoView, 419, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

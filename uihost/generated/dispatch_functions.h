@@ -2112,7 +2112,6 @@ nlohmann::json QGraphicsLayoutItem_ContentsRect(GeneratedCall& c);
 nlohmann::json QGraphicsLayoutItem_EffectiveSizeHint(GeneratedCall& c);
 nlohmann::json QGraphicsLayoutItem_UpdateGeometry(GeneratedCall& c);
 nlohmann::json QGraphicsLayoutItem_ParentLayoutItem(GeneratedCall& c);
-nlohmann::json QGraphicsLayoutItem_SetParentLayoutItem(GeneratedCall& c);
 nlohmann::json QGraphicsLayoutItem_IsLayout(GeneratedCall& c);
 nlohmann::json QGraphicsLayoutItem_GraphicsItem(GeneratedCall& c);
 nlohmann::json QGraphicsLayoutItem_OwnedByLayout(GeneratedCall& c);
