@@ -377,5 +377,41 @@ TEST_F(FuzzFindingsTest, AGraphicsLayoutsParentIsAWidgetOrTheLayoutHoldingIt) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, AnEventTransitionLetsGoOfItsSourceWhenTheSourceGoes) {
+  // The transition kept the source as a plain pointer, and EventSource
+  // answered a deleted object.
+  const auto first = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  const auto second = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  const auto mouse = objectOf(call(staticCall("widgets.NewQMouseEventTransition2",
+                                              {reference(first, "widgets.QWidget"), 2, 1, nullptr})),  // press, left
+                              "widgets.QMouseEventTransition");
+  const auto plain = objectOf(call(staticCall("core.NewQEventTransition", {nullptr})), "core.QEventTransition");
+  ASSERT_EQ(call(methodCall(plain, "core.QEventTransition", "SetEventSource", {reference(first, "widgets.QWidget")})),
+            nullptr);
+  // A source replaced before it goes is not the transition's any more.
+  const auto replaced = objectOf(call(staticCall("core.NewQEventTransition", {nullptr})), "core.QEventTransition");
+  ASSERT_EQ(call(methodCall(replaced, "core.QEventTransition", "SetEventSource", {reference(first, "widgets.QWidget")})),
+            nullptr);
+  ASSERT_EQ(call(methodCall(replaced, "core.QEventTransition", "SetEventSource", {reference(second, "widgets.QWidget")})),
+            nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(mouse, "widgets.QMouseEventTransition", "EventSource")), "core.QObject"), first);
+
+  ASSERT_EQ(call(methodCall(first, "widgets.QWidget", "DeleteLater")), nullptr);
+  json source;
+  for (int tries = 0; tries < 100 && !(source = call(methodCall(mouse, "widgets.QMouseEventTransition", "EventSource")))
+                                          .is_null();
+       ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(source, nullptr);
+  EXPECT_EQ(call(methodCall(plain, "core.QEventTransition", "EventSource")), nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(replaced, "core.QEventTransition", "EventSource")), "core.QObject"), second);
+  // A new source is followed in turn.
+  ASSERT_EQ(call(methodCall(mouse, "widgets.QMouseEventTransition", "SetEventSource", {reference(second, "widgets.QWidget")})),
+            nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(mouse, "widgets.QMouseEventTransition", "EventSource")), "core.QObject"), second);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -99,6 +99,8 @@ SUBSTITUTED_MEMBERS = {
     # it again.
     ("QRegExp", "matchedLength", "int () const"): ("self->captureCount();", "self->matchedLength()"),
     ("QRegExp", "pos", "int (int) const"): ("self->captureCount();", "self->pos(a0)"),
+    ("QEventTransition", "setEventSource", "void (QObject *)"): (
+        "self->setEventSource(a0);\n  followEventSource(self);", None),
     ("QGraphicsScene", "addSimpleText", "QGraphicsSimpleTextItem *(const QString &, const QFont &)"): (
         "auto* item = new TrackedQGraphicsSimpleTextItem(a0);\n  item->setFont(a1);\n  self->addItem(item);",
         "item"),
@@ -110,6 +112,10 @@ SUBSTITUTED_MEMBERS = {
 AFTER_CONSTRUCTION = {
     "QTreeWidget": "object->setHeaderItem(new TrackedQTreeWidgetItem(*object->headerItem()));",
     "QTableWidget": "object->setItemPrototype(new TrackedQTableWidgetItem());",
+    # A transition's event source is a plain pointer; the host clears it
+    # when the source goes.
+    **{transition: "followEventSource(object);"
+       for transition in ("QEventTransition", "QMouseEventTransition", "QKeyEventTransition")},
 }
 
 # Members refused by name, as (class or "*", member): they write files, load

@@ -5,6 +5,7 @@
 
 #include "uihost/generated/dispatch_functions.h"
 #include "uihost/generated/tracked_items.h"
+#include "uihost/operations/event_sources.h"
 #include "uihost/operations/item_rules.h"
 #include "uihost/operations/parent_cycles.h"
 

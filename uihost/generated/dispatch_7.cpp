@@ -5,6 +5,7 @@
 
 #include "uihost/generated/dispatch_functions.h"
 #include "uihost/generated/tracked_items.h"
+#include "uihost/operations/event_sources.h"
 #include "uihost/operations/item_rules.h"
 #include "uihost/operations/parent_cycles.h"
 
@@ -5717,14 +5718,18 @@ void* as_QMouseEventTransition(void* receiver) {
 }
 nlohmann::json new_QMouseEventTransition(GeneratedCall& c) {
   const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  return answerNewObject(new QMouseEventTransition(a0), c.table, "widgets.QMouseEventTransition");
+  auto* object = new QMouseEventTransition(a0);
+  followEventSource(object);
+  return answerNewObject(object, c.table, "widgets.QMouseEventTransition");
 }
 nlohmann::json new_QMouseEventTransition2(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
   const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum3, 170);
   const auto a2 = readEnum<Qt::MouseButton>(c.arg(2), "button", kEnum15, 30);
   const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
-  return answerNewObject(new QMouseEventTransition(a0, a1, a2, a3), c.table, "widgets.QMouseEventTransition");
+  auto* object = new QMouseEventTransition(a0, a1, a2, a3);
+  followEventSource(object);
+  return answerNewObject(object, c.table, "widgets.QMouseEventTransition");
 }
 nlohmann::json QMouseEventTransition_Button(GeneratedCall& c) {
   auto* self = static_cast<QMouseEventTransition*>(c.self);

@@ -5,6 +5,7 @@
 
 #include "uihost/generated/dispatch_functions.h"
 #include "uihost/generated/tracked_items.h"
+#include "uihost/operations/event_sources.h"
 #include "uihost/operations/item_rules.h"
 #include "uihost/operations/parent_cycles.h"
 
@@ -1158,13 +1159,17 @@ void* as_QEventTransition(void* receiver) {
 }
 nlohmann::json new_QEventTransition(GeneratedCall& c) {
   const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  return answerNewObject(new QEventTransition(a0), c.table, "core.QEventTransition");
+  auto* object = new QEventTransition(a0);
+  followEventSource(object);
+  return answerNewObject(object, c.table, "core.QEventTransition");
 }
 nlohmann::json new_QEventTransition2(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
   const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum4, 170);
   const auto a2 = readObject<QState>(c.arg(2), c, "QState", true, "sourceState");
-  return answerNewObject(new QEventTransition(a0, a1, a2), c.table, "core.QEventTransition");
+  auto* object = new QEventTransition(a0, a1, a2);
+  followEventSource(object);
+  return answerNewObject(object, c.table, "core.QEventTransition");
 }
 nlohmann::json QEventTransition_EventSource(GeneratedCall& c) {
   auto* self = static_cast<QEventTransition*>(c.self);
@@ -1175,6 +1180,7 @@ nlohmann::json QEventTransition_SetEventSource(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
   refuseAncestor(a0, self, "object");
   self->setEventSource(a0);
+  followEventSource(self);
   return nullptr;
 }
 nlohmann::json QEventTransition_EventType(GeneratedCall& c) {
@@ -3805,14 +3811,18 @@ void* as_QKeyEventTransition(void* receiver) {
 }
 nlohmann::json new_QKeyEventTransition(GeneratedCall& c) {
   const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  return answerNewObject(new QKeyEventTransition(a0), c.table, "widgets.QKeyEventTransition");
+  auto* object = new QKeyEventTransition(a0);
+  followEventSource(object);
+  return answerNewObject(object, c.table, "widgets.QKeyEventTransition");
 }
 nlohmann::json new_QKeyEventTransition2(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
   const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum4, 170);
   const auto a2 = readInt<int>(c.arg(2), "key");
   const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
-  return answerNewObject(new QKeyEventTransition(a0, a1, a2, a3), c.table, "widgets.QKeyEventTransition");
+  auto* object = new QKeyEventTransition(a0, a1, a2, a3);
+  followEventSource(object);
+  return answerNewObject(object, c.table, "widgets.QKeyEventTransition");
 }
 nlohmann::json QKeyEventTransition_Key(GeneratedCall& c) {
   auto* self = static_cast<QKeyEventTransition*>(c.self);
