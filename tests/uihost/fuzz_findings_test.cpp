@@ -413,5 +413,37 @@ TEST_F(FuzzFindingsTest, AnEventTransitionLetsGoOfItsSourceWhenTheSourceGoes) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, ALayoutOnNoWidgetDropsAWidgetThatGoes) {
+  // Qt drops a layout's item of a widget only for a layout on the widget's
+  // parent; a layout on no widget kept the item, and its size hint read the
+  // deleted widget.
+  const std::string L = "widgets.QVBoxLayout";
+  const auto layout = objectOf(call(staticCall("widgets.NewQVBoxLayout")), L);
+  const auto kept = objectOf(call(staticCall("widgets.NewQLabel2", {"kept", nullptr, 0})), "widgets.QLabel");
+  const auto tree = objectOf(call(staticCall("widgets.NewQTreeWidget", {nullptr})), "widgets.QTreeWidget");
+  const auto label = objectOf(call(staticCall("widgets.NewQLabel2", {"x", nullptr, 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(layout, L, "AddWidget", {reference(kept, "widgets.QWidget"), 0, 0})), nullptr);
+  // Both ways in: the table operation and the generated member.
+  ASSERT_EQ(call(methodCall(layout, L, "InsertWidget", {0, reference(tree, "widgets.QWidget"), 0, 0})), nullptr);
+  ASSERT_EQ(call(methodCall(layout, L, "AddWidget", {reference(label, "widgets.QWidget"), 0, 0})), nullptr);
+  ASSERT_EQ(call(methodCall(layout, L, "Count")), 3);
+  for (auto [widget, className] : {std::pair{tree, "widgets.QTreeWidget"}, std::pair{label, "widgets.QLabel"}}) {
+    ASSERT_EQ(call(methodCall(widget, className, "DeleteLater")), nullptr);
+  }
+  json count;
+  for (int tries = 0; tries < 100 && (count = call(methodCall(layout, L, "Count"))) != 1; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(count, 1);
+  EXPECT_TRUE(call(methodCall(layout, L, "TotalSizeHint")).is_object());
+  EXPECT_TRUE(call(methodCall(layout, L, "TotalMaximumSize")).is_object());
+  // The widget that stayed is still the layout's, and goes with the window
+  // that the layout is set on afterwards.
+  const auto window = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  ASSERT_EQ(call(methodCall(window, "widgets.QWidget", "SetLayout", {reference(layout, L)})), nullptr);
+  EXPECT_EQ(call(methodCall(layout, L, "IndexOf", {reference(kept, "widgets.QWidget")})), 0);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

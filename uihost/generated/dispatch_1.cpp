@@ -7,6 +7,7 @@
 #include "uihost/generated/tracked_items.h"
 #include "uihost/operations/event_sources.h"
 #include "uihost/operations/item_rules.h"
+#include "uihost/operations/layout_widgets.h"
 #include "uihost/operations/parent_cycles.h"
 
 namespace vorn::uihost::generated {
@@ -532,6 +533,7 @@ nlohmann::json QBoxLayout_InsertWidget(GeneratedCall& c) {
   const auto a2 = readInt<int>(c.arg(2), "stretch");
   const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "alignment", 511LL);
   self->insertWidget(a0, a1, a2, a3);
+  followLayoutWidget(self, a1);
   return nullptr;
 }
 nlohmann::json QBoxLayout_InsertLayout(GeneratedCall& c) {
@@ -567,7 +569,9 @@ nlohmann::json QBoxLayout_SetStretchFactor(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
   const auto a1 = readInt<int>(c.arg(1), "stretch");
-  return nlohmann::json(self->setStretchFactor(a0, a1));
+  auto result = self->setStretchFactor(a0, a1);
+  followLayoutWidget(self, a0);
+  return nlohmann::json(result);
 }
 nlohmann::json QBoxLayout_SetStretchFactor2(GeneratedCall& c) {
   auto* self = static_cast<QBoxLayout*>(c.self);

@@ -7,6 +7,7 @@
 #include "uihost/generated/tracked_items.h"
 #include "uihost/operations/event_sources.h"
 #include "uihost/operations/item_rules.h"
+#include "uihost/operations/layout_widgets.h"
 #include "uihost/operations/parent_cycles.h"
 
 namespace vorn::uihost::generated {
@@ -4197,7 +4198,9 @@ nlohmann::json QLayout_SetAlignment(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
   const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  return nlohmann::json(self->setAlignment(a0, a1));
+  auto result = self->setAlignment(a0, a1);
+  followLayoutWidget(self, a0);
+  return nlohmann::json(result);
 }
 nlohmann::json QLayout_SetAlignment2(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
@@ -4222,6 +4225,7 @@ nlohmann::json QLayout_SetMenuBar(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
   self->setMenuBar(a0);
+  followLayoutWidget(self, a0);
   return nullptr;
 }
 nlohmann::json QLayout_MenuBar(GeneratedCall& c) {
@@ -4255,6 +4259,7 @@ nlohmann::json QLayout_AddWidget(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
   self->addWidget(a0);
+  followLayoutWidget(self, a0);
   return nullptr;
 }
 nlohmann::json QLayout_AddItem(GeneratedCall& c) {

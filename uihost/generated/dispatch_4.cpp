@@ -7,6 +7,7 @@
 #include "uihost/generated/tracked_items.h"
 #include "uihost/operations/event_sources.h"
 #include "uihost/operations/item_rules.h"
+#include "uihost/operations/layout_widgets.h"
 #include "uihost/operations/parent_cycles.h"
 
 namespace vorn::uihost::generated {
@@ -1520,6 +1521,8 @@ nlohmann::json QFormLayout_AddRow(GeneratedCall& c) {
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "field");
   refuseAncestor(a1, self, "field");
   self->addRow(a0, a1);
+  followLayoutWidget(self, a0);
+  followLayoutWidget(self, a1);
   return nullptr;
 }
 nlohmann::json QFormLayout_AddRow2(GeneratedCall& c) {
@@ -1530,6 +1533,7 @@ nlohmann::json QFormLayout_AddRow2(GeneratedCall& c) {
   refuseAncestor(a1, self, "field");
   refuseLayoutHoldingAncestor(a1, self, "field");
   self->addRow(a0, a1);
+  followLayoutWidget(self, a0);
   return nullptr;
 }
 nlohmann::json QFormLayout_AddRow3(GeneratedCall& c) {
@@ -1538,6 +1542,7 @@ nlohmann::json QFormLayout_AddRow3(GeneratedCall& c) {
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "field");
   refuseAncestor(a1, self, "field");
   self->addRow(a0, a1);
+  followLayoutWidget(self, a1);
   return nullptr;
 }
 nlohmann::json QFormLayout_AddRow4(GeneratedCall& c) {
@@ -1554,6 +1559,7 @@ nlohmann::json QFormLayout_AddRow5(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
   self->addRow(a0);
+  followLayoutWidget(self, a0);
   return nullptr;
 }
 nlohmann::json QFormLayout_AddRow6(GeneratedCall& c) {
@@ -1572,6 +1578,8 @@ nlohmann::json QFormLayout_InsertRow(GeneratedCall& c) {
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "field");
   refuseAncestor(a2, self, "field");
   self->insertRow(a0, a1, a2);
+  followLayoutWidget(self, a1);
+  followLayoutWidget(self, a2);
   return nullptr;
 }
 nlohmann::json QFormLayout_InsertRow2(GeneratedCall& c) {
@@ -1583,6 +1591,7 @@ nlohmann::json QFormLayout_InsertRow2(GeneratedCall& c) {
   refuseAncestor(a2, self, "field");
   refuseLayoutHoldingAncestor(a2, self, "field");
   self->insertRow(a0, a1, a2);
+  followLayoutWidget(self, a1);
   return nullptr;
 }
 nlohmann::json QFormLayout_InsertRow3(GeneratedCall& c) {
@@ -1592,6 +1601,7 @@ nlohmann::json QFormLayout_InsertRow3(GeneratedCall& c) {
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "field");
   refuseAncestor(a2, self, "field");
   self->insertRow(a0, a1, a2);
+  followLayoutWidget(self, a2);
   return nullptr;
 }
 nlohmann::json QFormLayout_InsertRow4(GeneratedCall& c) {
@@ -1610,6 +1620,7 @@ nlohmann::json QFormLayout_InsertRow5(GeneratedCall& c) {
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
   refuseAncestor(a1, self, "widget");
   self->insertRow(a0, a1);
+  followLayoutWidget(self, a1);
   return nullptr;
 }
 nlohmann::json QFormLayout_InsertRow6(GeneratedCall& c) {
@@ -1660,6 +1671,7 @@ nlohmann::json QFormLayout_SetWidget(GeneratedCall& c) {
   refuseAncestor(a2, self, "widget");
   checkAtMost(a0, kMaxLayoutLines, "row");
   self->setWidget(a0, a1, a2);
+  followLayoutWidget(self, a2);
   return nullptr;
 }
 nlohmann::json QFormLayout_SetLayout(GeneratedCall& c) {

@@ -7,6 +7,7 @@
 #include "uihost/generated/tracked_items.h"
 #include "uihost/operations/event_sources.h"
 #include "uihost/operations/item_rules.h"
+#include "uihost/operations/layout_widgets.h"
 #include "uihost/operations/parent_cycles.h"
 
 namespace vorn::uihost::generated {
@@ -2777,6 +2778,7 @@ nlohmann::json QGridLayout_AddWidget(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
   self->addWidget(a0);
+  followLayoutWidget(self, a0);
   return nullptr;
 }
 nlohmann::json QGridLayout_AddWidget2(GeneratedCall& c) {
@@ -2789,6 +2791,7 @@ nlohmann::json QGridLayout_AddWidget2(GeneratedCall& c) {
   checkAtMost(a1, kMaxLayoutLines, "row");
   checkAtMost(a2, kMaxLayoutLines, "column");
   self->addWidget(a0, a1, a2, a3);
+  followLayoutWidget(self, a0);
   return nullptr;
 }
 nlohmann::json QGridLayout_AddWidget3(GeneratedCall& c) {
@@ -2805,6 +2808,7 @@ nlohmann::json QGridLayout_AddWidget3(GeneratedCall& c) {
   checkAtMost(a3, kMaxLayoutLines, "rowSpan");
   checkAtMost(a4, kMaxLayoutLines, "columnSpan");
   self->addWidget(a0, a1, a2, a3, a4, a5);
+  followLayoutWidget(self, a0);
   return nullptr;
 }
 nlohmann::json QGridLayout_AddLayout(GeneratedCall& c) {

@@ -7,6 +7,7 @@
 #include "uihost/generated/tracked_items.h"
 #include "uihost/operations/event_sources.h"
 #include "uihost/operations/item_rules.h"
+#include "uihost/operations/layout_widgets.h"
 #include "uihost/operations/parent_cycles.h"
 
 namespace vorn::uihost::generated {
@@ -7569,14 +7570,18 @@ nlohmann::json QStackedLayout_AddWidget(GeneratedCall& c) {
   auto* self = static_cast<QStackedLayout*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
-  return nlohmann::json(self->addWidget(a0));
+  auto result = self->addWidget(a0);
+  followLayoutWidget(self, a0);
+  return nlohmann::json(result);
 }
 nlohmann::json QStackedLayout_InsertWidget(GeneratedCall& c) {
   auto* self = static_cast<QStackedLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "w");
   refuseAncestor(a1, self, "w");
-  return nlohmann::json(self->insertWidget(a0, a1));
+  auto result = self->insertWidget(a0, a1);
+  followLayoutWidget(self, a1);
+  return nlohmann::json(result);
 }
 nlohmann::json QStackedLayout_CurrentWidget(GeneratedCall& c) {
   auto* self = static_cast<QStackedLayout*>(c.self);
@@ -7676,6 +7681,7 @@ nlohmann::json QStackedLayout_SetCurrentWidget(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
   self->setCurrentWidget(a0);
+  followLayoutWidget(self, a0);
   return nullptr;
 }
 void* as_QStackedLayout_to_QLayoutItem(void* receiver) {
