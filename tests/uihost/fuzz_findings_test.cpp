@@ -445,5 +445,26 @@ TEST_F(FuzzFindingsTest, ALayoutOnNoWidgetDropsAWidgetThatGoes) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, AGrabTakesOnlyARectangleNearTheWidget) {
+  // A width of -2^31 overflowed Qt's sums over the rectangle.
+  const auto widget = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  ASSERT_EQ(call(methodCall(widget, "widgets.QWidget", "Resize", {40, 30})), nullptr);
+  const auto huge = objectOf(call(staticCall("core.NewQRect4", {12, 16, -2147483647 - 1, 39})), "core.QRect");
+  const json target = reference(widget, "core.QObject");
+  for (const auto& message : {methodCall(widget, "widgets.QWidget", "Grab", {reference(huge, "core.QRect")}),
+                              staticCall("gui.QPixmap_GrabWidget", {target, reference(huge, "core.QRect")}),
+                              staticCall("gui.QPixmap_GrabWidget2", {target, -100000, 0, 10, 10})}) {
+    SCOPED_TRACE(message.dump());
+    EXPECT_NE(expectRefused(message).find("rectangle to grab"), std::string::npos);
+  }
+  // The default rectangle, the whole widget, is grabbed.
+  const auto whole = objectOf(call(staticCall("core.NewQRect4", {0, 0, -1, -1})), "core.QRect");
+  const auto pixmap = objectOf(call(methodCall(widget, "widgets.QWidget", "Grab", {reference(whole, "core.QRect")})),
+                               "gui.QPixmap");
+  EXPECT_EQ(call(methodCall(pixmap, "gui.QPixmap", "Width")), 40);
+  EXPECT_EQ(call(methodCall(pixmap, "gui.QPixmap", "Height")), 30);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

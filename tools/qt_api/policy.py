@@ -238,6 +238,14 @@ MEMBER_PRECONDITIONS = {
        for layout in ("QGraphicsLinearLayout", "QGraphicsGridLayout", "QGraphicsAnchorLayout")},
     ("QGraphicsLinearLayout", "QGraphicsLinearLayout", "void (Qt::Orientation, QGraphicsLayoutItem *)"): (
         "a1 == nullptr || !a1->isLayout()", "a graphics layout's parent is a widget; add it to a layout instead"),
+    # Grabbing paints the rectangle asked for (a negative size: up to the
+    # widget's edge) into a pixmap of its size, whose edges overflow int
+    # near its limits.
+    ("QWidget", "grab"): ("isGrabbable(a0)", "the rectangle to grab must lie within 4096 pixels of the widget"),
+    ("QPixmap", "grabWidget", "QPixmap (QObject *, const QRect &)"): (
+        "isGrabbable(a1)", "the rectangle to grab must lie within 4096 pixels of the widget"),
+    ("QPixmap", "grabWidget", "QPixmap (QObject *, int, int, int, int)"): (
+        "isGrabbable(QRect(a1, a2, a3, a4))", "the rectangle to grab must lie within 4096 pixels of the widget"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
 }

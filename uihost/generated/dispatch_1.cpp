@@ -7862,6 +7862,7 @@ nlohmann::json QWidget_ClearMask(GeneratedCall& c) {
 nlohmann::json QWidget_Grab(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rectangle");
+  refuseUnless(isGrabbable(a0), "the rectangle to grab must lie within 4096 pixels of the widget");
   return answerValue<QPixmap>(self->grab(a0), c.table, "gui.QPixmap");
 }
 nlohmann::json QWidget_GraphicsEffect(GeneratedCall& c) {

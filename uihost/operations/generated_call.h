@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFlags>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -99,6 +100,17 @@ void refuseLargePixelSize(double width, double height, std::string_view what);
 /// argument in which Qt's own member would crash.
 inline void refuseUnless(bool holds, const char* why) {
   if (!holds) throw CallRefused(why);
+}
+
+/// True when every edge and side of `rect`, a rectangle of a widget to
+/// grab, lies within the pixel bound, so that Qt's sums over it cannot
+/// overflow.
+inline bool isGrabbable(const QRect& rect) {
+  constexpr int bound = 4096;
+  for (int v : {rect.left(), rect.top(), rect.width(), rect.height()}) {
+    if (v < -bound || v > bound) return false;
+  }
+  return true;
 }
 
 /// True when `to` is `from` or one of its parents, across windows too: the
