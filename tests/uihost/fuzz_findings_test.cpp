@@ -466,5 +466,25 @@ TEST_F(FuzzFindingsTest, AGrabTakesOnlyARectangleNearTheWidget) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, ATransformedImageIsBoundedLikeAnyImage) {
+  // A scale of 10^4 made the host allocate past its memory bound.
+  const auto scale = objectOf(call(staticCall("gui.QTransform_FromScale", {10000.0, 10000.0})), "gui.QTransform");
+  const auto pixmap = objectOf(call(staticCall("gui.NewQPixmap3", {16, 16})), "gui.QPixmap");
+  const auto image = objectOf(call(staticCall("gui.NewQImage3", {16, 16, 4})), "gui.QImage");  // RGB32
+  EXPECT_NE(expectRefused(methodCall(pixmap, "gui.QPixmap", "Transformed2", {reference(scale, "gui.QTransform"), 0}))
+                .find("4096 pixels"),
+            std::string::npos);
+  EXPECT_NE(expectRefused(methodCall(image, "gui.QImage", "Transformed2", {reference(scale, "gui.QTransform"), 0}))
+                .find("4096 pixels"),
+            std::string::npos);
+  // A scale that stays within the bound is served.
+  const auto twice = objectOf(call(staticCall("gui.QTransform_FromScale", {2.0, 3.0})), "gui.QTransform");
+  const auto larger = objectOf(
+      call(methodCall(pixmap, "gui.QPixmap", "Transformed2", {reference(twice, "gui.QTransform"), 0})), "gui.QPixmap");
+  EXPECT_EQ(call(methodCall(larger, "gui.QPixmap", "Width")), 32);
+  EXPECT_EQ(call(methodCall(larger, "gui.QPixmap", "Height")), 48);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test
