@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "host_session.h"
@@ -232,6 +234,256 @@ TEST_F(FuzzFindingsTest, EnumerationValuesThatNameNoSlotOfQtsTablesAreRefused) {
     EXPECT_EQ(call(methodCall(palette, "gui.QPalette", "SetCurrentColorGroup", {group})), nullptr);
     EXPECT_EQ(call(methodCall(palette, "gui.QPalette", "CurrentColorGroup")), group);
   }
+}
+
+TEST_F(FuzzFindingsTest, WidgetItemsComeOnlyFromTheLayoutThatHoldsTheWidget) {
+  // A free-standing widget item kept a plain pointer to its widget, which
+  // Geometry, SizeHint or IsEmpty read after the widget went.
+  const auto widget = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  for (const std::string constructor : {"widgets.NewQWidgetItem", "widgets.NewQWidgetItemV2"}) {
+    SCOPED_TRACE(constructor);
+    EXPECT_NE(expectRefused(staticCall(constructor, {reference(widget, "widgets.QWidget")})).find(constructor),
+              std::string::npos);
+  }
+  // A layout makes its own item for a widget, and drops it when the widget goes.
+  const auto window = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  const auto box = objectOf(call(staticCall("widgets.NewQVBoxLayout")), "widgets.QVBoxLayout");
+  ASSERT_EQ(call(methodCall(window, "widgets.QWidget", "SetLayout", {reference(box, "widgets.QVBoxLayout")})), nullptr);
+  const auto label = objectOf(call(staticCall("widgets.NewQLabel2", {"x", nullptr, 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(box, "widgets.QVBoxLayout", "AddWidget", {reference(label, "widgets.QWidget"), 0, 0})),
+            nullptr);
+  EXPECT_EQ(call(methodCall(box, "widgets.QVBoxLayout", "Count")), 1);
+  ASSERT_EQ(call(methodCall(label, "widgets.QLabel", "DeleteLater")), nullptr);
+  // The deletion is deferred to the host's event loop.
+  json count;
+  for (int tries = 0; tries < 100 && (count = call(methodCall(box, "widgets.QVBoxLayout", "Count"))) != 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(call(methodCall(box, "widgets.QVBoxLayout", "TotalSizeHint")).is_object());
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AGraphicsItemJoinsNoGroupBelowItself) {
+  // A group that descends from the item, made its group, closed a cycle of
+  // parents, and Qt climbed it for ever.
+  const auto item = objectOf(call(staticCall("widgets.NewQGraphicsRectItem", {nullptr})), "widgets.QGraphicsRectItem");
+  const auto below = objectOf(call(staticCall("widgets.NewQGraphicsItemGroup", {reference(item, "widgets.QGraphicsItem")})),
+                              "widgets.QGraphicsItemGroup");
+  EXPECT_NE(expectRefused(methodCall(item, "widgets.QGraphicsRectItem", "SetGroup",
+                                     {reference(below, "widgets.QGraphicsItemGroup")}))
+                .find("uihost: SetGroup"),
+            std::string::npos);
+  EXPECT_EQ(call(methodCall(item, "widgets.QGraphicsRectItem", "Group")), nullptr);
+  // Another item joins the group.
+  const auto other = objectOf(call(staticCall("widgets.NewQGraphicsRectItem", {nullptr})), "widgets.QGraphicsRectItem");
+  EXPECT_EQ(call(methodCall(other, "widgets.QGraphicsRectItem", "SetGroup",
+                            {reference(below, "widgets.QGraphicsItemGroup")})),
+            nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(other, "widgets.QGraphicsRectItem", "Group")), "widgets.QGraphicsItemGroup"), below);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, ASceneEventTheProgramMadeHoldsNoWidgetOrData) {
+  // Each kept a plain pointer that Widget, Source or MimeData read after the
+  // widget or the data went.
+  const auto event = objectOf(call(staticCall("widgets.NewQGraphicsSceneDragDropEvent", {164})),  // GraphicsSceneDragEnter
+                              "widgets.QGraphicsSceneDragDropEvent");
+  const auto widget = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  const auto data = objectOf(call(staticCall("core.NewQMimeData")), "core.QMimeData");
+  const std::string E = "widgets.QGraphicsSceneDragDropEvent";
+  for (const auto& [member, argument] : std::vector<std::pair<std::string, json>>{
+           {"SetWidget", reference(widget, "widgets.QWidget")},
+           {"SetSource", reference(widget, "widgets.QWidget")},
+           {"SetMimeData", reference(data, "core.QMimeData")}}) {
+    SCOPED_TRACE(member);
+    EXPECT_NE(expectRefused(methodCall(event, E, member, {argument})).find(member), std::string::npos);
+  }
+  ASSERT_EQ(call(methodCall(widget, "widgets.QWidget", "DeleteLater")), nullptr);
+  expectServing();
+  EXPECT_EQ(call(methodCall(event, E, "Widget")), nullptr);
+  EXPECT_EQ(call(methodCall(event, E, "Source")), nullptr);
+  EXPECT_EQ(call(methodCall(event, E, "MimeData")), nullptr);
+  EXPECT_EQ(call(methodCall(event, E, "Type")), 164);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, ANullPixmapSharedWithAnotherIsNotDetached) {
+  // A failed load leaves the pixmap null with data of its own; an identity
+  // transform shares that data, and detaching either copied nothing, then
+  // wrote through null.
+  const auto transform = objectOf(call(staticCall("gui.NewQTransform2")), "gui.QTransform");
+  const auto failed = objectOf(call(staticCall("gui.NewQPixmap")), "gui.QPixmap");
+  EXPECT_EQ(call(methodCall(failed, "gui.QPixmap", "Load", {"/no/such/picture", nullptr, 0})), false);
+  const auto copy = objectOf(
+      call(methodCall(failed, "gui.QPixmap", "Transformed2", {reference(transform, "gui.QTransform"), 0})), "gui.QPixmap");
+  const auto image = objectOf(call(staticCall("gui.NewQImage")), "gui.QImage");
+  const std::vector<std::pair<std::string, json>> detaching = {
+      {"Detach", json::array()},
+      {"ConvertFromImage", {reference(image, "gui.QImage"), 0}},
+  };
+  for (auto pixmap : {copy, failed}) {
+    for (const auto& [member, arguments] : detaching) {
+      SCOPED_TRACE(member);
+      EXPECT_NE(expectRefused(methodCall(pixmap, "gui.QPixmap", member, arguments)).find("null pixmap shared"),
+                std::string::npos);
+    }
+    EXPECT_EQ(call(methodCall(pixmap, "gui.QPixmap", "IsNull")), true);
+  }
+
+  // A pixmap with pixels detaches from its copy, and a null one of its own
+  // detaches as a no-op.
+  const auto pixmap = objectOf(call(staticCall("gui.NewQPixmap3", {8, 8})), "gui.QPixmap");
+  const auto shared = objectOf(
+      call(methodCall(pixmap, "gui.QPixmap", "Transformed2", {reference(transform, "gui.QTransform"), 0})), "gui.QPixmap");
+  EXPECT_EQ(call(methodCall(shared, "gui.QPixmap", "IsDetached")), false);
+  const auto before = host->settledErrorLineCount();
+  EXPECT_EQ(call(methodCall(shared, "gui.QPixmap", "Detach")), nullptr);
+  EXPECT_EQ(call(methodCall(shared, "gui.QPixmap", "IsDetached")), true);
+  const auto empty = objectOf(call(staticCall("gui.NewQPixmap")), "gui.QPixmap");
+  EXPECT_EQ(call(methodCall(empty, "gui.QPixmap", "Detach")), nullptr);
+  EXPECT_EQ(host->settledErrorLinesFrom(before).size(), 0u);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AGraphicsLayoutsParentIsAWidgetOrTheLayoutHoldingIt) {
+  // Made with a parent layout that it was never added to, a layout kept a
+  // plain pointer to it, and the next change after the parent went wrote
+  // through it.
+  const auto linear = objectOf(call(staticCall("widgets.NewQGraphicsLinearLayout", {nullptr})),
+                               "widgets.QGraphicsLinearLayout");
+  const json parent = reference(linear, "widgets.QGraphicsLayoutItem");
+  for (const auto& message : {staticCall("widgets.NewQGraphicsGridLayout", {parent}),
+                              staticCall("widgets.NewQGraphicsAnchorLayout", {parent}),
+                              staticCall("widgets.NewQGraphicsLinearLayout", {parent}),
+                              staticCall("widgets.NewQGraphicsLinearLayout2", {1, parent})}) {
+    SCOPED_TRACE(message.dump());
+    EXPECT_NE(expectRefused(message).find("parent is a widget"), std::string::npos);
+  }
+  // A widget as parent takes the layout as its own.
+  const auto widget = objectOf(call(staticCall("widgets.NewQGraphicsWidget", {nullptr, 0})), "widgets.QGraphicsWidget");
+  const auto grid = objectOf(call(staticCall("widgets.NewQGraphicsGridLayout",
+                                             {reference(widget, "widgets.QGraphicsLayoutItem")})),
+                             "widgets.QGraphicsGridLayout");
+  EXPECT_EQ(objectOf(call(methodCall(widget, "widgets.QGraphicsWidget", "Layout")), "widgets.QGraphicsLayout"), grid);
+  // And a layout added to another is held, and let go, by it.
+  const auto inner = objectOf(call(staticCall("widgets.NewQGraphicsLinearLayout", {nullptr})),
+                              "widgets.QGraphicsLinearLayout");
+  ASSERT_EQ(call(methodCall(linear, "widgets.QGraphicsLinearLayout", "AddItem",
+                            {reference(inner, "widgets.QGraphicsLayoutItem")})),
+            nullptr);
+  EXPECT_EQ(call(methodCall(linear, "widgets.QGraphicsLinearLayout", "Count")), 1);
+  EXPECT_EQ(call(methodCall(grid, "widgets.QGraphicsGridLayout", "SetColumnSpacing", {7, 3.0})), nullptr);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AnEventTransitionLetsGoOfItsSourceWhenTheSourceGoes) {
+  // The transition kept the source as a plain pointer, and EventSource
+  // answered a deleted object.
+  const auto first = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  const auto second = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  const auto mouse = objectOf(call(staticCall("widgets.NewQMouseEventTransition2",
+                                              {reference(first, "widgets.QWidget"), 2, 1, nullptr})),  // press, left
+                              "widgets.QMouseEventTransition");
+  const auto plain = objectOf(call(staticCall("core.NewQEventTransition", {nullptr})), "core.QEventTransition");
+  ASSERT_EQ(call(methodCall(plain, "core.QEventTransition", "SetEventSource", {reference(first, "widgets.QWidget")})),
+            nullptr);
+  // A source replaced before it goes is not the transition's any more.
+  const auto replaced = objectOf(call(staticCall("core.NewQEventTransition", {nullptr})), "core.QEventTransition");
+  ASSERT_EQ(call(methodCall(replaced, "core.QEventTransition", "SetEventSource", {reference(first, "widgets.QWidget")})),
+            nullptr);
+  ASSERT_EQ(call(methodCall(replaced, "core.QEventTransition", "SetEventSource", {reference(second, "widgets.QWidget")})),
+            nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(mouse, "widgets.QMouseEventTransition", "EventSource")), "core.QObject"), first);
+
+  ASSERT_EQ(call(methodCall(first, "widgets.QWidget", "DeleteLater")), nullptr);
+  json source;
+  for (int tries = 0; tries < 100 && !(source = call(methodCall(mouse, "widgets.QMouseEventTransition", "EventSource")))
+                                          .is_null();
+       ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(source, nullptr);
+  EXPECT_EQ(call(methodCall(plain, "core.QEventTransition", "EventSource")), nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(replaced, "core.QEventTransition", "EventSource")), "core.QObject"), second);
+  // A new source is followed in turn.
+  ASSERT_EQ(call(methodCall(mouse, "widgets.QMouseEventTransition", "SetEventSource", {reference(second, "widgets.QWidget")})),
+            nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(mouse, "widgets.QMouseEventTransition", "EventSource")), "core.QObject"), second);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, ALayoutOnNoWidgetDropsAWidgetThatGoes) {
+  // Qt drops a layout's item of a widget only for a layout on the widget's
+  // parent; a layout on no widget kept the item, and its size hint read the
+  // deleted widget.
+  const std::string L = "widgets.QVBoxLayout";
+  const auto layout = objectOf(call(staticCall("widgets.NewQVBoxLayout")), L);
+  const auto kept = objectOf(call(staticCall("widgets.NewQLabel2", {"kept", nullptr, 0})), "widgets.QLabel");
+  const auto tree = objectOf(call(staticCall("widgets.NewQTreeWidget", {nullptr})), "widgets.QTreeWidget");
+  const auto label = objectOf(call(staticCall("widgets.NewQLabel2", {"x", nullptr, 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(layout, L, "AddWidget", {reference(kept, "widgets.QWidget"), 0, 0})), nullptr);
+  // Both ways in: the table operation and the generated member.
+  ASSERT_EQ(call(methodCall(layout, L, "InsertWidget", {0, reference(tree, "widgets.QWidget"), 0, 0})), nullptr);
+  ASSERT_EQ(call(methodCall(layout, L, "AddWidget", {reference(label, "widgets.QWidget"), 0, 0})), nullptr);
+  ASSERT_EQ(call(methodCall(layout, L, "Count")), 3);
+  for (auto [widget, className] : {std::pair{tree, "widgets.QTreeWidget"}, std::pair{label, "widgets.QLabel"}}) {
+    ASSERT_EQ(call(methodCall(widget, className, "DeleteLater")), nullptr);
+  }
+  json count;
+  for (int tries = 0; tries < 100 && (count = call(methodCall(layout, L, "Count"))) != 1; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(count, 1);
+  EXPECT_TRUE(call(methodCall(layout, L, "TotalSizeHint")).is_object());
+  EXPECT_TRUE(call(methodCall(layout, L, "TotalMaximumSize")).is_object());
+  // The widget that stayed is still the layout's, and goes with the window
+  // that the layout is set on afterwards.
+  const auto window = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  ASSERT_EQ(call(methodCall(window, "widgets.QWidget", "SetLayout", {reference(layout, L)})), nullptr);
+  EXPECT_EQ(call(methodCall(layout, L, "IndexOf", {reference(kept, "widgets.QWidget")})), 0);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AGrabTakesOnlyARectangleNearTheWidget) {
+  // A width of -2^31 overflowed Qt's sums over the rectangle.
+  const auto widget = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  ASSERT_EQ(call(methodCall(widget, "widgets.QWidget", "Resize", {40, 30})), nullptr);
+  const auto huge = objectOf(call(staticCall("core.NewQRect4", {12, 16, -2147483647 - 1, 39})), "core.QRect");
+  const json target = reference(widget, "core.QObject");
+  for (const auto& message : {methodCall(widget, "widgets.QWidget", "Grab", {reference(huge, "core.QRect")}),
+                              staticCall("gui.QPixmap_GrabWidget", {target, reference(huge, "core.QRect")}),
+                              staticCall("gui.QPixmap_GrabWidget2", {target, -100000, 0, 10, 10})}) {
+    SCOPED_TRACE(message.dump());
+    EXPECT_NE(expectRefused(message).find("rectangle to grab"), std::string::npos);
+  }
+  // The default rectangle, the whole widget, is grabbed.
+  const auto whole = objectOf(call(staticCall("core.NewQRect4", {0, 0, -1, -1})), "core.QRect");
+  const auto pixmap = objectOf(call(methodCall(widget, "widgets.QWidget", "Grab", {reference(whole, "core.QRect")})),
+                               "gui.QPixmap");
+  EXPECT_EQ(call(methodCall(pixmap, "gui.QPixmap", "Width")), 40);
+  EXPECT_EQ(call(methodCall(pixmap, "gui.QPixmap", "Height")), 30);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, ATransformedImageIsBoundedLikeAnyImage) {
+  // A scale of 10^4 made the host allocate past its memory bound.
+  const auto scale = objectOf(call(staticCall("gui.QTransform_FromScale", {10000.0, 10000.0})), "gui.QTransform");
+  const auto pixmap = objectOf(call(staticCall("gui.NewQPixmap3", {16, 16})), "gui.QPixmap");
+  const auto image = objectOf(call(staticCall("gui.NewQImage3", {16, 16, 4})), "gui.QImage");  // RGB32
+  EXPECT_NE(expectRefused(methodCall(pixmap, "gui.QPixmap", "Transformed2", {reference(scale, "gui.QTransform"), 0}))
+                .find("4096 pixels"),
+            std::string::npos);
+  EXPECT_NE(expectRefused(methodCall(image, "gui.QImage", "Transformed2", {reference(scale, "gui.QTransform"), 0}))
+                .find("4096 pixels"),
+            std::string::npos);
+  // A scale that stays within the bound is served.
+  const auto twice = objectOf(call(staticCall("gui.QTransform_FromScale", {2.0, 3.0})), "gui.QTransform");
+  const auto larger = objectOf(
+      call(methodCall(pixmap, "gui.QPixmap", "Transformed2", {reference(twice, "gui.QTransform"), 0})), "gui.QPixmap");
+  EXPECT_EQ(call(methodCall(larger, "gui.QPixmap", "Width")), 32);
+  EXPECT_EQ(call(methodCall(larger, "gui.QPixmap", "Height")), 48);
+  expectServing();
 }
 
 }  // namespace

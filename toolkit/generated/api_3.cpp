@@ -1039,9 +1039,6 @@ void QGraphicsLayoutItem::updateGeometry() const {
 QGraphicsLayoutItem QGraphicsLayoutItem::parentLayoutItem() const {
   return QGraphicsLayoutItem(answerObject("ParentLayoutItem", remoteCall("ParentLayoutItem", {}), qt::QGraphicsLayoutItem::kindIndex));
 }
-void QGraphicsLayoutItem::setParentLayoutItem(const QGraphicsLayoutItem* parent) const {
-  remoteSend("SetParentLayoutItem", {objectArgument(parent)});
-}
 bool QGraphicsLayoutItem::isLayout() const {
   return answerBool("IsLayout", remoteCall("IsLayout", {}));
 }
@@ -1863,14 +1860,8 @@ void QGraphicsSceneDragDropEvent::setDropAction(Enum action) const {
 QWidget QGraphicsSceneDragDropEvent::source() const {
   return QWidget(answerObject("Source", remoteCall("Source", {}), qt::QWidget::kindIndex));
 }
-void QGraphicsSceneDragDropEvent::setSource(const QWidget* source) const {
-  remoteSend("SetSource", {objectArgument(source)});
-}
 QMimeData QGraphicsSceneDragDropEvent::mimeData() const {
   return QMimeData(answerObject("MimeData", remoteCall("MimeData", {}), qt::QMimeData::kindIndex));
-}
-void QGraphicsSceneDragDropEvent::setMimeData(const QMimeData* data) const {
-  remoteSend("SetMimeData", {objectArgument(data)});
 }
 void QGraphicsSceneDragDropEvent::destroy() const { remoteSend("DestroyQGraphicsSceneDragDropEvent", {}); }
 
@@ -1879,9 +1870,6 @@ QGraphicsSceneEvent QGraphicsSceneEvent::create(Enum type) {
 }
 QWidget QGraphicsSceneEvent::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
-}
-void QGraphicsSceneEvent::setWidget(const QWidget* widget) const {
-  remoteSend("SetWidget", {objectArgument(widget)});
 }
 void QGraphicsSceneEvent::destroy() const { remoteSend("DestroyQGraphicsSceneEvent", {}); }
 

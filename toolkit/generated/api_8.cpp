@@ -2575,9 +2575,6 @@ void QWidgetAction::releaseWidget(const QWidget* widget) const {
 
 void QWidgetData::destroy() const { remoteSend("DestroyQWidgetData", {}); }
 
-QWidgetItem QWidgetItem::create(const QWidget* w) {
-  return QWidgetItem(createObject("widgets.NewQWidgetItem", {objectArgument(w)}, qt::QWidgetItem::kindIndex));
-}
 QSize QWidgetItem::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
@@ -2612,9 +2609,6 @@ std::int64_t QWidgetItem::controlTypes() const {
   return answerInteger("ControlTypes", remoteCall("ControlTypes", {}));
 }
 
-QWidgetItemV2 QWidgetItemV2::create(const QWidget* widget) {
-  return QWidgetItemV2(createObject("widgets.NewQWidgetItemV2", {objectArgument(widget)}, qt::QWidgetItemV2::kindIndex));
-}
 QSize QWidgetItemV2::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }

@@ -206,9 +206,22 @@ def function_body(info, m, enums, classes):
             lines.append(f'  return answerValue<{info.name}>({info.name}({arglist}), c.table, "{info.wire}");')
     else:
         call = f"{info.name}::{m.cpp_name}({arglist})" if m.role == "static" else f"self->{m.cpp_name}({arglist})"
+        # Widgets given to a layout are followed, so that no item of the
+        # layout outlives its widget (removeRow deletes its widget: nothing to
+        # follow there).
+        follows = []
+        if m.role == "method" and m.cpp_name.startswith(("add", "insert", "set")) \
+                and derives_from(info, "QLayout", classes):
+            follows = [f"  followLayoutWidget(self, a{i});" for i, p in enumerate(m.params)
+                       if p.kind.tag == "object" and derives_from(classes[p.kind.qt_class], "QWidget", classes)]
         if m.result.tag == "void":
             lines.append(f"  {call};")
+            lines += follows
             lines.append("  return nullptr;")
+        elif follows and not makes_new_object(m):
+            lines.append(f"  auto result = {call};")
+            lines += follows
+            lines.append(f"  return {answer_expr(m.result, 'result')};")
         elif makes_new_object(m):
             lines.append(f"  return {answer_expr(m.result, call).replace('answerObject(', 'answerNewObject(', 1)};")
         else:
@@ -241,7 +254,7 @@ def item_argument_checks(info, m, p, name, classes):
     if root in ITEM_PARENTS and derives_from(info, root, classes):
         # A new parent must not descend from the receiver; a new child must
         # not be one of its ancestors.
-        if m.cpp_name in ("setParentItem", "setParentLayoutItem"):
+        if m.cpp_name in ("setParentItem", "setParentLayoutItem", "setGroup"):
             check = "refuseItemDescendant"
         elif m.cpp_name.startswith(("add", "insert")):
             check = "refuseItemAncestor"
@@ -518,7 +531,9 @@ def emit(classes):
                 '#include <QtWidgets/QtWidgets>', "",
                 '#include "uihost/generated/dispatch_functions.h"',
                 '#include "uihost/generated/tracked_items.h"',
+                '#include "uihost/operations/event_sources.h"',
                 '#include "uihost/operations/item_rules.h"',
+                '#include "uihost/operations/layout_widgets.h"',
                 '#include "uihost/operations/parent_cycles.h"', "",
                 "namespace vorn::uihost::generated {", "",
                 "namespace {"] + enums.definitions() + ["}  // namespace", ""] + body + \

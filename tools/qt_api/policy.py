@@ -99,6 +99,8 @@ SUBSTITUTED_MEMBERS = {
     # it again.
     ("QRegExp", "matchedLength", "int () const"): ("self->captureCount();", "self->matchedLength()"),
     ("QRegExp", "pos", "int (int) const"): ("self->captureCount();", "self->pos(a0)"),
+    ("QEventTransition", "setEventSource", "void (QObject *)"): (
+        "self->setEventSource(a0);\n  followEventSource(self);", None),
     ("QGraphicsScene", "addSimpleText", "QGraphicsSimpleTextItem *(const QString &, const QFont &)"): (
         "auto* item = new TrackedQGraphicsSimpleTextItem(a0);\n  item->setFont(a1);\n  self->addItem(item);",
         "item"),
@@ -110,6 +112,10 @@ SUBSTITUTED_MEMBERS = {
 AFTER_CONSTRUCTION = {
     "QTreeWidget": "object->setHeaderItem(new TrackedQTreeWidgetItem(*object->headerItem()));",
     "QTableWidget": "object->setItemPrototype(new TrackedQTableWidgetItem());",
+    # A transition's event source is a plain pointer; the host clears it
+    # when the source goes.
+    **{transition: "followEventSource(object);"
+       for transition in ("QEventTransition", "QMouseEventTransition", "QKeyEventTransition")},
 }
 
 # Members refused by name, as (class or "*", member): they write files, load
@@ -169,6 +175,18 @@ REFUSED_MEMBERS = {
     ("QColormap", "initialize"): "sets up Qt's global colour maps, which the application owns",
     ("QColormap", "cleanup"): "frees Qt's global colour maps while the application still uses them",
     ("QErrorMessage", "qtHandler"): "replaces the process's message handler, through which the host reports Qt's warnings",
+    # A layout makes its own items for the widgets added to it and drops
+    # them when a widget goes; a free-standing one would dangle.
+    ("QWidgetItem", "QWidgetItem"): "holds a plain pointer to its widget, which Qt reads after the widget goes",
+    ("QWidgetItemV2", "QWidgetItemV2"): "holds a plain pointer to its widget, which Qt reads after the widget goes",
+    # Qt fills these in while it delivers an event; one the program made
+    # would keep a plain pointer that the widget's or the data's end leaves
+    # dangling.
+    ("QGraphicsSceneEvent", "setWidget"): "holds a plain pointer to the widget, which Qt reads after the widget goes",
+    ("QGraphicsSceneDragDropEvent", "setSource"): "holds a plain pointer to the widget, which Qt reads after the widget goes",
+    ("QGraphicsLayoutItem", "setParentLayoutItem"): "a plain pointer that the parent's end leaves dangling; "
+                                                     "Qt sets it when a layout or widget takes the item",
+    ("QGraphicsSceneDragDropEvent", "setMimeData"): "holds a plain pointer to the data, which Qt reads after the data goes",
 }
 
 # Members that Qt serves only in some states of their receiver or values of
@@ -204,6 +222,36 @@ MEMBER_PRECONDITIONS = {
     # reads unchecked when the first is a panel outside any scene.
     ("QGraphicsWidget", "setTabOrder"): (
         "(a0 ? a0->scene() : a1 ? a1->scene() : nullptr) != nullptr", "the widgets are in no scene"),
+    # A failed load leaves a pixmap null but with data of its own, which a
+    # copy (transformed, a brush's texture) shares; detaching it copies
+    # nothing and then counts the detach on a null pointer. Each of these
+    # detaches first.
+    **{("QPixmap", name): ("!self->isNull() || self->isDetached() || self->handle() == nullptr",
+                           "a null pixmap shared with another cannot be detached")
+       for name in ("detach", "convertFromImage", "setMask")},
+    # A graphics layout keeps its parent as a plain pointer. Qt clears it
+    # when the layout holding the item, or the widget holding the layout,
+    # goes; a parent layout that the item was never added to leaves it
+    # dangling.
+    **{(layout, layout, "void (QGraphicsLayoutItem *)"): (
+        "a0 == nullptr || !a0->isLayout()", "a graphics layout's parent is a widget; add it to a layout instead")
+       for layout in ("QGraphicsLinearLayout", "QGraphicsGridLayout", "QGraphicsAnchorLayout")},
+    ("QGraphicsLinearLayout", "QGraphicsLinearLayout", "void (Qt::Orientation, QGraphicsLayoutItem *)"): (
+        "a1 == nullptr || !a1->isLayout()", "a graphics layout's parent is a widget; add it to a layout instead"),
+    # Grabbing paints the rectangle asked for (a negative size: up to the
+    # widget's edge) into a pixmap of its size, whose edges overflow int
+    # near its limits.
+    ("QWidget", "grab"): ("isGrabbable(a0)", "the rectangle to grab must lie within 4096 pixels of the widget"),
+    ("QPixmap", "grabWidget", "QPixmap (QObject *, const QRect &)"): (
+        "isGrabbable(a1)", "the rectangle to grab must lie within 4096 pixels of the widget"),
+    ("QPixmap", "grabWidget", "QPixmap (QObject *, int, int, int, int)"): (
+        "isGrabbable(QRect(a1, a2, a3, a4))", "the rectangle to grab must lie within 4096 pixels of the widget"),
+    # A transformed image is as large as the transform makes it: its size is
+    # bounded like any other image's.
+    ("QPixmap", "transformed"): ("fitsPixelBound(QPixmap::trueMatrix(a0, self->width(), self->height()).mapRect(self->rect()))",
+                                 "the transformed pixmap would be larger than 4096 pixels a side"),
+    ("QImage", "transformed"): ("fitsPixelBound(QImage::trueMatrix(a0, self->width(), self->height()).mapRect(self->rect()))",
+                                "the transformed image would be larger than 4096 pixels a side"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
 }

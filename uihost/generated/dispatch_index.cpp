@@ -907,8 +907,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.NewQVBoxLayout2", &new_QVBoxLayout2, nullptr, 1},
     {"widgets.NewQWidget", &new_QWidget, nullptr, 2},
     {"widgets.NewQWidgetAction", &new_QWidgetAction, nullptr, 1},
-    {"widgets.NewQWidgetItem", &new_QWidgetItem, nullptr, 1},
-    {"widgets.NewQWidgetItemV2", &new_QWidgetItemV2, nullptr, 1},
     {"widgets.NewQWizard", &new_QWizard, nullptr, 2},
     {"widgets.NewQWizardPage", &new_QWizardPage, nullptr, 1},
     {"widgets.QAbstractItemDelegate_ElidedText", &static_QAbstractItemDelegate_ElidedText, nullptr, 4},
@@ -1041,6 +1039,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.QWidget_MouseGrabber", &static_QWidget_MouseGrabber, nullptr, 0},
     {"widgets.QWidget_SetTabOrder", &static_QWidget_SetTabOrder, nullptr, 2},
 };
-const std::size_t kGeneratedStaticCount = 756;
+const std::size_t kGeneratedStaticCount = 754;
 
 }  // namespace vorn::uihost

@@ -195,18 +195,4 @@ class TrackedQUndoCommand final : public QUndoCommand {
   ItemWatch watch_{static_cast<QUndoCommand*>(this), "widgets.QUndoCommand"};
 };
 
-class TrackedQWidgetItem final : public QWidgetItem {
- public:
-  using QWidgetItem::QWidgetItem;
- private:
-  ItemWatch watch_{static_cast<QLayoutItem*>(this), "widgets.QWidgetItem"};
-};
-
-class TrackedQWidgetItemV2 final : public QWidgetItemV2 {
- public:
-  using QWidgetItemV2::QWidgetItemV2;
- private:
-  ItemWatch watch_{static_cast<QLayoutItem*>(this), "widgets.QWidgetItemV2"};
-};
-
 }  // namespace vorn::uihost::generated

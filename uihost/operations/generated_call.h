@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFlags>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -101,6 +102,21 @@ void refuseLargePixelSize(double width, double height, std::string_view what);
 inline void refuseUnless(bool holds, const char* why) {
   if (!holds) throw CallRefused(why);
 }
+
+/// True when every edge and side of `rect`, a rectangle of a widget to
+/// grab, lies within the pixel bound, so that Qt's sums over it cannot
+/// overflow.
+inline bool isGrabbable(const QRect& rect) {
+  constexpr int bound = 4096;
+  for (int v : {rect.left(), rect.top(), rect.width(), rect.height()}) {
+    if (v < -bound || v > bound) return false;
+  }
+  return true;
+}
+
+/// True when `rect`, the bounds of an image to make, is at most 4096 pixels
+/// a side, the bound of every image the host makes.
+inline bool fitsPixelBound(const QRect& rect) { return rect.width() <= 4096 && rect.height() <= 4096; }
 
 /// True when `to` is `from` or one of its parents, across windows too: the
 /// chain that QWidget::mapTo and mapFrom walk without checking its end.

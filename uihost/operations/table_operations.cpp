@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "uihost/operations/call_arguments.h"
+#include "uihost/operations/layout_widgets.h"
 #include "uihost/operations/parent_cycles.h"
 #include "uihost/operations/text_bounds.h"
 #include "uihost/operations/value_conversion.h"
@@ -268,6 +269,7 @@ const std::vector<MethodOperation>& methodOperations() {
            throw CallRefused("the widget is the layout's own widget or one of its ancestors");
          }
          layout->addWidget(added, stretch, Qt::Alignment(alignment));
+         followLayoutWidget(layout, added);
          return none();
        }},
       {"AddLayout", &QBoxLayout::staticMetaObject,

@@ -49,7 +49,6 @@ class QGraphicsLayoutItem : public virtual RemoteObject {
   QSizeF effectiveSizeHint(Enum which, const QSizeF& constraint) const;
   void updateGeometry() const;
   QGraphicsLayoutItem parentLayoutItem() const;
-  void setParentLayoutItem(const QGraphicsLayoutItem* parent) const;
   bool isLayout() const;
   QGraphicsItem graphicsItem() const;
   bool ownedByLayout() const;

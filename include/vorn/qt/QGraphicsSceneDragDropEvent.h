@@ -39,9 +39,7 @@ class QGraphicsSceneDragDropEvent : public QGraphicsSceneEvent {
   std::int64_t dropAction() const;
   void setDropAction(Enum action) const;
   QWidget source() const;
-  void setSource(const QWidget* source) const;
   QMimeData mimeData() const;
-  void setMimeData(const QMimeData* data) const;
   /// "DestroyQGraphicsSceneDragDropEvent": the host deletes the item.
   void destroy() const;
  protected:

@@ -19,7 +19,6 @@ class QGraphicsSceneEvent : public QEvent {
   Proxy<qt::QGraphicsSceneEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneEvent>::wrap(remoteProxy()); }
   static QGraphicsSceneEvent create(Enum type);
   QWidget widget() const;
-  void setWidget(const QWidget* widget) const;
   /// "DestroyQGraphicsSceneEvent": the host deletes the item.
   void destroy() const;
  protected:

@@ -19,7 +19,6 @@ class QWidgetItem : public QLayoutItem {
   explicit QWidgetItem(const ObjectProxy& object) : RemoteObject(object) {}
   QWidgetItem(const Proxy<qt::QWidgetItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWidgetItem> typedProxy() const { return Proxy<qt::QWidgetItem>::wrap(remoteProxy()); }
-  static QWidgetItem create(const QWidget* w);
   QSize sizeHint() const;
   QSize minimumSize() const;
   QSize maximumSize() const;

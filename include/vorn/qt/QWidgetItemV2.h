@@ -10,7 +10,6 @@
 namespace vorn {
 
 class QSize;
-class QWidget;
 
 class QWidgetItemV2 : public QWidgetItem {
  public:
@@ -18,7 +17,6 @@ class QWidgetItemV2 : public QWidgetItem {
   explicit QWidgetItemV2(const ObjectProxy& object) : RemoteObject(object) {}
   QWidgetItemV2(const Proxy<qt::QWidgetItemV2>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWidgetItemV2> typedProxy() const { return Proxy<qt::QWidgetItemV2>::wrap(remoteProxy()); }
-  static QWidgetItemV2 create(const QWidget* widget);
   QSize sizeHint() const;
   QSize minimumSize() const;
   QSize maximumSize() const;
