@@ -471,11 +471,13 @@ TEST_F(FuzzFindingsTest, ATransformedImageIsBoundedLikeAnyImage) {
   const auto scale = objectOf(call(staticCall("gui.QTransform_FromScale", {10000.0, 10000.0})), "gui.QTransform");
   const auto pixmap = objectOf(call(staticCall("gui.NewQPixmap3", {16, 16})), "gui.QPixmap");
   const auto image = objectOf(call(staticCall("gui.NewQImage3", {16, 16, 4})), "gui.QImage");  // RGB32
+  // The result's size is bounded where every cost bound is (the limit is
+  // 4096 x 4096 pixels).
   EXPECT_NE(expectRefused(methodCall(pixmap, "gui.QPixmap", "Transformed2", {reference(scale, "gui.QTransform"), 0}))
-                .find("4096 pixels"),
+                .find("a transformed image of 160000 x 160000 pixels"),
             std::string::npos);
   EXPECT_NE(expectRefused(methodCall(image, "gui.QImage", "Transformed2", {reference(scale, "gui.QTransform"), 0}))
-                .find("4096 pixels"),
+                .find("a transformed image of 160000 x 160000 pixels"),
             std::string::npos);
   // A scale that stays within the bound is served.
   const auto twice = objectOf(call(staticCall("gui.QTransform_FromScale", {2.0, 3.0})), "gui.QTransform");

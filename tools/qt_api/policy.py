@@ -246,12 +246,6 @@ MEMBER_PRECONDITIONS = {
         "isGrabbable(a1)", "the rectangle to grab must lie within 4096 pixels of the widget"),
     ("QPixmap", "grabWidget", "QPixmap (QObject *, int, int, int, int)"): (
         "isGrabbable(QRect(a1, a2, a3, a4))", "the rectangle to grab must lie within 4096 pixels of the widget"),
-    # A transformed image is as large as the transform makes it: its size is
-    # bounded like any other image's.
-    ("QPixmap", "transformed"): ("fitsPixelBound(QPixmap::trueMatrix(a0, self->width(), self->height()).mapRect(self->rect()))",
-                                 "the transformed pixmap would be larger than 4096 pixels a side"),
-    ("QImage", "transformed"): ("fitsPixelBound(QImage::trueMatrix(a0, self->width(), self->height()).mapRect(self->rect()))",
-                                "the transformed image would be larger than 4096 pixels a side"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
 }

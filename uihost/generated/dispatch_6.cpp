@@ -6450,7 +6450,6 @@ nlohmann::json QPixmap_Transformed(GeneratedCall& c) {
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "a0");
   const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
   checkTransformedSize(self->size(), a0, "matrix");
-  refuseUnless(fitsPixelBound(QPixmap::trueMatrix(a0, self->width(), self->height()).mapRect(self->rect())), "the transformed pixmap would be larger than 4096 pixels a side");
   return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
 }
 nlohmann::json static_QPixmap_TrueMatrix(GeneratedCall& c) {
@@ -6464,7 +6463,6 @@ nlohmann::json QPixmap_Transformed2(GeneratedCall& c) {
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
   const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
   checkTransformedSize(self->size(), a0, "matrix");
-  refuseUnless(fitsPixelBound(QPixmap::trueMatrix(a0, self->width(), self->height()).mapRect(self->rect())), "the transformed pixmap would be larger than 4096 pixels a side");
   return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
 }
 nlohmann::json static_QPixmap_TrueMatrix2(GeneratedCall& c) {

@@ -4972,7 +4972,6 @@ nlohmann::json QImage_Transformed(GeneratedCall& c) {
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
   const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
   checkTransformedSize(self->size(), a0, "matrix");
-  refuseUnless(fitsPixelBound(QImage::trueMatrix(a0, self->width(), self->height()).mapRect(self->rect())), "the transformed image would be larger than 4096 pixels a side");
   return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json static_QImage_TrueMatrix(GeneratedCall& c) {
@@ -4986,7 +4985,6 @@ nlohmann::json QImage_Transformed2(GeneratedCall& c) {
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
   const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
   checkTransformedSize(self->size(), a0, "matrix");
-  refuseUnless(fitsPixelBound(QImage::trueMatrix(a0, self->width(), self->height()).mapRect(self->rect())), "the transformed image would be larger than 4096 pixels a side");
   return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json static_QImage_TrueMatrix2(GeneratedCall& c) {

@@ -114,9 +114,6 @@ inline bool isGrabbable(const QRect& rect) {
   return true;
 }
 
-/// True when `rect`, the bounds of an image to make, is at most 4096 pixels
-/// a side, the bound of every image the host makes.
-inline bool fitsPixelBound(const QRect& rect) { return rect.width() <= 4096 && rect.height() <= 4096; }
 
 /// True when `to` is `from` or one of its parents, across windows too: the
 /// chain that QWidget::mapTo and mapFrom walk without checking its end.
