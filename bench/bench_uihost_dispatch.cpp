@@ -17,18 +17,18 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "uihost/routing/call_message.h"
-#include "uihost/routing/call_router.h"
-#include "uihost/routing/call_trace.h"
-#include "uihost/callbacks/callback_delivery.h"
-#include "uihost/operations/dialog_runs.h"
-#include "uihost/operations/generated_dispatch.h"
-#include "uihost/routing/object_table.h"
-#include "uihost/server/reply_channel.h"
-#include "uihost/callbacks/signal_connections.h"
-#include "uihost/operations/table_operations.h"
-#include "uihost/operations/text_bounds.h"
-#include "uihost/process/file_open_guard.h"
+#include "host/routing/call_message.h"
+#include "host/routing/call_router.h"
+#include "host/routing/call_trace.h"
+#include "host/callbacks/callback_delivery.h"
+#include "host/operations/dialog_runs.h"
+#include "host/operations/generated_dispatch.h"
+#include "host/routing/object_table.h"
+#include "host/server/reply_channel.h"
+#include "host/callbacks/signal_connections.h"
+#include "host/operations/table_operations.h"
+#include "host/operations/text_bounds.h"
+#include "host/process/file_open_guard.h"
 
 #include <fcntl.h>
 #include <unistd.h>

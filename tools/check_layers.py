@@ -3,7 +3,7 @@
 
 The client library is layered base < protocol < {transport, callbacks,
 launch} < toolkit; programs (app/, examples/) see only the public headers
-of include/vorn/; uihost/ builds on base and protocol. Every quoted
+of include/vorn/; host/ builds on base and protocol. Every quoted
 #include of a source file is matched against that order.
 
 Usage: tools/check_layers.py [--root DIR] [--graph]
@@ -30,7 +30,7 @@ ALLOWED = {
     "include": set(),
     "app": {"include"},
     "examples": {"include"},
-    "uihost": {"base", "protocol", "include"},
+    "host": {"base", "protocol", "include"},
 }
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SOURCE_SUFFIXES = (".h", ".cpp")

@@ -5,7 +5,7 @@ Reads <QtWidgets/QtWidgets> with libclang (Debian's python3-clang-14), builds
 the model of tools/qt_api/model.py over the classes of the proxy registry
 (protocol/proxy_registry_data.cpp), and writes
 
-  uihost/generated/      the host's dispatch: functions and tables
+  host/generated/      the host's dispatch: functions and tables
   include/vorn/qt/Q*.h   the program's typed API, one header per class
   toolkit/generated/     its definitions
   docs/generated_coverage.md  what is served and what is skipped, and why
@@ -44,7 +44,7 @@ def write_if_changed(path, text):
 
 # Folders whose generated files the generator owns: a file there that starts
 # with the banner and is no longer written is stale, and goes.
-OWNED_FOLDERS = ["uihost/generated", "toolkit/generated", "include/vorn/qt"]
+OWNED_FOLDERS = ["host/generated", "toolkit/generated", "include/vorn/qt"]
 
 
 def remove_stale(out_dir, files):
@@ -86,7 +86,7 @@ def main():
     changed = [p for p, text in sorted(files.items())
                if write_if_changed(os.path.join(options.out_dir, p), text)]
     changed += remove_stale(options.out_dir, files)
-    size = sum(len(t) for p, t in files.items() if p.startswith("uihost/"))
+    size = sum(len(t) for p, t in files.items() if p.startswith("host/"))
     print(f"generated {len(files)} files ({size} bytes of host code), {len(changed)} changed, "
           f"in {time.monotonic() - started:.1f} s")
 

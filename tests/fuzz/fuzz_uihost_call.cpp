@@ -37,9 +37,9 @@
 
 #include "toolkit/test_seams.h"
 #include "vorn/console.h"
-#include "uihost/routing/call_router.h"
-#include "uihost/routing/call_trace.h"
-#include "uihost/server/reply_channel.h"
+#include "host/routing/call_router.h"
+#include "host/routing/call_trace.h"
+#include "host/server/reply_channel.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "uihost/server/connection_slots.h"
+#include "host/server/connection_slots.h"
 
 namespace vorn::uihost {
 namespace {

@@ -22,7 +22,7 @@
 
 #include "support/connection_crowd.h"
 #include "support/loopback.h"
-#include "uihost/server/host_http_server.h"
+#include "host/server/host_http_server.h"
 
 namespace vorn::uihost {
 namespace {

@@ -22,7 +22,7 @@ foreach(file ${generated})
 endforeach()
 # A committed generated file that the generator no longer writes is stale too
 # (hand-written files beside them lack the banner).
-file(GLOB committed RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/uihost/generated/* ${SOURCE_DIR}/toolkit/generated/*
+file(GLOB committed RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/host/generated/* ${SOURCE_DIR}/toolkit/generated/*
      ${SOURCE_DIR}/include/vorn/qt/*)
 foreach(file ${committed})
   file(STRINGS ${SOURCE_DIR}/${file} banner LIMIT_COUNT 1)

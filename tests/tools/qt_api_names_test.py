@@ -205,7 +205,7 @@ def host_function(files, name):
     """The text of one generated dispatch function, from its signature to its end."""
     start = f"nlohmann::json {name}(GeneratedCall&"
     for path, text in files.items():
-        if path.startswith("uihost/generated/dispatch_") and path.endswith(".cpp") and start in text:
+        if path.startswith("host/generated/dispatch_") and path.endswith(".cpp") and start in text:
             body = text[text.index(start):]
             return body[:body.index("\n}\n") + 2]
     raise AssertionError(f"no generated function {name}")

@@ -2,9 +2,9 @@
 member, per class a table of its visible members sorted by wire name, an
 index of the classes and one of the constructors and static functions.
 
-  uihost/generated/dispatch_functions.h  declarations shared by the pieces
-  uihost/generated/dispatch_<n>.cpp      the functions and tables of a group of classes
-  uihost/generated/dispatch_index.cpp    the class index and the static index
+  host/generated/dispatch_functions.h  declarations shared by the pieces
+  host/generated/dispatch_<n>.cpp      the functions and tables of a group of classes
+  host/generated/dispatch_index.cpp    the class index and the static index
 """
 
 import re
@@ -437,7 +437,7 @@ def tracked_items_header(chosen):
     the host when Qt (or anyone) deletes the item."""
     lines = [BANNER, "// The host's own subclasses of the item classes it constructs, each",
              "// followed from birth to deletion by an ItemWatch.", "#pragma once", "",
-             "#include <QtWidgets/QtWidgets>", "", '#include "uihost/routing/item_watch.h"', "",
+             "#include <QtWidgets/QtWidgets>", "", '#include "host/routing/item_watch.h"', "",
              "namespace vorn::uihost::generated {", ""]
     for info in chosen:
         if not info.is_item or not any(m.role == "constructor" and is_served(m) for m in info.members):
@@ -481,9 +481,9 @@ def emit(classes):
     """{relative path: text} of every generated host file."""
     check_policy_rules(classes)
     chosen = covered(classes)
-    files = {"uihost/generated/tracked_items.h": tracked_items_header(chosen)}
+    files = {"host/generated/tracked_items.h": tracked_items_header(chosen)}
     decls = [BANNER, "// Declarations shared by the pieces of the generated dispatch.",
-             "#pragma once", "", '#include "uihost/operations/generated_call.h"', "",
+             "#pragma once", "", '#include "host/operations/generated_call.h"', "",
              "namespace vorn::uihost::generated {", ""]
     for info in chosen:
         if info.is_qobject:
@@ -495,7 +495,7 @@ def emit(classes):
                 decls.append(f"nlohmann::json {fn_name(m)}(GeneratedCall& c);")
         decls.append(f"extern const GeneratedClass kClass_{info.name};")
     decls += ["", "}  // namespace vorn::uihost::generated", ""]
-    files["uihost/generated/dispatch_functions.h"] = "\n".join(decls)
+    files["host/generated/dispatch_functions.h"] = "\n".join(decls)
 
     for n, group in enumerate(group_of(chosen)):
         enums = Enums()
@@ -529,16 +529,16 @@ def emit(classes):
             body.append("")
         text = [BANNER, f"// Generated dispatch, piece {n + 1} of {GROUPS}.",
                 '#include <QtWidgets/QtWidgets>', "",
-                '#include "uihost/generated/dispatch_functions.h"',
-                '#include "uihost/generated/tracked_items.h"',
-                '#include "uihost/operations/event_sources.h"',
-                '#include "uihost/operations/item_rules.h"',
-                '#include "uihost/operations/layout_widgets.h"',
-                '#include "uihost/operations/parent_cycles.h"', "",
+                '#include "host/generated/dispatch_functions.h"',
+                '#include "host/generated/tracked_items.h"',
+                '#include "host/operations/event_sources.h"',
+                '#include "host/operations/item_rules.h"',
+                '#include "host/operations/layout_widgets.h"',
+                '#include "host/operations/parent_cycles.h"', "",
                 "namespace vorn::uihost::generated {", "",
                 "namespace {"] + enums.definitions() + ["}  // namespace", ""] + body + \
                ["}  // namespace vorn::uihost::generated", ""]
-        files[f"uihost/generated/dispatch_{n + 1}.cpp"] = "\n".join(text)
+        files[f"host/generated/dispatch_{n + 1}.cpp"] = "\n".join(text)
 
     statics = []
     for info in chosen:
@@ -548,8 +548,8 @@ def emit(classes):
     statics.sort(key=lambda s: s[0].encode())
     index = [BANNER, "// The generated classes and the constructors and static functions,",
              "// each sorted by wire name in byte order for binary search.",
-             '#include "uihost/operations/generated_dispatch.h"', "",
-             '#include "uihost/generated/dispatch_functions.h"', "",
+             '#include "host/operations/generated_dispatch.h"', "",
+             '#include "host/generated/dispatch_functions.h"', "",
              "namespace vorn::uihost {", "", "using namespace generated;", "",
              "const GeneratedClass* const kGeneratedClasses[] = {"]
     for info in sorted(chosen, key=lambda c: c.wire.encode()):
@@ -559,5 +559,5 @@ def emit(classes):
     index += [s[1] for s in statics]
     index += ["};", f"const std::size_t kGeneratedStaticCount = {len(statics)};", "",
               "}  // namespace vorn::uihost", ""]
-    files["uihost/generated/dispatch_index.cpp"] = "\n".join(index)
+    files["host/generated/dispatch_index.cpp"] = "\n".join(index)
     return files

@@ -2,7 +2,7 @@
 
 # Classes (and everything derived from them) that reach the file system,
 # processes, threads, the network, settings, plugins, shared memory or the
-# clipboard. The host's run-time rule (uihost/wire_class.cpp) refuses the
+# clipboard. The host's run-time rule (host/wire_class.cpp) refuses the
 # same roots; the generator leaves their members out altogether.
 RESTRICTED_CLASSES = [
     "QIODevice", "QProcess", "QFileSystemWatcher", "QSettings", "QLibrary",
@@ -261,7 +261,7 @@ PIXEL_SIZE_VALUES = {"QSize", "QSizeF"}
 
 # Values that point into another object (a model index into its model, a
 # text block into its document). The host keeps each in a form that Qt keeps
-# up to date (uihost/operations/followed_values.h), so that it never
+# up to date (host/operations/followed_values.h), so that it never
 # dangles; the rules below make every use check it before Qt sees it.
 FOLLOWED_VALUES = {
     "QModelIndex": "kept as a persistent index: invalid once its row or its model goes",
@@ -320,7 +320,7 @@ UNCHECKED_POINTING_VALUES = {
 #   "at most"  value <= bound (Qt itself ignores negative values there)
 #   "within"   -bound <= value <= bound (a count of steps either way)
 # A bound is a C++ expression over `self` (the receiver) and the member's
-# parameters as {name}; the k* caps are in uihost/operations/argument_checks.h.
+# parameters as {name}; the k* caps are in host/operations/argument_checks.h.
 CHECKED_INTEGERS = {
     # QVector-based values: Q_ASSERT only, then a write or read out of bounds.
     ("QPolygon", "QPolygon"): {"size": ("count", "kMaxElements")},
@@ -391,7 +391,7 @@ CHECKED_INTEGERS = {
 
 
 # Members whose time or memory grows with their receiver and arguments past
-# what one call may take (uihost/operations/cost_bounds.h): (class, member)
+# what one call may take (host/operations/cost_bounds.h): (class, member)
 # (or (class, member, declaration type) for one overload) -> the checks run before Qt sees the call, as C++ statements over `self`
 # and the member's parameters as {name}; an overload gets each statement
 # whose parameters it has.
@@ -452,7 +452,7 @@ def member_refusal(qt_class, member, role):
 
 # Texts that Qt parses at a cost growing faster than their length, and the
 # bound the host checks each against before Qt sees it
-# (uihost/operations/text_bounds.h): (class or "*", member, parameter or "*")
+# (host/operations/text_bounds.h): (class or "*", member, parameter or "*")
 # -> bound. Rich text reaches Qt wherever a label, a tool tip, a message or a
 # document may show it, and a tool tip is parsed later, when it shows.
 _RICH_TEXT_MEMBERS = [

@@ -1,0 +1,38 @@
+// Operations beyond the fixed table, through Qt's meta-object system, on a
+// receiver seen as the class its message names (that class and its bases):
+//   "SetX" with one argument writes property x;
+//   "X" or "IsX" with no argument reads property x;
+//   otherwise a public slot or Q_INVOKABLE method whose name is the
+//   operation's with a small first letter (a trailing overload number such
+//   as the 2 of "SetMinimumSize2" may be left on) and whose parameter count
+//   matches the arguments, the first whose parameters all convert.
+// Arguments and results convert as value_conversion.h states. deleteLater is
+// never offered: the host destroys nothing on the program's behalf.
+// GUI thread only.
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "host/routing/call_message.h"
+#include "host/routing/object_table.h"
+
+namespace vorn::uihost {
+
+/// Runs `message` on `receiver` seen as `asClass`. nullopt when no property
+/// or method of that name and argument count exists; throws CallRefused
+/// when one exists but the arguments do not convert or the call fails.
+/// True when `message` writes or reads ("SetX" with one argument, "X" or
+/// "IsX" with none) a property of `asClass` whose type this path carries as
+/// an array or a text (QSize, QPoint, QRect and their F forms as [w, h] or
+/// [x, y, w, h], QColor and QKeySequence as texts). Such calls keep these
+/// answers ahead of the generated dispatch, which carries the same types as
+/// value objects.
+bool isStructuredPropertyCall(const CallMessage& message, const QMetaObject* asClass);
+
+std::optional<nlohmann::json> runGenericOperation(const CallMessage& message, QObject* receiver,
+                                                  const QMetaObject* asClass, ObjectTable& table);
+
+}  // namespace vorn::uihost

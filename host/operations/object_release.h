@@ -1,0 +1,45 @@
+// Releasing on the program's word: "DeleteLater" of a QObject and the
+// generated "Destroy<Class>" of a value object or an item. The one rule for
+// all of them:
+// - Only what the program made is released: what a constructor answered (a
+//   value object, an item, a QObject), and the new objects that members such
+//   as QMenuBar::addMenu(QString) or QMenu::addAction(QString) make at its
+//   request. Objects Qt made and handed out (the application, its style, a
+//   screen, the input method, style hints, the desktop widget, the
+//   clipboard, a spin box's line edit, a scroll area's viewport, a main
+//   window's menu bar) are refused with one line: Qt keeps pointers to them
+//   and would use them after they went.
+// - Objects of the program's that Qt took as a part of another (a scroll
+//   area's viewport or scroll bar, a combo box's line edit or view, a tree
+//   or table view's header, the application's style) are refused too, for
+//   the same reason.
+// - A release of something that a call under way still uses (see
+//   pending_uses.h) waits until no call uses it, and is then done; the
+//   release is answered null at once either way.
+// GUI thread only.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "host/routing/object_table.h"
+
+namespace vorn::uihost {
+
+struct GeneratedCall;
+
+/// Throws CallRefused when the program may not release the entry `entry`
+/// (whose QObject, if it is one, is `object`).
+void refuseRelease(const HostObject& entry, const QObject* object);
+
+/// "DeleteLater": the object goes at the next turn of the event loop after
+/// no call uses it any more.
+nlohmann::json releaseObject(GeneratedCall& call, QObject* object);
+/// "DestroyQSize": drops the receiver's value object from the table.
+nlohmann::json destroyValue(GeneratedCall& call);
+/// "Destroy<Item>": runs `destroy` (which may refuse, and then deletes the
+/// item) now, or once no call uses the item any more.
+nlohmann::json destroyItem(GeneratedCall& call, std::function<void()> destroy);
+
+}  // namespace vorn::uihost
