@@ -219,5 +219,20 @@ TEST(LocateInstalledHost, TheInstalledDirectoryIsSearchedLastAndNeverTakesADownl
   }
 }
 
+// The repository's root holds no entry named uihost: a program started there
+// (./build/bin/vorn-qt-example) finds the host built beside it, not a folder
+// of sources that it would take for the host.
+TEST(LocateHost, FromTheSourceRootTheHostBesideTheProgramIsFound) {
+  test::TempTree tree;
+  tree.writeFile("bin/uihost", "host", 0755);
+  const LocationInputs inputs{VORN_SOURCE_DIR, tree.path("bin/vorn-qt-example"), std::nullopt, ""};
+
+  test::ConsoleCapture console;
+  const HostLocation location = locateHost(inputs);
+
+  EXPECT_EQ(location.locatedPath, tree.path("bin/uihost"));
+  EXPECT_TRUE(location.exists);
+}
+
 }  // namespace
 }  // namespace vorn
