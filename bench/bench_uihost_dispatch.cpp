@@ -18,8 +18,9 @@
 #include <string>
 
 #include "host/routing/call_message.h"
-#include "host/routing/call_router.h"
+#include "host/call_router.h"
 #include "host/routing/call_trace.h"
+#include "host/routing/host_log.h"
 #include "host/callbacks/callback_delivery.h"
 #include "host/operations/dialog_runs.h"
 #include "host/operations/generated_dispatch.h"
@@ -136,7 +137,7 @@ void openAndClose(benchmark::State& state) {
 }
 void BM_OpenUnguarded(benchmark::State& state) { openAndClose(state); }
 void BM_OpenGuarded(benchmark::State& state) {
-  guardFileOpensOnThisThread();  // from here on, for the rest of the run
+  guardFileOpensOnThisThread(reportError);  // from here on, for the rest of the run
   openAndClose(state);
 }
 // In this order: the guard stays on the thread once set.

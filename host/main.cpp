@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "vorn/console.h"
-#include "host/routing/call_router.h"
+#include "host/call_router.h"
 #include "host/routing/call_trace.h"
 #include "host/server/host_http_server.h"
 #include "host/routing/host_log.h"
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   ignoreBrokenPipes();
   raiseOpenFileLimit();
   capDataMemory();
-  endOnUncaughtException();
+  endOnUncaughtException(reportError);
   if (!launch.problem.empty()) {
     reportError(launch.problem);
     return 1;
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   CallTrace trace = CallTrace::fromEnvironment();
   // From here on, what the GUI thread opens is checked: Qt's start-up has
   // loaded its plugins and fonts; every later file comes from a message.
-  guardFileOpensOnThisThread();
+  guardFileOpensOnThisThread(reportError);
   router = std::make_unique<CallRouter>(std::move(trace));
   if (const std::string failure = server.start(); !failure.empty()) {
     reportError("cannot start the server: " + failure);

@@ -11,8 +11,6 @@
 #include <unistd.h>
 #include <unordered_set>
 
-#include "host/routing/host_log.h"
-
 namespace vorn::uihost {
 
 namespace {
@@ -21,6 +19,8 @@ constexpr unsigned kDrmMajor = 226;
 /// True on the guarded thread only; thread-local, so the check costs one
 /// load on every other thread.
 thread_local bool onGuardedThread = false;
+/// Where the guarded thread's refusals are reported.
+thread_local ErrorReport refusalReport = nullptr;
 /// Guards the refusal report against the report's own writes.
 thread_local bool reporting = false;
 /// How many calls are being served (nested ones inside modal loops).
@@ -42,12 +42,15 @@ void reportRefusal(const char* path, const char* why) {
   if (reportedEver.size() >= kRememberedNames) reportedEver.clear();
   reportedEver.insert(std::move(name));
   reporting = true;
-  reportError(std::string("not opened: ") + path + ": " + why);
+  refusalReport(std::string("not opened: ") + path + ": " + why);
   reporting = false;
 }
 }  // namespace
 
-void guardFileOpensOnThisThread() { onGuardedThread = true; }
+void guardFileOpensOnThisThread(ErrorReport report) {
+  refusalReport = report;
+  onGuardedThread = true;
+}
 
 void beginCallFileReports() {
   if (onGuardedThread && callDepth++ == 0) reportedInCall.clear();

@@ -14,14 +14,17 @@
 #include <string>
 #include <sys/types.h>
 
+#include "host/process/error_report.h"
+
 namespace vorn::uihost {
 
 /// Largest regular file the guarded thread opens for reading.
 inline constexpr off_t kMaxReadableFileBytes = 32LL * 1024 * 1024;
 
 /// Makes the calling thread (the GUI thread, once Qt has started) the
-/// guarded one. Threads other than it open files unchecked.
-void guardFileOpensOnThisThread();
+/// guarded one, whose refusals go to `report`. Threads other than it open
+/// files unchecked.
+void guardFileOpensOnThisThread(ErrorReport report);
 
 /// openat(2) with the check when the calling thread is the guarded one: a
 /// refused file gives -1 with errno EACCES and one line on standard error

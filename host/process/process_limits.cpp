@@ -7,8 +7,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "host/routing/host_log.h"
-
 namespace vorn::uihost {
 
 void raiseOpenFileLimit() {
@@ -30,6 +28,9 @@ void capDataMemory() {
 }
 
 namespace {
+/// Set once at start, before other threads run; read by whichever thread ends.
+ErrorReport endReport = nullptr;
+
 [[noreturn]] void endForUncaughtException() {
   std::string why = "an exception nothing caught";
   try {
@@ -40,12 +41,15 @@ namespace {
     why += std::string(": ") + failure.what();
   } catch (...) {
   }
-  reportError("ended: " + why);
+  endReport("ended: " + why);
   _exit(1);
 }
 }  // namespace
 
-void endOnUncaughtException() { std::set_terminate(endForUncaughtException); }
+void endOnUncaughtException(ErrorReport report) {
+  endReport = report;
+  std::set_terminate(endForUncaughtException);
+}
 
 void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 

@@ -1,6 +1,8 @@
 // Process-wide settings the host makes at start.
 #pragma once
 
+#include "host/process/error_report.h"
+
 namespace vorn::uihost {
 
 /// Raises the soft limit of open descriptors to the hard limit: each
@@ -26,8 +28,9 @@ inline constexpr unsigned long long kMaxDataBytes = 512ULL * 1024 * 1024;
 void capDataMemory();
 
 /// Makes an exception that nothing catches (an allocation failing while Qt
-/// paints, say) end the host with one line, "uihost: ended: ...", and
-/// status 1, rather than with the runtime's abort and core.
-void endOnUncaughtException();
+/// paints, say) end the host with one line through `report`, "uihost:
+/// ended: ...", and status 1, rather than with the runtime's abort and core.
+/// Call before any other thread starts.
+void endOnUncaughtException(ErrorReport report);
 
 }  // namespace vorn::uihost

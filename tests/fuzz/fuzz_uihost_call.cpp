@@ -37,7 +37,7 @@
 
 #include "toolkit/test_seams.h"
 #include "vorn/console.h"
-#include "host/routing/call_router.h"
+#include "host/call_router.h"
 #include "host/routing/call_trace.h"
 #include "host/server/reply_channel.h"
 

@@ -1,4 +1,4 @@
-#include "host/routing/call_router.h"
+#include "host/call_router.h"
 
 #include "host/process/file_open_guard.h"
 
