@@ -13,23 +13,23 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum1[] = {1LL, 2LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
-const long long kEnum3[] = {0LL, 1LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL};
-const long long kEnum6[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum8[] = {0LL, 128LL, 256LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 24LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
-const long long kEnum13[] = {-1LL, 0LL, 8LL, 9LL, 10LL, 11LL};
-const long long kEnum14[] = {1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum16[] = {1LL, 2LL, 4LL};
+const long long kEnum_92ca0597[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum_2b0e6c9b[] = {1LL, 2LL};
+const long long kEnum_09871f9a[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
+const long long kEnum_b3c55716[] = {0LL, 1LL};
+const long long kEnum_1736f77c[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum_59a8ea94[] = {0LL, 1LL, 2LL};
+const long long kEnum_44bd42d1[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum_a93e4762[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
+const long long kEnum_10962e35[] = {0LL, 128LL, 256LL};
+const long long kEnum_8094967e[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
+const long long kEnum_84267815[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
+const long long kEnum_e9e3be9d[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 24LL};
+const long long kEnum_ecb637fa[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum_ade19a51[] = {-1LL, 0LL, 8LL, 9LL, 10LL, 11LL};
+const long long kEnum_5aaf4a23[] = {1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
+const long long kEnum_8e08fb01[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum_8fedd848[] = {1LL, 2LL, 4LL};
 }  // namespace
 
 // ---- QAbstractButton
@@ -788,7 +788,7 @@ nlohmann::json QAbstractItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
 nlohmann::json static_QAbstractItemDelegate_ElidedText(GeneratedCall& c) {
   const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fontMetrics");
   const auto a1 = readInt<int>(c.arg(1), "width");
-  const auto a2 = readEnum<Qt::TextElideMode>(c.arg(2), "mode", kEnum0, 4);
+  const auto a2 = readEnum<Qt::TextElideMode>(c.arg(2), "mode", kEnum_92ca0597, 4);
   const auto a3 = readText(c.arg(3), "text");
   return answerText(QAbstractItemDelegate::elidedText(a0, a1, a2, a3));
 }
@@ -930,14 +930,14 @@ nlohmann::json QAbstractItemModel_SetData(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_HeaderData(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "section");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum1, 2);
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum_2b0e6c9b, 2);
   const auto a2 = readInt<int>(c.arg(2), "role");
   return answerVariant(self->headerData(a0, a1, a2), c.table);
 }
 nlohmann::json QAbstractItemModel_SetHeaderData(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "section");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum1, 2);
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum_2b0e6c9b, 2);
   const auto a2 = readVariant(c.arg(2), c.table, "value");
   const auto a3 = readInt<int>(c.arg(3), "role");
   return nlohmann::json(self->setHeaderData(a0, a1, a2, a3));
@@ -955,7 +955,7 @@ nlohmann::json QAbstractItemModel_MimeData(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_CanDropMimeData(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
-  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum2, 6);
+  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum_09871f9a, 6);
   const auto a2 = readInt<int>(c.arg(2), "row");
   const auto a3 = readInt<int>(c.arg(3), "column");
   const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
@@ -966,7 +966,7 @@ nlohmann::json QAbstractItemModel_DropMimeData(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
   refuseAncestor(a0, self, "data");
-  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum2, 6);
+  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum_09871f9a, 6);
   const auto a2 = readInt<int>(c.arg(2), "row");
   const auto a3 = readInt<int>(c.arg(3), "column");
   const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
@@ -1105,7 +1105,7 @@ nlohmann::json QAbstractItemModel_Flags(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_Sort(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum3, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum_b3c55716, 2);
   self->sort(a0, a1);
   return nullptr;
 }
@@ -1461,7 +1461,7 @@ nlohmann::json QAbstractItemView_ItemDelegate(GeneratedCall& c) {
 }
 nlohmann::json QAbstractItemView_SetSelectionMode(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<QAbstractItemView::SelectionMode>(c.arg(0), "mode", kEnum4, 5);
+  const auto a0 = readEnum<QAbstractItemView::SelectionMode>(c.arg(0), "mode", kEnum_1736f77c, 5);
   self->setSelectionMode(a0);
   return nullptr;
 }
@@ -1471,7 +1471,7 @@ nlohmann::json QAbstractItemView_SelectionMode(GeneratedCall& c) {
 }
 nlohmann::json QAbstractItemView_SetSelectionBehavior(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<QAbstractItemView::SelectionBehavior>(c.arg(0), "behavior", kEnum5, 3);
+  const auto a0 = readEnum<QAbstractItemView::SelectionBehavior>(c.arg(0), "behavior", kEnum_59a8ea94, 3);
   self->setSelectionBehavior(a0);
   return nullptr;
 }
@@ -1499,7 +1499,7 @@ nlohmann::json QAbstractItemView_EditTriggers(GeneratedCall& c) {
 }
 nlohmann::json QAbstractItemView_SetVerticalScrollMode(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<QAbstractItemView::ScrollMode>(c.arg(0), "mode", kEnum3, 2);
+  const auto a0 = readEnum<QAbstractItemView::ScrollMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
   self->setVerticalScrollMode(a0);
   return nullptr;
 }
@@ -1514,7 +1514,7 @@ nlohmann::json QAbstractItemView_ResetVerticalScrollMode(GeneratedCall& c) {
 }
 nlohmann::json QAbstractItemView_SetHorizontalScrollMode(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<QAbstractItemView::ScrollMode>(c.arg(0), "mode", kEnum3, 2);
+  const auto a0 = readEnum<QAbstractItemView::ScrollMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
   self->setHorizontalScrollMode(a0);
   return nullptr;
 }
@@ -1589,7 +1589,7 @@ nlohmann::json QAbstractItemView_DragDropOverwriteMode(GeneratedCall& c) {
 }
 nlohmann::json QAbstractItemView_SetDragDropMode(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<QAbstractItemView::DragDropMode>(c.arg(0), "behavior", kEnum4, 5);
+  const auto a0 = readEnum<QAbstractItemView::DragDropMode>(c.arg(0), "behavior", kEnum_1736f77c, 5);
   self->setDragDropMode(a0);
   return nullptr;
 }
@@ -1599,7 +1599,7 @@ nlohmann::json QAbstractItemView_DragDropMode(GeneratedCall& c) {
 }
 nlohmann::json QAbstractItemView_SetDefaultDropAction(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "dropAction", kEnum2, 6);
+  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "dropAction", kEnum_09871f9a, 6);
   self->setDefaultDropAction(a0);
   return nullptr;
 }
@@ -1629,7 +1629,7 @@ nlohmann::json QAbstractItemView_IconSize(GeneratedCall& c) {
 }
 nlohmann::json QAbstractItemView_SetTextElideMode(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum0, 4);
+  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum_92ca0597, 4);
   self->setTextElideMode(a0);
   return nullptr;
 }
@@ -1653,7 +1653,7 @@ nlohmann::json QAbstractItemView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   checkOwner(a0, self->model(), "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum0, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum_92ca0597, 4);
   self->scrollTo(a0, a1);
   return nullptr;
 }
@@ -1747,7 +1747,7 @@ nlohmann::json QAbstractItemView_ItemDelegate2(GeneratedCall& c) {
 }
 nlohmann::json QAbstractItemView_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum6, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum_44bd42d1, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QAbstractItemView_Reset(GeneratedCall& c) {
@@ -2319,7 +2319,7 @@ nlohmann::json QAbstractProxyModel_Data(GeneratedCall& c) {
 nlohmann::json QAbstractProxyModel_HeaderData(GeneratedCall& c) {
   auto* self = static_cast<QAbstractProxyModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "section");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum1, 2);
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum_2b0e6c9b, 2);
   const auto a2 = readInt<int>(c.arg(2), "role");
   return answerVariant(self->headerData(a0, a1, a2), c.table);
 }
@@ -2340,7 +2340,7 @@ nlohmann::json QAbstractProxyModel_SetData(GeneratedCall& c) {
 nlohmann::json QAbstractProxyModel_SetHeaderData(GeneratedCall& c) {
   auto* self = static_cast<QAbstractProxyModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "section");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum1, 2);
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum_2b0e6c9b, 2);
   const auto a2 = readVariant(c.arg(2), c.table, "value");
   const auto a3 = readInt<int>(c.arg(3), "role");
   return nlohmann::json(self->setHeaderData(a0, a1, a2, a3));
@@ -2367,7 +2367,7 @@ nlohmann::json QAbstractProxyModel_FetchMore(GeneratedCall& c) {
 nlohmann::json QAbstractProxyModel_Sort(GeneratedCall& c) {
   auto* self = static_cast<QAbstractProxyModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum3, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum_b3c55716, 2);
   self->sort(a0, a1);
   return nullptr;
 }
@@ -2400,7 +2400,7 @@ nlohmann::json QAbstractProxyModel_MimeData(GeneratedCall& c) {
 nlohmann::json QAbstractProxyModel_CanDropMimeData(GeneratedCall& c) {
   auto* self = static_cast<QAbstractProxyModel*>(c.self);
   const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
-  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum2, 6);
+  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum_09871f9a, 6);
   const auto a2 = readInt<int>(c.arg(2), "row");
   const auto a3 = readInt<int>(c.arg(3), "column");
   const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
@@ -2411,7 +2411,7 @@ nlohmann::json QAbstractProxyModel_DropMimeData(GeneratedCall& c) {
   auto* self = static_cast<QAbstractProxyModel*>(c.self);
   const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
   refuseAncestor(a0, self, "data");
-  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum2, 6);
+  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum_09871f9a, 6);
   const auto a2 = readInt<int>(c.arg(2), "row");
   const auto a3 = readInt<int>(c.arg(3), "column");
   const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
@@ -2557,7 +2557,7 @@ nlohmann::json QAbstractScrollArea_VerticalScrollBarPolicy(GeneratedCall& c) {
 }
 nlohmann::json QAbstractScrollArea_SetVerticalScrollBarPolicy(GeneratedCall& c) {
   auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum5, 3);
+  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum_59a8ea94, 3);
   self->setVerticalScrollBarPolicy(a0);
   return nullptr;
 }
@@ -2578,7 +2578,7 @@ nlohmann::json QAbstractScrollArea_HorizontalScrollBarPolicy(GeneratedCall& c) {
 }
 nlohmann::json QAbstractScrollArea_SetHorizontalScrollBarPolicy(GeneratedCall& c) {
   auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum5, 3);
+  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum_59a8ea94, 3);
   self->setHorizontalScrollBarPolicy(a0);
   return nullptr;
 }
@@ -2653,7 +2653,7 @@ nlohmann::json QAbstractScrollArea_SizeAdjustPolicy(GeneratedCall& c) {
 }
 nlohmann::json QAbstractScrollArea_SetSizeAdjustPolicy(GeneratedCall& c) {
   auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readEnum<QAbstractScrollArea::SizeAdjustPolicy>(c.arg(0), "policy", kEnum5, 3);
+  const auto a0 = readEnum<QAbstractScrollArea::SizeAdjustPolicy>(c.arg(0), "policy", kEnum_59a8ea94, 3);
   self->setSizeAdjustPolicy(a0);
   return nullptr;
 }
@@ -3068,7 +3068,7 @@ nlohmann::json QAbstractSlider_Value(GeneratedCall& c) {
 }
 nlohmann::json QAbstractSlider_TriggerAction(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readEnum<QAbstractSlider::SliderAction>(c.arg(0), "action", kEnum7, 8);
+  const auto a0 = readEnum<QAbstractSlider::SliderAction>(c.arg(0), "action", kEnum_a93e4762, 8);
   self->triggerAction(a0);
   return nullptr;
 }
@@ -3080,7 +3080,7 @@ nlohmann::json QAbstractSlider_SetValue(GeneratedCall& c) {
 }
 nlohmann::json QAbstractSlider_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum1, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum_2b0e6c9b, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -3473,13 +3473,13 @@ nlohmann::json QAbstractSpinBox_ButtonSymbols(GeneratedCall& c) {
 }
 nlohmann::json QAbstractSpinBox_SetButtonSymbols(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::ButtonSymbols>(c.arg(0), "bs", kEnum5, 3);
+  const auto a0 = readEnum<QAbstractSpinBox::ButtonSymbols>(c.arg(0), "bs", kEnum_59a8ea94, 3);
   self->setButtonSymbols(a0);
   return nullptr;
 }
 nlohmann::json QAbstractSpinBox_SetCorrectionMode(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::CorrectionMode>(c.arg(0), "cm", kEnum3, 2);
+  const auto a0 = readEnum<QAbstractSpinBox::CorrectionMode>(c.arg(0), "cm", kEnum_b3c55716, 2);
   self->setCorrectionMode(a0);
   return nullptr;
 }
@@ -3590,7 +3590,7 @@ nlohmann::json QAbstractSpinBox_InterpretText(GeneratedCall& c) {
 }
 nlohmann::json QAbstractSpinBox_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum6, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum_44bd42d1, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QAbstractSpinBox_StepBy(GeneratedCall& c) {
@@ -4014,7 +4014,7 @@ void* as_QAbstractTextDocumentLayout(void* receiver) {
 nlohmann::json QAbstractTextDocumentLayout_HitTest(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "accuracy", kEnum3, 2);
+  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "accuracy", kEnum_b3c55716, 2);
   return nlohmann::json(self->hitTest(a0, a1));
 }
 nlohmann::json QAbstractTextDocumentLayout_AnchorAt(GeneratedCall& c) {
@@ -4192,7 +4192,7 @@ nlohmann::json QAbstractTransition_TransitionType(GeneratedCall& c) {
 }
 nlohmann::json QAbstractTransition_SetTransitionType(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTransition*>(c.self);
-  const auto a0 = readEnum<QAbstractTransition::TransitionType>(c.arg(0), "type", kEnum3, 2);
+  const auto a0 = readEnum<QAbstractTransition::TransitionType>(c.arg(0), "type", kEnum_b3c55716, 2);
   self->setTransitionType(a0);
   return nullptr;
 }
@@ -4426,7 +4426,7 @@ nlohmann::json QAction_WhatsThis(GeneratedCall& c) {
 }
 nlohmann::json QAction_SetPriority(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<QAction::Priority>(c.arg(0), "priority", kEnum8, 3);
+  const auto a0 = readEnum<QAction::Priority>(c.arg(0), "priority", kEnum_10962e35, 3);
   self->setPriority(a0);
   return nullptr;
 }
@@ -4473,7 +4473,7 @@ nlohmann::json QAction_SetShortcuts(GeneratedCall& c) {
 }
 nlohmann::json QAction_SetShortcuts2(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "a0", kEnum9, 71);
+  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "a0", kEnum_8094967e, 71);
   self->setShortcuts(a0);
   return nullptr;
 }
@@ -4483,7 +4483,7 @@ nlohmann::json QAction_Shortcuts(GeneratedCall& c) {
 }
 nlohmann::json QAction_SetShortcutContext(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum0, 4);
+  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum_92ca0597, 4);
   self->setShortcutContext(a0);
   return nullptr;
 }
@@ -4545,7 +4545,7 @@ nlohmann::json QAction_IsVisible(GeneratedCall& c) {
 }
 nlohmann::json QAction_Activate(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<QAction::ActionEvent>(c.arg(0), "event", kEnum3, 2);
+  const auto a0 = readEnum<QAction::ActionEvent>(c.arg(0), "event", kEnum_b3c55716, 2);
   self->activate(a0);
   return nullptr;
 }
@@ -4557,7 +4557,7 @@ nlohmann::json QAction_ShowStatusText(GeneratedCall& c) {
 }
 nlohmann::json QAction_SetMenuRole(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<QAction::MenuRole>(c.arg(0), "menuRole", kEnum10, 7);
+  const auto a0 = readEnum<QAction::MenuRole>(c.arg(0), "menuRole", kEnum_84267815, 7);
   self->setMenuRole(a0);
   return nullptr;
 }
@@ -4843,7 +4843,7 @@ nlohmann::json QActionGroup_SetExclusive(GeneratedCall& c) {
 }
 nlohmann::json QActionGroup_SetExclusionPolicy(GeneratedCall& c) {
   auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readEnum<QActionGroup::ExclusionPolicy>(c.arg(0), "policy", kEnum5, 3);
+  const auto a0 = readEnum<QActionGroup::ExclusionPolicy>(c.arg(0), "policy", kEnum_59a8ea94, 3);
   self->setExclusionPolicy(a0);
   return nullptr;
 }
@@ -5067,11 +5067,11 @@ nlohmann::json static_QApplication_StartDragDistance(GeneratedCall&) {
   return nlohmann::json(QApplication::startDragDistance());
 }
 nlohmann::json static_QApplication_IsEffectEnabled(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum10, 7);
+  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum_84267815, 7);
   return nlohmann::json(QApplication::isEffectEnabled(a0));
 }
 nlohmann::json static_QApplication_SetEffectEnabled(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum10, 7);
+  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum_84267815, 7);
   const auto a1 = readBool(c.arg(1), "enable");
   QApplication::setEffectEnabled(a0, a1);
   return nullptr;
@@ -5286,7 +5286,7 @@ void* as_QBoxLayout(void* receiver) {
   return static_cast<QBoxLayout*>(static_cast<QObject*>(receiver));
 }
 nlohmann::json new_QBoxLayout(GeneratedCall& c) {
-  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum0, 4);
+  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum_92ca0597, 4);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerNewObject(new QBoxLayout(a0, a1), c.table, "widgets.QBoxLayout");
 }
@@ -5296,7 +5296,7 @@ nlohmann::json QBoxLayout_Direction(GeneratedCall& c) {
 }
 nlohmann::json QBoxLayout_SetDirection(GeneratedCall& c) {
   auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum0, 4);
+  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum_92ca0597, 4);
   self->setDirection(a0);
   return nullptr;
 }
@@ -5569,17 +5569,17 @@ nlohmann::json new_QBrush(GeneratedCall& c) {
   return answerValue<QBrush>(QBrush(), c.table, "gui.QBrush");
 }
 nlohmann::json new_QBrush2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::BrushStyle>(c.arg(0), "bs", kEnum11, 19);
+  const auto a0 = readEnum<Qt::BrushStyle>(c.arg(0), "bs", kEnum_e9e3be9d, 19);
   return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
 }
 nlohmann::json new_QBrush3(GeneratedCall& c) {
   const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  const auto a1 = readEnum<Qt::BrushStyle>(c.arg(1), "bs", kEnum11, 19);
+  const auto a1 = readEnum<Qt::BrushStyle>(c.arg(1), "bs", kEnum_e9e3be9d, 19);
   return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
 }
 nlohmann::json new_QBrush4(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum12, 20);
-  const auto a1 = readEnum<Qt::BrushStyle>(c.arg(1), "bs", kEnum11, 19);
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum_ecb637fa, 20);
+  const auto a1 = readEnum<Qt::BrushStyle>(c.arg(1), "bs", kEnum_e9e3be9d, 19);
   return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
 }
 nlohmann::json new_QBrush5(GeneratedCall& c) {
@@ -5588,7 +5588,7 @@ nlohmann::json new_QBrush5(GeneratedCall& c) {
   return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
 }
 nlohmann::json new_QBrush6(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum12, 20);
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum_ecb637fa, 20);
   const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
   return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
 }
@@ -5610,7 +5610,7 @@ nlohmann::json QBrush_Style(GeneratedCall& c) {
 }
 nlohmann::json QBrush_SetStyle(GeneratedCall& c) {
   auto* self = static_cast<QBrush*>(c.self);
-  const auto a0 = readEnum<Qt::BrushStyle>(c.arg(0), "a0", kEnum11, 19);
+  const auto a0 = readEnum<Qt::BrushStyle>(c.arg(0), "a0", kEnum_e9e3be9d, 19);
   self->setStyle(a0);
   return nullptr;
 }
@@ -5666,7 +5666,7 @@ nlohmann::json QBrush_SetColor(GeneratedCall& c) {
 }
 nlohmann::json QBrush_SetColor2(GeneratedCall& c) {
   auto* self = static_cast<QBrush*>(c.self);
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum12, 20);
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum_ecb637fa, 20);
   self->setColor(a0);
   return nullptr;
 }
@@ -5944,7 +5944,7 @@ nlohmann::json new_QCalendar(GeneratedCall& c) {
   return answerValue<QCalendar>(QCalendar(), c.table, "core.QCalendar");
 }
 nlohmann::json new_QCalendar2(GeneratedCall& c) {
-  const auto a0 = readEnum<QCalendar::System>(c.arg(0), "system", kEnum13, 6);
+  const auto a0 = readEnum<QCalendar::System>(c.arg(0), "system", kEnum_ade19a51, 6);
   return answerValue<QCalendar>(QCalendar(a0), c.table, "core.QCalendar");
 }
 nlohmann::json new_QCalendar3(GeneratedCall& c) {
@@ -6044,7 +6044,7 @@ nlohmann::json QCalendar_MonthName(GeneratedCall& c) {
   const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
   const auto a1 = readInt<int>(c.arg(1), "month");
   const auto a2 = readInt<int>(c.arg(2), "year");
-  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum5, 3);
+  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum_59a8ea94, 3);
   return answerText(self->monthName(a0, a1, a2, a3));
 }
 nlohmann::json QCalendar_StandaloneMonthName(GeneratedCall& c) {
@@ -6052,21 +6052,21 @@ nlohmann::json QCalendar_StandaloneMonthName(GeneratedCall& c) {
   const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
   const auto a1 = readInt<int>(c.arg(1), "month");
   const auto a2 = readInt<int>(c.arg(2), "year");
-  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum5, 3);
+  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum_59a8ea94, 3);
   return answerText(self->standaloneMonthName(a0, a1, a2, a3));
 }
 nlohmann::json QCalendar_WeekDayName(GeneratedCall& c) {
   auto* self = static_cast<QCalendar*>(c.self);
   const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
   const auto a1 = readInt<int>(c.arg(1), "day");
-  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum5, 3);
+  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum_59a8ea94, 3);
   return answerText(self->weekDayName(a0, a1, a2));
 }
 nlohmann::json QCalendar_StandaloneWeekDayName(GeneratedCall& c) {
   auto* self = static_cast<QCalendar*>(c.self);
   const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
   const auto a1 = readInt<int>(c.arg(1), "day");
-  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum5, 3);
+  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum_59a8ea94, 3);
   return answerText(self->standaloneWeekDayName(a0, a1, a2));
 }
 nlohmann::json QCalendar_DateTimeToString(GeneratedCall& c) {
@@ -6166,7 +6166,7 @@ nlohmann::json QCalendarWidget_FirstDayOfWeek(GeneratedCall& c) {
 }
 nlohmann::json QCalendarWidget_SetFirstDayOfWeek(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum14, 7);
+  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum_5aaf4a23, 7);
   self->setFirstDayOfWeek(a0);
   return nullptr;
 }
@@ -6194,7 +6194,7 @@ nlohmann::json QCalendarWidget_SelectionMode(GeneratedCall& c) {
 }
 nlohmann::json QCalendarWidget_SetSelectionMode(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<QCalendarWidget::SelectionMode>(c.arg(0), "mode", kEnum3, 2);
+  const auto a0 = readEnum<QCalendarWidget::SelectionMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
   self->setSelectionMode(a0);
   return nullptr;
 }
@@ -6204,7 +6204,7 @@ nlohmann::json QCalendarWidget_HorizontalHeaderFormat(GeneratedCall& c) {
 }
 nlohmann::json QCalendarWidget_SetHorizontalHeaderFormat(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<QCalendarWidget::HorizontalHeaderFormat>(c.arg(0), "format", kEnum0, 4);
+  const auto a0 = readEnum<QCalendarWidget::HorizontalHeaderFormat>(c.arg(0), "format", kEnum_92ca0597, 4);
   self->setHorizontalHeaderFormat(a0);
   return nullptr;
 }
@@ -6214,7 +6214,7 @@ nlohmann::json QCalendarWidget_VerticalHeaderFormat(GeneratedCall& c) {
 }
 nlohmann::json QCalendarWidget_SetVerticalHeaderFormat(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<QCalendarWidget::VerticalHeaderFormat>(c.arg(0), "format", kEnum3, 2);
+  const auto a0 = readEnum<QCalendarWidget::VerticalHeaderFormat>(c.arg(0), "format", kEnum_b3c55716, 2);
   self->setVerticalHeaderFormat(a0);
   return nullptr;
 }
@@ -6230,12 +6230,12 @@ nlohmann::json QCalendarWidget_SetHeaderTextFormat(GeneratedCall& c) {
 }
 nlohmann::json QCalendarWidget_WeekdayTextFormat(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum14, 7);
+  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum_5aaf4a23, 7);
   return answerValue<QTextCharFormat>(self->weekdayTextFormat(a0), c.table, "gui.QTextCharFormat");
 }
 nlohmann::json QCalendarWidget_SetWeekdayTextFormat(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum14, 7);
+  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum_5aaf4a23, 7);
   const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "format");
   self->setWeekdayTextFormat(a0, a1);
   return nullptr;
@@ -6731,7 +6731,7 @@ nlohmann::json QCheckBox_CheckState(GeneratedCall& c) {
 }
 nlohmann::json QCheckBox_SetCheckState(GeneratedCall& c) {
   auto* self = static_cast<QCheckBox*>(c.self);
-  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum5, 3);
+  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum_59a8ea94, 3);
   self->setCheckState(a0);
   return nullptr;
 }
@@ -7062,7 +7062,7 @@ nlohmann::json new_QColor(GeneratedCall& c) {
   return answerValue<QColor>(QColor(), c.table, "gui.QColor");
 }
 nlohmann::json new_QColor2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum12, 20);
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum_ecb637fa, 20);
   return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
 }
 nlohmann::json new_QColor3(GeneratedCall& c) {
@@ -7093,7 +7093,7 @@ nlohmann::json new_QColor9(GeneratedCall& c) {
   return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
 }
 nlohmann::json new_QColor10(GeneratedCall& c) {
-  const auto a0 = readEnum<QColor::Spec>(c.arg(0), "spec", kEnum15, 6);
+  const auto a0 = readEnum<QColor::Spec>(c.arg(0), "spec", kEnum_8e08fb01, 6);
   return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
 }
 nlohmann::json QColor_IsValid(GeneratedCall& c) {
@@ -7106,7 +7106,7 @@ nlohmann::json QColor_Name(GeneratedCall& c) {
 }
 nlohmann::json QColor_Name2(GeneratedCall& c) {
   auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readEnum<QColor::NameFormat>(c.arg(0), "format", kEnum3, 2);
+  const auto a0 = readEnum<QColor::NameFormat>(c.arg(0), "format", kEnum_b3c55716, 2);
   return answerText(self->name(a0));
 }
 nlohmann::json QColor_SetNamedColor(GeneratedCall& c) {
@@ -7436,7 +7436,7 @@ nlohmann::json QColor_ToExtendedRgb(GeneratedCall& c) {
 }
 nlohmann::json QColor_ConvertTo(GeneratedCall& c) {
   auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readEnum<QColor::Spec>(c.arg(0), "colorSpec", kEnum15, 6);
+  const auto a0 = readEnum<QColor::Spec>(c.arg(0), "colorSpec", kEnum_8e08fb01, 6);
   return answerValue<QColor>(self->convertTo(a0), c.table, "gui.QColor");
 }
 nlohmann::json static_QColor_FromRgb(GeneratedCall& c) {
@@ -7549,7 +7549,7 @@ nlohmann::json static_QColor_IsValidColor3(GeneratedCall& c) {
   return nlohmann::json(QColor::isValidColor(a0));
 }
 nlohmann::json new_QColor13(GeneratedCall& c) {
-  const auto a0 = readEnum<QColor::Spec>(c.arg(0), "spec", kEnum15, 6);
+  const auto a0 = readEnum<QColor::Spec>(c.arg(0), "spec", kEnum_8e08fb01, 6);
   const auto a1 = readInt<unsigned short>(c.arg(1), "a1");
   const auto a2 = readInt<unsigned short>(c.arg(2), "a2");
   const auto a3 = readInt<unsigned short>(c.arg(3), "a3");
@@ -7665,14 +7665,14 @@ nlohmann::json QColorDialog_SelectedColor(GeneratedCall& c) {
 }
 nlohmann::json QColorDialog_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QColorDialog*>(c.self);
-  const auto a0 = readEnum<QColorDialog::ColorDialogOption>(c.arg(0), "option", kEnum16, 3);
+  const auto a0 = readEnum<QColorDialog::ColorDialogOption>(c.arg(0), "option", kEnum_8fedd848, 3);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QColorDialog_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QColorDialog*>(c.self);
-  const auto a0 = readEnum<QColorDialog::ColorDialogOption>(c.arg(0), "option", kEnum16, 3);
+  const auto a0 = readEnum<QColorDialog::ColorDialogOption>(c.arg(0), "option", kEnum_8fedd848, 3);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QColorDialog_SetOptions(GeneratedCall& c) {
@@ -8120,7 +8120,7 @@ nlohmann::json QColumnView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QColumnView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   checkOwner(a0, self->model(), "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum0, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum_92ca0597, 4);
   self->scrollTo(a0, a1);
   return nullptr;
 }
@@ -8632,7 +8632,7 @@ nlohmann::json QComboBox_AutoCompletionCaseSensitivity(GeneratedCall& c) {
 }
 nlohmann::json QComboBox_SetAutoCompletionCaseSensitivity(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "sensitivity", kEnum3, 2);
+  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "sensitivity", kEnum_b3c55716, 2);
   self->setAutoCompletionCaseSensitivity(a0);
   return nullptr;
 }
@@ -8675,7 +8675,7 @@ nlohmann::json QComboBox_InsertPolicy(GeneratedCall& c) {
 }
 nlohmann::json QComboBox_SetInsertPolicy(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<QComboBox::InsertPolicy>(c.arg(0), "policy", kEnum10, 7);
+  const auto a0 = readEnum<QComboBox::InsertPolicy>(c.arg(0), "policy", kEnum_84267815, 7);
   self->setInsertPolicy(a0);
   return nullptr;
 }
@@ -8685,7 +8685,7 @@ nlohmann::json QComboBox_SizeAdjustPolicy(GeneratedCall& c) {
 }
 nlohmann::json QComboBox_SetSizeAdjustPolicy(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<QComboBox::SizeAdjustPolicy>(c.arg(0), "policy", kEnum0, 4);
+  const auto a0 = readEnum<QComboBox::SizeAdjustPolicy>(c.arg(0), "policy", kEnum_92ca0597, 4);
   self->setSizeAdjustPolicy(a0);
   return nullptr;
 }
@@ -8944,12 +8944,12 @@ nlohmann::json QComboBox_HidePopup(GeneratedCall& c) {
 }
 nlohmann::json QComboBox_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum6, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum_44bd42d1, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QComboBox_InputMethodQuery2(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum6, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum_44bd42d1, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
   return answerVariant(self->inputMethodQuery(a0, a1), c.table);
 }

@@ -13,29 +13,29 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
-const long long kEnum3[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
-const long long kEnum4[] = {1LL, 2LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL};
-const long long kEnum6[] = {0LL, 1LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 24LL, 25LL};
-const long long kEnum9[] = {0LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 31LL, 256LL, 512LL, 1024LL, 1792LL};
-const long long kEnum13[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum14[] = {0LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum18[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL};
-const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum20[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
-const long long kEnum21[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL};
-const long long kEnum22[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL};
+const long long kEnum_9375db74[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
+const long long kEnum_eaaf287b[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
+const long long kEnum_1754140b[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
+const long long kEnum_cbd6061e[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
+const long long kEnum_2b0e6c9b[] = {1LL, 2LL};
+const long long kEnum_59a8ea94[] = {0LL, 1LL, 2LL};
+const long long kEnum_b3c55716[] = {0LL, 1LL};
+const long long kEnum_ff863184[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL};
+const long long kEnum_7d711442[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 24LL, 25LL};
+const long long kEnum_f4dbdf21[] = {0LL};
+const long long kEnum_92ca0597[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum_8dd93ce8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum_00f68104[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 31LL, 256LL, 512LL, 1024LL, 1792LL};
+const long long kEnum_2695850d[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum_90edbf0e[] = {0LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
+const long long kEnum_c08759c7[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum_8a002fbe[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum_1736f77c[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum_8cdbb4a9[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL};
+const long long kEnum_ef99b5e7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum_1fb42b69[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
+const long long kEnum_4ef1c504[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL};
+const long long kEnum_9fcb8012[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL};
 }  // namespace
 
 // ---- QCommandLinkButton
@@ -390,14 +390,14 @@ nlohmann::json new_QCommonStyle(GeneratedCall& c) {
 }
 nlohmann::json QCommonStyle_PixelMetric(GeneratedCall& c) {
   auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "m", kEnum0, 97);
+  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "m", kEnum_9375db74, 97);
   const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
   return nlohmann::json(self->pixelMetric(a0, a1, a2));
 }
 nlohmann::json QCommonStyle_StyleHint(GeneratedCall& c) {
   auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "sh", kEnum1, 119);
+  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "sh", kEnum_eaaf287b, 119);
   const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
   const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "shret");
@@ -405,23 +405,23 @@ nlohmann::json QCommonStyle_StyleHint(GeneratedCall& c) {
 }
 nlohmann::json QCommonStyle_StandardIcon(GeneratedCall& c) {
   auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum2, 79);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum_1754140b, 79);
   const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
   return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
 }
 nlohmann::json QCommonStyle_StandardPixmap(GeneratedCall& c) {
   auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "sp", kEnum2, 79);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "sp", kEnum_1754140b, 79);
   const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
   return answerValue<QPixmap>(self->standardPixmap(a0, a1, a2), c.table, "gui.QPixmap");
 }
 nlohmann::json QCommonStyle_LayoutSpacing(GeneratedCall& c) {
   auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum3, 15);
-  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum3, 15);
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum4, 2);
+  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum_cbd6061e, 15);
+  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum_cbd6061e, 15);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum_2b0e6c9b, 2);
   const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
   const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
   return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
@@ -532,7 +532,7 @@ nlohmann::json QCompleter_Model(GeneratedCall& c) {
 }
 nlohmann::json QCompleter_SetCompletionMode(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readEnum<QCompleter::CompletionMode>(c.arg(0), "mode", kEnum5, 3);
+  const auto a0 = readEnum<QCompleter::CompletionMode>(c.arg(0), "mode", kEnum_59a8ea94, 3);
   self->setCompletionMode(a0);
   return nullptr;
 }
@@ -563,7 +563,7 @@ nlohmann::json QCompleter_SetPopup(GeneratedCall& c) {
 }
 nlohmann::json QCompleter_SetCaseSensitivity(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "caseSensitivity", kEnum6, 2);
+  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "caseSensitivity", kEnum_b3c55716, 2);
   self->setCaseSensitivity(a0);
   return nullptr;
 }
@@ -573,7 +573,7 @@ nlohmann::json QCompleter_CaseSensitivity(GeneratedCall& c) {
 }
 nlohmann::json QCompleter_SetModelSorting(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readEnum<QCompleter::ModelSorting>(c.arg(0), "sorting", kEnum5, 3);
+  const auto a0 = readEnum<QCompleter::ModelSorting>(c.arg(0), "sorting", kEnum_59a8ea94, 3);
   self->setModelSorting(a0);
   return nullptr;
 }
@@ -783,13 +783,13 @@ nlohmann::json static_QCoreApplication_Arguments(GeneratedCall&) {
   return answerTextList(QCoreApplication::arguments());
 }
 nlohmann::json static_QCoreApplication_SetAttribute(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum7, 33);
+  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum_ff863184, 33);
   const auto a1 = readBool(c.arg(1), "on");
   QCoreApplication::setAttribute(a0, a1);
   return nullptr;
 }
 nlohmann::json static_QCoreApplication_TestAttribute(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum7, 33);
+  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum_ff863184, 33);
   return nlohmann::json(QCoreApplication::testAttribute(a0));
 }
 nlohmann::json static_QCoreApplication_SetOrganizationDomain(GeneratedCall& c) {
@@ -946,7 +946,7 @@ nlohmann::json new_QCursor(GeneratedCall& c) {
   return answerValue<QCursor>(QCursor(), c.table, "gui.QCursor");
 }
 nlohmann::json new_QCursor2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "shape", kEnum8, 24);
+  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "shape", kEnum_7d711442, 24);
   return answerValue<QCursor>(QCursor(a0), c.table, "gui.QCursor");
 }
 nlohmann::json new_QCursor3(GeneratedCall& c) {
@@ -968,18 +968,18 @@ nlohmann::json QCursor_Shape(GeneratedCall& c) {
 }
 nlohmann::json QCursor_SetShape(GeneratedCall& c) {
   auto* self = static_cast<QCursor*>(c.self);
-  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "newShape", kEnum8, 24);
+  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "newShape", kEnum_7d711442, 24);
   self->setShape(a0);
   return nullptr;
 }
 nlohmann::json QCursor_Bitmap2(GeneratedCall& c) {
   auto* self = static_cast<QCursor*>(c.self);
-  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum9, 1);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum_f4dbdf21, 1);
   return answerValue<QBitmap>(self->bitmap(a0), c.table, "gui.QBitmap");
 }
 nlohmann::json QCursor_Mask2(GeneratedCall& c) {
   auto* self = static_cast<QCursor*>(c.self);
-  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum9, 1);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum_f4dbdf21, 1);
   return answerValue<QBitmap>(self->mask(a0), c.table, "gui.QBitmap");
 }
 nlohmann::json QCursor_Pixmap(GeneratedCall& c) {
@@ -1054,7 +1054,7 @@ nlohmann::json QDataWidgetMapper_RootIndex(GeneratedCall& c) {
 }
 nlohmann::json QDataWidgetMapper_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "aOrientation", kEnum4, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "aOrientation", kEnum_2b0e6c9b, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -1064,7 +1064,7 @@ nlohmann::json QDataWidgetMapper_Orientation(GeneratedCall& c) {
 }
 nlohmann::json QDataWidgetMapper_SetSubmitPolicy(GeneratedCall& c) {
   auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readEnum<QDataWidgetMapper::SubmitPolicy>(c.arg(0), "policy", kEnum6, 2);
+  const auto a0 = readEnum<QDataWidgetMapper::SubmitPolicy>(c.arg(0), "policy", kEnum_b3c55716, 2);
   self->setSubmitPolicy(a0);
   return nullptr;
 }
@@ -1316,13 +1316,13 @@ nlohmann::json QDate_DaysInYear2(GeneratedCall& c) {
 }
 nlohmann::json QDate_StartOfDay(GeneratedCall& c) {
   auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum10, 4);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum_92ca0597, 4);
   const auto a1 = readInt<int>(c.arg(1), "offsetSeconds");
   return answerValue<QDateTime>(self->startOfDay(a0, a1), c.table, "core.QDateTime");
 }
 nlohmann::json QDate_EndOfDay(GeneratedCall& c) {
   auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum10, 4);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum_92ca0597, 4);
   const auto a1 = readInt<int>(c.arg(1), "offsetSeconds");
   return answerValue<QDateTime>(self->endOfDay(a0, a1), c.table, "core.QDateTime");
 }
@@ -1338,32 +1338,32 @@ nlohmann::json QDate_EndOfDay2(GeneratedCall& c) {
 }
 nlohmann::json static_QDate_ShortMonthName(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "month");
-  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum6, 2);
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum_b3c55716, 2);
   return answerText(QDate::shortMonthName(a0, a1));
 }
 nlohmann::json static_QDate_ShortDayName(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "weekday");
-  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum6, 2);
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum_b3c55716, 2);
   return answerText(QDate::shortDayName(a0, a1));
 }
 nlohmann::json static_QDate_LongMonthName(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "month");
-  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum6, 2);
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum_b3c55716, 2);
   return answerText(QDate::longMonthName(a0, a1));
 }
 nlohmann::json static_QDate_LongDayName(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "weekday");
-  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum6, 2);
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum_b3c55716, 2);
   return answerText(QDate::longDayName(a0, a1));
 }
 nlohmann::json QDate_ToString(GeneratedCall& c) {
   auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum11, 10);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum_8dd93ce8, 10);
   return answerText(self->toString(a0));
 }
 nlohmann::json QDate_ToString2(GeneratedCall& c) {
   auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum11, 10);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum_8dd93ce8, 10);
   const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
   return answerText(self->toString(a0, a1));
 }
@@ -1441,7 +1441,7 @@ nlohmann::json static_QDate_CurrentDate(GeneratedCall& c) {
 }
 nlohmann::json static_QDate_FromString(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum11, 10);
+  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum_8dd93ce8, 10);
   return answerValue<QDate>(QDate::fromString(a0, a1), c.table, "core.QDate");
 }
 nlohmann::json static_QDate_FromString2(GeneratedCall& c) {
@@ -1907,13 +1907,13 @@ nlohmann::json new_QDateTime2(GeneratedCall& c) {
 nlohmann::json new_QDateTime3(GeneratedCall& c) {
   const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "a0");
   const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "a1");
-  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum10, 4);
+  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum_92ca0597, 4);
   return answerValue<QDateTime>(QDateTime(a0, a1, a2), c.table, "core.QDateTime");
 }
 nlohmann::json new_QDateTime4(GeneratedCall& c) {
   const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
   const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "time");
-  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum10, 4);
+  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum_92ca0597, 4);
   const auto a3 = readInt<int>(c.arg(3), "offsetSeconds");
   return answerValue<QDateTime>(QDateTime(a0, a1, a2, a3), c.table, "core.QDateTime");
 }
@@ -1981,7 +1981,7 @@ nlohmann::json QDateTime_SetTime(GeneratedCall& c) {
 }
 nlohmann::json QDateTime_SetTimeSpec(GeneratedCall& c) {
   auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum10, 4);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum_92ca0597, 4);
   self->setTimeSpec(a0);
   return nullptr;
 }
@@ -2011,7 +2011,7 @@ nlohmann::json QDateTime_SetSecsSinceEpoch(GeneratedCall& c) {
 }
 nlohmann::json QDateTime_ToString(GeneratedCall& c) {
   auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum11, 10);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum_8dd93ce8, 10);
   return answerText(self->toString(a0));
 }
 nlohmann::json QDateTime_ToString2(GeneratedCall& c) {
@@ -2063,7 +2063,7 @@ nlohmann::json QDateTime_AddMSecs(GeneratedCall& c) {
 }
 nlohmann::json QDateTime_ToTimeSpec(GeneratedCall& c) {
   auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum10, 4);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum_92ca0597, 4);
   return answerValue<QDateTime>(self->toTimeSpec(a0), c.table, "core.QDateTime");
 }
 nlohmann::json QDateTime_ToLocalTime(GeneratedCall& c) {
@@ -2117,7 +2117,7 @@ nlohmann::json static_QDateTime_CurrentDateTimeUtc(GeneratedCall& c) {
 }
 nlohmann::json static_QDateTime_FromString(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum11, 10);
+  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum_8dd93ce8, 10);
   return answerValue<QDateTime>(QDateTime::fromString(a0, a1), c.table, "core.QDateTime");
 }
 nlohmann::json static_QDateTime_FromString2(GeneratedCall& c) {
@@ -2147,7 +2147,7 @@ nlohmann::json static_QDateTime_FromTime_t(GeneratedCall& c) {
 }
 nlohmann::json static_QDateTime_FromTime_t2(GeneratedCall& c) {
   const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
-  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum10, 4);
+  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum_92ca0597, 4);
   const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
   return answerValue<QDateTime>(QDateTime::fromTime_t(a0, a1, a2), c.table, "core.QDateTime");
 }
@@ -2162,13 +2162,13 @@ nlohmann::json static_QDateTime_FromMSecsSinceEpoch(GeneratedCall& c) {
 }
 nlohmann::json static_QDateTime_FromMSecsSinceEpoch2(GeneratedCall& c) {
   const auto a0 = readInt<long long>(c.arg(0), "msecs");
-  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum10, 4);
+  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum_92ca0597, 4);
   const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
   return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0, a1, a2), c.table, "core.QDateTime");
 }
 nlohmann::json static_QDateTime_FromSecsSinceEpoch(GeneratedCall& c) {
   const auto a0 = readInt<long long>(c.arg(0), "secs");
-  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spe", kEnum10, 4);
+  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spe", kEnum_92ca0597, 4);
   const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
   return answerValue<QDateTime>(QDateTime::fromSecsSinceEpoch(a0, a1, a2), c.table, "core.QDateTime");
 }
@@ -2407,7 +2407,7 @@ nlohmann::json QDateTimeEdit_SectionAt(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SetCurrentSection(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum12, 11);
+  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum_00f68104, 11);
   self->setCurrentSection(a0);
   return nullptr;
 }
@@ -2438,13 +2438,13 @@ nlohmann::json QDateTimeEdit_SectionCount(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SetSelectedSection(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum12, 11);
+  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum_00f68104, 11);
   self->setSelectedSection(a0);
   return nullptr;
 }
 nlohmann::json QDateTimeEdit_SectionText(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum12, 11);
+  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum_00f68104, 11);
   return answerText(self->sectionText(a0));
 }
 nlohmann::json QDateTimeEdit_DisplayFormat(GeneratedCall& c) {
@@ -2473,7 +2473,7 @@ nlohmann::json QDateTimeEdit_TimeSpec(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SetTimeSpec(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum10, 4);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum_92ca0597, 4);
   self->setTimeSpec(a0);
   return nullptr;
 }
@@ -3680,7 +3680,7 @@ nlohmann::json QDialog_SetVisible(GeneratedCall& c) {
 }
 nlohmann::json QDialog_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum4, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum_2b0e6c9b, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -4087,7 +4087,7 @@ nlohmann::json new_QDialogButtonBox(GeneratedCall& c) {
   return answerNewObject(new QDialogButtonBox(a0), c.table, "widgets.QDialogButtonBox");
 }
 nlohmann::json new_QDialogButtonBox2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum4, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum_2b0e6c9b, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerNewObject(new QDialogButtonBox(a0, a1), c.table, "widgets.QDialogButtonBox");
 }
@@ -4098,13 +4098,13 @@ nlohmann::json new_QDialogButtonBox3(GeneratedCall& c) {
 }
 nlohmann::json new_QDialogButtonBox4(GeneratedCall& c) {
   const auto a0 = readFlags<QFlags<QDialogButtonBox::StandardButton>>(c.arg(0), "buttons", 268434432LL);
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum4, 2);
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum_2b0e6c9b, 2);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
   return answerNewObject(new QDialogButtonBox(a0, a1, a2), c.table, "widgets.QDialogButtonBox");
 }
 nlohmann::json QDialogButtonBox_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum4, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum_2b0e6c9b, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -4116,19 +4116,19 @@ nlohmann::json QDialogButtonBox_AddButton(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
   const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
   refuseAncestor(a0, self, "button");
-  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum13, 10);
+  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum_2695850d, 10);
   self->addButton(a0, a1);
   return nullptr;
 }
 nlohmann::json QDialogButtonBox_AddButton2(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum13, 10);
+  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum_2695850d, 10);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0, a1))), c.table, "widgets.QPushButton");
 }
 nlohmann::json QDialogButtonBox_AddButton3(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "button", kEnum14, 19);
+  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "button", kEnum_90edbf0e, 19);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0))), c.table, "widgets.QPushButton");
 }
 nlohmann::json QDialogButtonBox_RemoveButton(GeneratedCall& c) {
@@ -4169,7 +4169,7 @@ nlohmann::json QDialogButtonBox_StandardButton(GeneratedCall& c) {
 }
 nlohmann::json QDialogButtonBox_Button(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "which", kEnum14, 19);
+  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "which", kEnum_90edbf0e, 19);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QPushButton");
 }
 nlohmann::json QDialogButtonBox_SetCenterButtons(GeneratedCall& c) {
@@ -4586,7 +4586,7 @@ nlohmann::json QDockWidget_TitleBarWidget(GeneratedCall& c) {
 }
 nlohmann::json QDockWidget_IsAreaAllowed(GeneratedCall& c) {
   auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum15, 6);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum_c08759c7, 6);
   return nlohmann::json(self->isAreaAllowed(a0));
 }
 nlohmann::json QDockWidget_ToggleViewAction(GeneratedCall& c) {
@@ -5016,7 +5016,7 @@ nlohmann::json QDoubleSpinBox_StepType(GeneratedCall& c) {
 }
 nlohmann::json QDoubleSpinBox_SetStepType(GeneratedCall& c) {
   auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum6, 2);
+  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum_b3c55716, 2);
   self->setStepType(a0);
   return nullptr;
 }
@@ -5720,7 +5720,7 @@ extern const GeneratedClass kClass_QErrorMessage = {"widgets.QErrorMessage", kMe
 
 // ---- QEvent
 nlohmann::json new_QEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum16, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum_8a002fbe, 170);
   return answerValue<QEvent>(QEvent(a0), c.table, "core.QEvent");
 }
 nlohmann::json QEvent_Type(GeneratedCall& c) {
@@ -5781,7 +5781,7 @@ nlohmann::json new_QEventTransition(GeneratedCall& c) {
 }
 nlohmann::json new_QEventTransition2(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum16, 170);
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum_8a002fbe, 170);
   const auto a2 = readObject<QState>(c.arg(2), c, "QState", true, "sourceState");
   auto* object = new QEventTransition(a0, a1, a2);
   followEventSource(object);
@@ -5805,7 +5805,7 @@ nlohmann::json QEventTransition_EventType(GeneratedCall& c) {
 }
 nlohmann::json QEventTransition_SetEventType(GeneratedCall& c) {
   auto* self = static_cast<QEventTransition*>(c.self);
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum16, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum_8a002fbe, 170);
   self->setEventType(a0);
   return nullptr;
 }
@@ -5971,7 +5971,7 @@ nlohmann::json QFileDialog_SetFilter(GeneratedCall& c) {
 }
 nlohmann::json QFileDialog_SetViewMode(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::ViewMode>(c.arg(0), "mode", kEnum6, 2);
+  const auto a0 = readEnum<QFileDialog::ViewMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
   self->setViewMode(a0);
   return nullptr;
 }
@@ -5981,7 +5981,7 @@ nlohmann::json QFileDialog_ViewMode(GeneratedCall& c) {
 }
 nlohmann::json QFileDialog_SetFileMode(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::FileMode>(c.arg(0), "mode", kEnum17, 5);
+  const auto a0 = readEnum<QFileDialog::FileMode>(c.arg(0), "mode", kEnum_1736f77c, 5);
   self->setFileMode(a0);
   return nullptr;
 }
@@ -5991,7 +5991,7 @@ nlohmann::json QFileDialog_FileMode(GeneratedCall& c) {
 }
 nlohmann::json QFileDialog_SetAcceptMode(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::AcceptMode>(c.arg(0), "mode", kEnum6, 2);
+  const auto a0 = readEnum<QFileDialog::AcceptMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
   self->setAcceptMode(a0);
   return nullptr;
 }
@@ -6081,14 +6081,14 @@ nlohmann::json QFileDialog_ItemDelegate(GeneratedCall& c) {
 }
 nlohmann::json QFileDialog_SetLabelText(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum17, 5);
+  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum_1736f77c, 5);
   const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   self->setLabelText(a0, a1);
   return nullptr;
 }
 nlohmann::json QFileDialog_LabelText(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum17, 5);
+  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum_1736f77c, 5);
   return answerText(self->labelText(a0));
 }
 nlohmann::json QFileDialog_SetSupportedSchemes(GeneratedCall& c) {
@@ -6114,14 +6114,14 @@ nlohmann::json QFileDialog_ProxyModel(GeneratedCall& c) {
 }
 nlohmann::json QFileDialog_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum18, 8);
+  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum_8cdbb4a9, 8);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QFileDialog_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum18, 8);
+  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum_8cdbb4a9, 8);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QFileDialog_SetOptions(GeneratedCall& c) {
@@ -7056,7 +7056,7 @@ nlohmann::json QFont_SetBold(GeneratedCall& c) {
 }
 nlohmann::json QFont_SetStyle(GeneratedCall& c) {
   auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::Style>(c.arg(0), "style", kEnum5, 3);
+  const auto a0 = readEnum<QFont::Style>(c.arg(0), "style", kEnum_59a8ea94, 3);
   self->setStyle(a0);
   return nullptr;
 }
@@ -7134,14 +7134,14 @@ nlohmann::json QFont_StyleStrategy(GeneratedCall& c) {
 }
 nlohmann::json QFont_SetStyleHint(GeneratedCall& c) {
   auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "a0", kEnum19, 9);
-  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "a1", kEnum20, 14);
+  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "a0", kEnum_ef99b5e7, 9);
+  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "a1", kEnum_1fb42b69, 14);
   self->setStyleHint(a0, a1);
   return nullptr;
 }
 nlohmann::json QFont_SetStyleStrategy(GeneratedCall& c) {
   auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "s", kEnum20, 14);
+  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "s", kEnum_1fb42b69, 14);
   self->setStyleStrategy(a0);
   return nullptr;
 }
@@ -7165,7 +7165,7 @@ nlohmann::json QFont_LetterSpacingType(GeneratedCall& c) {
 }
 nlohmann::json QFont_SetLetterSpacing(GeneratedCall& c) {
   auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::SpacingType>(c.arg(0), "type", kEnum6, 2);
+  const auto a0 = readEnum<QFont::SpacingType>(c.arg(0), "type", kEnum_b3c55716, 2);
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
   self->setLetterSpacing(a0, a1);
   return nullptr;
@@ -7182,7 +7182,7 @@ nlohmann::json QFont_SetWordSpacing(GeneratedCall& c) {
 }
 nlohmann::json QFont_SetCapitalization(GeneratedCall& c) {
   auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "a0", kEnum17, 5);
+  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "a0", kEnum_1736f77c, 5);
   self->setCapitalization(a0);
   return nullptr;
 }
@@ -7192,7 +7192,7 @@ nlohmann::json QFont_Capitalization(GeneratedCall& c) {
 }
 nlohmann::json QFont_SetHintingPreference(GeneratedCall& c) {
   auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum10, 4);
+  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum_92ca0597, 4);
   self->setHintingPreference(a0);
   return nullptr;
 }
@@ -7387,7 +7387,7 @@ nlohmann::json new_QFontComboBox(GeneratedCall& c) {
 }
 nlohmann::json QFontComboBox_SetWritingSystem(GeneratedCall& c) {
   auto* self = static_cast<QFontComboBox*>(c.self);
-  const auto a0 = readEnum<QFontDatabase::WritingSystem>(c.arg(0), "a0", kEnum21, 35);
+  const auto a0 = readEnum<QFontDatabase::WritingSystem>(c.arg(0), "a0", kEnum_4ef1c504, 35);
   self->setWritingSystem(a0);
   return nullptr;
 }
@@ -7826,14 +7826,14 @@ nlohmann::json QFontDialog_SelectedFont(GeneratedCall& c) {
 }
 nlohmann::json QFontDialog_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum22, 6);
+  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum_9fcb8012, 6);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QFontDialog_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum22, 6);
+  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum_9fcb8012, 6);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QFontDialog_SetOptions(GeneratedCall& c) {
@@ -8419,7 +8419,7 @@ nlohmann::json QFontMetrics_TightBoundingRect(GeneratedCall& c) {
 nlohmann::json QFontMetrics_ElidedText(GeneratedCall& c) {
   auto* self = static_cast<QFontMetrics*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readEnum<Qt::TextElideMode>(c.arg(1), "mode", kEnum10, 4);
+  const auto a1 = readEnum<Qt::TextElideMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
   const auto a2 = readInt<int>(c.arg(2), "width");
   const auto a3 = readInt<int>(c.arg(3), "flags");
   return answerText(self->elidedText(a0, a1, a2, a3));
@@ -8495,7 +8495,7 @@ nlohmann::json new_QFormLayout(GeneratedCall& c) {
 }
 nlohmann::json QFormLayout_SetFieldGrowthPolicy(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readEnum<QFormLayout::FieldGrowthPolicy>(c.arg(0), "policy", kEnum5, 3);
+  const auto a0 = readEnum<QFormLayout::FieldGrowthPolicy>(c.arg(0), "policy", kEnum_59a8ea94, 3);
   self->setFieldGrowthPolicy(a0);
   return nullptr;
 }
@@ -8505,7 +8505,7 @@ nlohmann::json QFormLayout_FieldGrowthPolicy(GeneratedCall& c) {
 }
 nlohmann::json QFormLayout_SetRowWrapPolicy(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readEnum<QFormLayout::RowWrapPolicy>(c.arg(0), "policy", kEnum5, 3);
+  const auto a0 = readEnum<QFormLayout::RowWrapPolicy>(c.arg(0), "policy", kEnum_59a8ea94, 3);
   self->setRowWrapPolicy(a0);
   return nullptr;
 }
@@ -8705,7 +8705,7 @@ nlohmann::json QFormLayout_RemoveRow3(GeneratedCall& c) {
 nlohmann::json QFormLayout_SetItem(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum5, 3);
+  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum_59a8ea94, 3);
   const auto a2 = readItem<QLayoutItem, QLayoutItem>(c.arg(2), c, false, "item");
   refuseHeldLayoutItem(a2, c.table, "item");
   checkAtMost(a0, kMaxLayoutLines, "row");
@@ -8715,7 +8715,7 @@ nlohmann::json QFormLayout_SetItem(GeneratedCall& c) {
 nlohmann::json QFormLayout_SetWidget(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum5, 3);
+  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum_59a8ea94, 3);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
   refuseAncestor(a2, self, "widget");
   checkAtMost(a0, kMaxLayoutLines, "row");
@@ -8726,7 +8726,7 @@ nlohmann::json QFormLayout_SetWidget(GeneratedCall& c) {
 nlohmann::json QFormLayout_SetLayout(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum5, 3);
+  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum_59a8ea94, 3);
   const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "layout");
   refuseAncestor(a2, self, "layout");
   refuseLayoutHoldingAncestor(a2, self, "layout");
@@ -8737,7 +8737,7 @@ nlohmann::json QFormLayout_SetLayout(GeneratedCall& c) {
 nlohmann::json QFormLayout_ItemAt(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum5, 3);
+  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum_59a8ea94, 3);
   return answerItem<QLayoutItem>(self->itemAt(a0, a1), c.table, "widgets.QLayoutItem");
 }
 nlohmann::json QFormLayout_LabelForField(GeneratedCall& c) {

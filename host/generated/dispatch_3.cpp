@@ -13,26 +13,26 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum1[] = {16LL, 32LL, 48LL};
-const long long kEnum2[] = {0LL, 1LL};
-const long long kEnum3[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum4[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum7[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
-const long long kEnum11[] = {1LL, 2LL};
-const long long kEnum12[] = {-1LL, 0LL};
-const long long kEnum13[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
-const long long kEnum17[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL};
-const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum19[] = {1LL, 2LL, 4LL, 8LL};
+const long long kEnum_84267815[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
+const long long kEnum_8944df3e[] = {16LL, 32LL, 48LL};
+const long long kEnum_b3c55716[] = {0LL, 1LL};
+const long long kEnum_87c6bf0b[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum_cb98a3c6[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum_8e08fb01[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum_92ca0597[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum_3a8f87c1[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL};
+const long long kEnum_59a8ea94[] = {0LL, 1LL, 2LL};
+const long long kEnum_ef99b5e7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum_cbd6061e[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
+const long long kEnum_2b0e6c9b[] = {1LL, 2LL};
+const long long kEnum_495d7c5a[] = {-1LL, 0LL};
+const long long kEnum_44bd42d1[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum_8a002fbe[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum_09871f9a[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
+const long long kEnum_e67bf007[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
+const long long kEnum_4e29f7a4[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL};
+const long long kEnum_1736f77c[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum_e042d1c9[] = {1LL, 2LL, 4LL, 8LL};
 }  // namespace
 
 // ---- QFrame
@@ -68,7 +68,7 @@ nlohmann::json QFrame_FrameShape(GeneratedCall& c) {
 }
 nlohmann::json QFrame_SetFrameShape(GeneratedCall& c) {
   auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readEnum<QFrame::Shape>(c.arg(0), "a0", kEnum0, 7);
+  const auto a0 = readEnum<QFrame::Shape>(c.arg(0), "a0", kEnum_84267815, 7);
   self->setFrameShape(a0);
   return nullptr;
 }
@@ -78,7 +78,7 @@ nlohmann::json QFrame_FrameShadow(GeneratedCall& c) {
 }
 nlohmann::json QFrame_SetFrameShadow(GeneratedCall& c) {
   auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readEnum<QFrame::Shadow>(c.arg(0), "a0", kEnum1, 3);
+  const auto a0 = readEnum<QFrame::Shadow>(c.arg(0), "a0", kEnum_8944df3e, 3);
   self->setFrameShadow(a0);
   return nullptr;
 }
@@ -434,7 +434,7 @@ nlohmann::json QGesture_UnsetHotSpot(GeneratedCall& c) {
 }
 nlohmann::json QGesture_SetGestureCancelPolicy(GeneratedCall& c) {
   auto* self = static_cast<QGesture*>(c.self);
-  const auto a0 = readEnum<QGesture::GestureCancelPolicy>(c.arg(0), "policy", kEnum2, 2);
+  const auto a0 = readEnum<QGesture::GestureCancelPolicy>(c.arg(0), "policy", kEnum_b3c55716, 2);
   self->setGestureCancelPolicy(a0);
   return nullptr;
 }
@@ -478,7 +478,7 @@ nlohmann::json QGestureEvent_Gestures(GeneratedCall& c) {
 }
 nlohmann::json QGestureEvent_Gesture(GeneratedCall& c) {
   auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum3, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum_87c6bf0b, 7);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->gesture(a0))), c.table, "widgets.QGesture");
 }
 nlohmann::json QGestureEvent_ActiveGestures(GeneratedCall& c) {
@@ -515,26 +515,26 @@ nlohmann::json QGestureEvent_IsAccepted(GeneratedCall& c) {
 }
 nlohmann::json QGestureEvent_SetAccepted2(GeneratedCall& c) {
   auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum3, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum_87c6bf0b, 7);
   const auto a1 = readBool(c.arg(1), "a1");
   self->setAccepted(a0, a1);
   return nullptr;
 }
 nlohmann::json QGestureEvent_Accept2(GeneratedCall& c) {
   auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum3, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum_87c6bf0b, 7);
   self->accept(a0);
   return nullptr;
 }
 nlohmann::json QGestureEvent_Ignore2(GeneratedCall& c) {
   auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum3, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum_87c6bf0b, 7);
   self->ignore(a0);
   return nullptr;
 }
 nlohmann::json QGestureEvent_IsAccepted2(GeneratedCall& c) {
   auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum3, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum_87c6bf0b, 7);
   return nlohmann::json(self->isAccepted(a0));
 }
 nlohmann::json QGestureEvent_SetWidget(GeneratedCall& c) {
@@ -582,7 +582,7 @@ extern const GeneratedClass kClass_QGestureEvent = {"widgets.QGestureEvent", kMe
 
 // ---- QGestureRecognizer
 nlohmann::json static_QGestureRecognizer_UnregisterRecognizer(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum3, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum_87c6bf0b, 7);
   QGestureRecognizer::unregisterRecognizer(a0);
   return nullptr;
 }
@@ -609,7 +609,7 @@ nlohmann::json QGraphicsAnchor_Spacing(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsAnchor_SetSizePolicy(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "policy", kEnum4, 7);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "policy", kEnum_cb98a3c6, 7);
   self->setSizePolicy(a0);
   return nullptr;
 }
@@ -653,28 +653,28 @@ nlohmann::json QGraphicsAnchorLayout_AddAnchor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
   refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
-  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum5, 6);
+  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum_8e08fb01, 6);
   const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
   refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a2), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
-  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum5, 6);
+  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum_8e08fb01, 6);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAnchor(a0, a1, a2, a3))), c.table, "widgets.QGraphicsAnchor");
 }
 nlohmann::json QGraphicsAnchorLayout_Anchor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
-  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum5, 6);
+  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum_8e08fb01, 6);
   const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
-  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum5, 6);
+  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum_8e08fb01, 6);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->anchor(a0, a1, a2, a3))), c.table, "widgets.QGraphicsAnchor");
 }
 nlohmann::json QGraphicsAnchorLayout_AddCornerAnchors(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
   refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
-  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "firstCorner", kEnum6, 4);
+  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "firstCorner", kEnum_92ca0597, 4);
   const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
   refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a2), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
-  const auto a3 = readEnum<Qt::Corner>(c.arg(3), "secondCorner", kEnum6, 4);
+  const auto a3 = readEnum<Qt::Corner>(c.arg(3), "secondCorner", kEnum_92ca0597, 4);
   self->addCornerAnchors(a0, a1, a2, a3);
   return nullptr;
 }
@@ -1790,7 +1790,7 @@ nlohmann::json QGraphicsGridLayout_SetGeometry(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsGridLayout_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum6, 4);
+  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum_92ca0597, 4);
   const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
   return answerValue<QSizeF>(self->sizeHint(a0, a1), c.table, "core.QSizeF");
 }
@@ -1976,7 +1976,7 @@ nlohmann::json QGraphicsItem_Flags(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_SetFlag(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<QGraphicsItem::GraphicsItemFlag>(c.arg(0), "flag", kEnum7, 20);
+  const auto a0 = readEnum<QGraphicsItem::GraphicsItemFlag>(c.arg(0), "flag", kEnum_3a8f87c1, 20);
   const auto a1 = readBool(c.arg(1), "enabled");
   self->setFlag(a0, a1);
   return nullptr;
@@ -1993,7 +1993,7 @@ nlohmann::json QGraphicsItem_CacheMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_SetCacheMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<QGraphicsItem::CacheMode>(c.arg(0), "mode", kEnum8, 3);
+  const auto a0 = readEnum<QGraphicsItem::CacheMode>(c.arg(0), "mode", kEnum_59a8ea94, 3);
   const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "cacheSize");
   self->setCacheMode(a0, a1);
   return nullptr;
@@ -2004,7 +2004,7 @@ nlohmann::json QGraphicsItem_PanelModality(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_SetPanelModality(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<QGraphicsItem::PanelModality>(c.arg(0), "panelModality", kEnum8, 3);
+  const auto a0 = readEnum<QGraphicsItem::PanelModality>(c.arg(0), "panelModality", kEnum_59a8ea94, 3);
   self->setPanelModality(a0);
   return nullptr;
 }
@@ -2187,7 +2187,7 @@ nlohmann::json QGraphicsItem_HasFocus(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_SetFocus(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum9, 9);
+  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum_ef99b5e7, 9);
   self->setFocus(a0);
   return nullptr;
 }
@@ -2453,18 +2453,18 @@ nlohmann::json QGraphicsItem_Contains(GeneratedCall& c) {
 nlohmann::json QGraphicsItem_CollidesWithItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "other");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
   return nlohmann::json(self->collidesWithItem(a0, a1));
 }
 nlohmann::json QGraphicsItem_CollidesWithPath(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
   return nlohmann::json(self->collidesWithPath(a0, a1));
 }
 nlohmann::json QGraphicsItem_CollidingItems(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum6, 4);
+  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum_92ca0597, 4);
   return answerList(self->collidingItems(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsItem_IsObscured(GeneratedCall& c) {
@@ -3590,9 +3590,9 @@ nlohmann::json QGraphicsLayoutItem_SetSizePolicy(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLayoutItem_SetSizePolicy2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "hPolicy", kEnum4, 7);
-  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vPolicy", kEnum4, 7);
-  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "controlType", kEnum10, 15);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "hPolicy", kEnum_cb98a3c6, 7);
+  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vPolicy", kEnum_cb98a3c6, 7);
+  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "controlType", kEnum_cbd6061e, 15);
   self->setSizePolicy(a0, a1, a2);
   return nullptr;
 }
@@ -3727,7 +3727,7 @@ nlohmann::json QGraphicsLayoutItem_ContentsRect(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLayoutItem_EffectiveSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum6, 4);
+  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum_92ca0597, 4);
   const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
   return answerValue<QSizeF>(self->effectiveSizeHint(a0, a1), c.table, "core.QSizeF");
 }
@@ -4077,14 +4077,14 @@ nlohmann::json new_QGraphicsLinearLayout(GeneratedCall& c) {
   return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0), c.table, "widgets.QGraphicsLinearLayout");
 }
 nlohmann::json new_QGraphicsLinearLayout2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum11, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum_2b0e6c9b, 2);
   const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, true, "parent");
   refuseUnless(a1 == nullptr || !a1->isLayout(), "a graphics layout's parent is a widget; add it to a layout instead");
   return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0, a1), c.table, "widgets.QGraphicsLinearLayout");
 }
 nlohmann::json QGraphicsLinearLayout_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum11, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum_2b0e6c9b, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -4201,7 +4201,7 @@ nlohmann::json QGraphicsLinearLayout_Invalidate(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLinearLayout_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum6, 4);
+  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum_92ca0597, 4);
   const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
   return answerValue<QSizeF>(self->sizeHint(a0, a1), c.table, "core.QSizeF");
 }
@@ -4295,14 +4295,14 @@ void* as_QGraphicsObject(void* receiver) {
 }
 nlohmann::json QGraphicsObject_GrabGesture(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum3, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum_87c6bf0b, 7);
   const auto a1 = readFlags<QFlags<Qt::GestureFlag>>(c.arg(1), "flags", 7LL);
   self->grabGesture(a0, a1);
   return nullptr;
 }
 nlohmann::json QGraphicsObject_UngrabGesture(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum3, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum_87c6bf0b, 7);
   self->ungrabGesture(a0);
   return nullptr;
 }
@@ -5023,7 +5023,7 @@ nlohmann::json QGraphicsPixmapItem_TransformationMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsPixmapItem_SetTransformationMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto a0 = readEnum<Qt::TransformationMode>(c.arg(0), "mode", kEnum2, 2);
+  const auto a0 = readEnum<Qt::TransformationMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
   self->setTransformationMode(a0);
   return nullptr;
 }
@@ -5076,7 +5076,7 @@ nlohmann::json QGraphicsPixmapItem_ShapeMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsPixmapItem_SetShapeMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto a0 = readEnum<QGraphicsPixmapItem::ShapeMode>(c.arg(0), "mode", kEnum8, 3);
+  const auto a0 = readEnum<QGraphicsPixmapItem::ShapeMode>(c.arg(0), "mode", kEnum_59a8ea94, 3);
   self->setShapeMode(a0);
   return nullptr;
 }
@@ -5315,7 +5315,7 @@ nlohmann::json QGraphicsPolygonItem_FillRule(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsPolygonItem_SetFillRule(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  const auto a0 = readEnum<Qt::FillRule>(c.arg(0), "rule", kEnum2, 2);
+  const auto a0 = readEnum<Qt::FillRule>(c.arg(0), "rule", kEnum_b3c55716, 2);
   self->setFillRule(a0);
   return nullptr;
 }
@@ -6232,7 +6232,7 @@ nlohmann::json QGraphicsRotation_SetAxis(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsRotation_SetAxis2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto a0 = readEnum<Qt::Axis>(c.arg(0), "axis", kEnum8, 3);
+  const auto a0 = readEnum<Qt::Axis>(c.arg(0), "axis", kEnum_59a8ea94, 3);
   self->setAxis(a0);
   return nullptr;
 }
@@ -6491,7 +6491,7 @@ nlohmann::json QGraphicsScene_ItemIndexMethod(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_SetItemIndexMethod(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<QGraphicsScene::ItemIndexMethod>(c.arg(0), "method", kEnum12, 2);
+  const auto a0 = readEnum<QGraphicsScene::ItemIndexMethod>(c.arg(0), "method", kEnum_495d7c5a, 2);
   self->setItemIndexMethod(a0);
   return nullptr;
 }
@@ -6521,45 +6521,45 @@ nlohmann::json QGraphicsScene_ItemsBoundingRect(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_Items(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum2, 2);
+  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum_b3c55716, 2);
   return answerList(self->items(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum2, 2);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum_b3c55716, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items3(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum2, 2);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum_b3c55716, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items4(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum2, 2);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum_b3c55716, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items5(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum2, 2);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum_b3c55716, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_CollidingItems(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
   return answerList(self->collidingItems(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_ItemAt(GeneratedCall& c) {
@@ -6574,8 +6574,8 @@ nlohmann::json QGraphicsScene_Items6(GeneratedCall& c) {
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum6, 4);
-  const auto a5 = readEnum<Qt::SortOrder>(c.arg(5), "order", kEnum2, 2);
+  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum_92ca0597, 4);
+  const auto a5 = readEnum<Qt::SortOrder>(c.arg(5), "order", kEnum_b3c55716, 2);
   const auto& a6 = readValue<QTransform>(c.arg(6), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3, a4, a5, a6), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
@@ -6604,7 +6604,7 @@ nlohmann::json QGraphicsScene_SetSelectionArea(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_SetSelectionArea2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
   const auto& a2 = readValue<QTransform>(c.arg(2), c, "gui.QTransform", "deviceTransform");
   self->setSelectionArea(a0, a1, a2);
   return nullptr;
@@ -6612,8 +6612,8 @@ nlohmann::json QGraphicsScene_SetSelectionArea2(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_SetSelectionArea3(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionOperation>(c.arg(1), "selectionOperation", kEnum2, 2);
-  const auto a2 = readEnum<Qt::ItemSelectionMode>(c.arg(2), "mode", kEnum6, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionOperation>(c.arg(1), "selectionOperation", kEnum_b3c55716, 2);
+  const auto a2 = readEnum<Qt::ItemSelectionMode>(c.arg(2), "mode", kEnum_92ca0597, 4);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   self->setSelectionArea(a0, a1, a2, a3);
   return nullptr;
@@ -6759,7 +6759,7 @@ nlohmann::json QGraphicsScene_FocusItem(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_SetFocusItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<Qt::FocusReason>(c.arg(1), "focusReason", kEnum9, 9);
+  const auto a1 = readEnum<Qt::FocusReason>(c.arg(1), "focusReason", kEnum_ef99b5e7, 9);
   self->setFocusItem(a0, a1);
   return nullptr;
 }
@@ -6769,7 +6769,7 @@ nlohmann::json QGraphicsScene_HasFocus(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_SetFocus(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum9, 9);
+  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum_ef99b5e7, 9);
   self->setFocus(a0);
   return nullptr;
 }
@@ -6814,7 +6814,7 @@ nlohmann::json QGraphicsScene_SetForegroundBrush(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum13, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum_44bd42d1, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QGraphicsScene_Views(GeneratedCall& c) {
@@ -7091,7 +7091,7 @@ extern const GeneratedClass kClass_QGraphicsScene = {"widgets.QGraphicsScene", k
 
 // ---- QGraphicsSceneContextMenuEvent
 nlohmann::json new_QGraphicsSceneContextMenuEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum14, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum_8a002fbe, 170);
   return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneContextMenuEvent(a0), c.table, "widgets.QGraphicsSceneContextMenuEvent");
 }
 nlohmann::json QGraphicsSceneContextMenuEvent_Pos(GeneratedCall& c) {
@@ -7140,7 +7140,7 @@ nlohmann::json QGraphicsSceneContextMenuEvent_Reason(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneContextMenuEvent_SetReason(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  const auto a0 = readEnum<QGraphicsSceneContextMenuEvent::Reason>(c.arg(0), "reason", kEnum8, 3);
+  const auto a0 = readEnum<QGraphicsSceneContextMenuEvent::Reason>(c.arg(0), "reason", kEnum_59a8ea94, 3);
   self->setReason(a0);
   return nullptr;
 }
@@ -7184,7 +7184,7 @@ extern const GeneratedClass kClass_QGraphicsSceneContextMenuEvent = {"widgets.QG
 
 // ---- QGraphicsSceneDragDropEvent
 nlohmann::json new_QGraphicsSceneDragDropEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum14, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum_8a002fbe, 170);
   return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneDragDropEvent(a0), c.table, "widgets.QGraphicsSceneDragDropEvent");
 }
 nlohmann::json QGraphicsSceneDragDropEvent_Pos(GeneratedCall& c) {
@@ -7253,7 +7253,7 @@ nlohmann::json QGraphicsSceneDragDropEvent_ProposedAction(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneDragDropEvent_SetProposedAction(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum15, 6);
+  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum_09871f9a, 6);
   self->setProposedAction(a0);
   return nullptr;
 }
@@ -7268,7 +7268,7 @@ nlohmann::json QGraphicsSceneDragDropEvent_DropAction(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneDragDropEvent_SetDropAction(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum15, 6);
+  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum_09871f9a, 6);
   self->setDropAction(a0);
   return nullptr;
 }
@@ -7329,7 +7329,7 @@ extern const GeneratedClass kClass_QGraphicsSceneDragDropEvent = {"widgets.QGrap
 
 // ---- QGraphicsSceneEvent
 nlohmann::json new_QGraphicsSceneEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum14, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum_8a002fbe, 170);
   return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneEvent(a0), c.table, "widgets.QGraphicsSceneEvent");
 }
 nlohmann::json QGraphicsSceneEvent_Widget(GeneratedCall& c) {
@@ -7363,7 +7363,7 @@ extern const GeneratedClass kClass_QGraphicsSceneEvent = {"widgets.QGraphicsScen
 
 // ---- QGraphicsSceneHelpEvent
 nlohmann::json new_QGraphicsSceneHelpEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum14, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum_8a002fbe, 170);
   return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHelpEvent(a0), c.table, "widgets.QGraphicsSceneHelpEvent");
 }
 nlohmann::json QGraphicsSceneHelpEvent_ScenePos(GeneratedCall& c) {
@@ -7420,7 +7420,7 @@ extern const GeneratedClass kClass_QGraphicsSceneHelpEvent = {"widgets.QGraphics
 
 // ---- QGraphicsSceneHoverEvent
 nlohmann::json new_QGraphicsSceneHoverEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum14, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum_8a002fbe, 170);
   return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHoverEvent(a0), c.table, "widgets.QGraphicsSceneHoverEvent");
 }
 nlohmann::json QGraphicsSceneHoverEvent_Pos(GeneratedCall& c) {
@@ -7537,7 +7537,7 @@ extern const GeneratedClass kClass_QGraphicsSceneHoverEvent = {"widgets.QGraphic
 
 // ---- QGraphicsSceneMouseEvent
 nlohmann::json new_QGraphicsSceneMouseEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum14, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum_8a002fbe, 170);
   return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMouseEvent(a0), c.table, "widgets.QGraphicsSceneMouseEvent");
 }
 nlohmann::json QGraphicsSceneMouseEvent_Pos(GeneratedCall& c) {
@@ -7572,36 +7572,36 @@ nlohmann::json QGraphicsSceneMouseEvent_SetScreenPos(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneMouseEvent_ButtonDownPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum16, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum_e67bf007, 30);
   return answerValue<QPointF>(self->buttonDownPos(a0), c.table, "core.QPointF");
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum16, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum_e67bf007, 30);
   const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
   self->setButtonDownPos(a0, a1);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneMouseEvent_ButtonDownScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum16, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum_e67bf007, 30);
   return answerValue<QPointF>(self->buttonDownScenePos(a0), c.table, "core.QPointF");
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum16, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum_e67bf007, 30);
   const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
   self->setButtonDownScenePos(a0, a1);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneMouseEvent_ButtonDownScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum16, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum_e67bf007, 30);
   return answerValue<QPoint>(self->buttonDownScreenPos(a0), c.table, "core.QPoint");
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum16, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum_e67bf007, 30);
   const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "pos");
   self->setButtonDownScreenPos(a0, a1);
   return nullptr;
@@ -7652,7 +7652,7 @@ nlohmann::json QGraphicsSceneMouseEvent_Button(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetButton(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum16, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum_e67bf007, 30);
   self->setButton(a0);
   return nullptr;
 }
@@ -7672,7 +7672,7 @@ nlohmann::json QGraphicsSceneMouseEvent_Source(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetSource(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseEventSource>(c.arg(0), "source", kEnum6, 4);
+  const auto a0 = readEnum<Qt::MouseEventSource>(c.arg(0), "source", kEnum_92ca0597, 4);
   self->setSource(a0);
   return nullptr;
 }
@@ -7856,7 +7856,7 @@ extern const GeneratedClass kClass_QGraphicsSceneResizeEvent = {"widgets.QGraphi
 
 // ---- QGraphicsSceneWheelEvent
 nlohmann::json new_QGraphicsSceneWheelEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum14, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum_8a002fbe, 170);
   return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneWheelEvent(a0), c.table, "widgets.QGraphicsSceneWheelEvent");
 }
 nlohmann::json QGraphicsSceneWheelEvent_Pos(GeneratedCall& c) {
@@ -7925,7 +7925,7 @@ nlohmann::json QGraphicsSceneWheelEvent_Orientation(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneWheelEvent_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum11, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum_2b0e6c9b, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -8709,7 +8709,7 @@ nlohmann::json QGraphicsView_RenderHints(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetRenderHint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QPainter::RenderHint>(c.arg(0), "hint", kEnum17, 7);
+  const auto a0 = readEnum<QPainter::RenderHint>(c.arg(0), "hint", kEnum_4e29f7a4, 7);
   const auto a1 = readBool(c.arg(1), "enabled");
   self->setRenderHint(a0, a1);
   return nullptr;
@@ -8736,7 +8736,7 @@ nlohmann::json QGraphicsView_TransformationAnchor(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetTransformationAnchor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum8, 3);
+  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum_59a8ea94, 3);
   self->setTransformationAnchor(a0);
   return nullptr;
 }
@@ -8746,7 +8746,7 @@ nlohmann::json QGraphicsView_ResizeAnchor(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetResizeAnchor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum8, 3);
+  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum_59a8ea94, 3);
   self->setResizeAnchor(a0);
   return nullptr;
 }
@@ -8756,7 +8756,7 @@ nlohmann::json QGraphicsView_ViewportUpdateMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetViewportUpdateMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::ViewportUpdateMode>(c.arg(0), "mode", kEnum18, 5);
+  const auto a0 = readEnum<QGraphicsView::ViewportUpdateMode>(c.arg(0), "mode", kEnum_1736f77c, 5);
   self->setViewportUpdateMode(a0);
   return nullptr;
 }
@@ -8766,7 +8766,7 @@ nlohmann::json QGraphicsView_OptimizationFlags(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetOptimizationFlag(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::OptimizationFlag>(c.arg(0), "flag", kEnum19, 4);
+  const auto a0 = readEnum<QGraphicsView::OptimizationFlag>(c.arg(0), "flag", kEnum_e042d1c9, 4);
   const auto a1 = readBool(c.arg(1), "enabled");
   self->setOptimizationFlag(a0, a1);
   return nullptr;
@@ -8783,7 +8783,7 @@ nlohmann::json QGraphicsView_DragMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetDragMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::DragMode>(c.arg(0), "mode", kEnum8, 3);
+  const auto a0 = readEnum<QGraphicsView::DragMode>(c.arg(0), "mode", kEnum_59a8ea94, 3);
   self->setDragMode(a0);
   return nullptr;
 }
@@ -8793,7 +8793,7 @@ nlohmann::json QGraphicsView_RubberBandSelectionMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetRubberBandSelectionMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum6, 4);
+  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum_92ca0597, 4);
   self->setRubberBandSelectionMode(a0);
   return nullptr;
 }
@@ -8972,7 +8972,7 @@ nlohmann::json QGraphicsView_EnsureVisible3(GeneratedCall& c) {
 nlohmann::json QGraphicsView_FitInView(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum8, 3);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum_59a8ea94, 3);
   self->fitInView(a0, a1);
   return nullptr;
 }
@@ -8982,14 +8982,14 @@ nlohmann::json QGraphicsView_FitInView2(GeneratedCall& c) {
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readEnum<Qt::AspectRatioMode>(c.arg(4), "aspectRadioMode", kEnum8, 3);
+  const auto a4 = readEnum<Qt::AspectRatioMode>(c.arg(4), "aspectRadioMode", kEnum_59a8ea94, 3);
   self->fitInView(a0, a1, a2, a3, a4);
   return nullptr;
 }
 nlohmann::json QGraphicsView_FitInView3(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum8, 3);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum_59a8ea94, 3);
   self->fitInView(a0, a1);
   return nullptr;
 }
@@ -9011,7 +9011,7 @@ nlohmann::json QGraphicsView_Items3(GeneratedCall& c) {
 nlohmann::json QGraphicsView_Items4(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
   return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsView_Items5(GeneratedCall& c) {
@@ -9020,19 +9020,19 @@ nlohmann::json QGraphicsView_Items5(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "y");
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
-  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum6, 4);
+  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum_92ca0597, 4);
   return answerList(self->items(a0, a1, a2, a3, a4), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsView_Items6(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "polygon");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
   return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsView_Items7(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
   return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsView_ItemAt(GeneratedCall& c) {
@@ -9116,7 +9116,7 @@ nlohmann::json QGraphicsView_MapFromScene6(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum13, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum_44bd42d1, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QGraphicsView_BackgroundBrush(GeneratedCall& c) {

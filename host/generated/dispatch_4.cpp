@@ -13,20 +13,20 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL, 11LL, 15LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
-const long long kEnum4[] = {1LL, 2LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum6[] = {0LL, 1LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
-const long long kEnum9[] = {1LL, 2LL, 4LL};
-const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
-const long long kEnum13[] = {0LL};
+const long long kEnum_59a8ea94[] = {0LL, 1LL, 2LL};
+const long long kEnum_bbe2b9f7[] = {0LL, 1LL, 2LL, 11LL, 15LL};
+const long long kEnum_92ca0597[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum_2834006b[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
+const long long kEnum_2b0e6c9b[] = {1LL, 2LL};
+const long long kEnum_8e08fb01[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum_b3c55716[] = {0LL, 1LL};
+const long long kEnum_17e7be4e[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL};
+const long long kEnum_ecb637fa[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum_8fedd848[] = {1LL, 2LL, 4LL};
+const long long kEnum_44bd42d1[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum_8a002fbe[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum_8094967e[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
+const long long kEnum_f4dbdf21[] = {0LL};
 }  // namespace
 
 // ---- QGraphicsWidget
@@ -59,7 +59,7 @@ nlohmann::json QGraphicsWidget_LayoutDirection(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsWidget_SetLayoutDirection(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum0, 3);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum_59a8ea94, 3);
   self->setLayoutDirection(a0);
   return nullptr;
 }
@@ -222,7 +222,7 @@ nlohmann::json QGraphicsWidget_FocusPolicy(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsWidget_SetFocusPolicy(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum1, 5);
+  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum_bbe2b9f7, 5);
   self->setFocusPolicy(a0);
   return nullptr;
 }
@@ -240,7 +240,7 @@ nlohmann::json QGraphicsWidget_FocusWidget(GeneratedCall& c) {
 nlohmann::json QGraphicsWidget_GrabShortcut(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
   const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "sequence");
-  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum2, 4);
+  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum_92ca0597, 4);
   return nlohmann::json(self->grabShortcut(a0, a1));
 }
 nlohmann::json QGraphicsWidget_ReleaseShortcut(GeneratedCall& c) {
@@ -306,14 +306,14 @@ nlohmann::json QGraphicsWidget_Actions(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsWidget_SetAttribute(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum3, 112);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum_2834006b, 112);
   const auto a1 = readBool(c.arg(1), "on");
   self->setAttribute(a0, a1);
   return nullptr;
 }
 nlohmann::json QGraphicsWidget_TestAttribute(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum3, 112);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum_2834006b, 112);
   return nlohmann::json(self->testAttribute(a0));
 }
 nlohmann::json QGraphicsWidget_Type(GeneratedCall& c) {
@@ -887,7 +887,7 @@ nlohmann::json QGridLayout_AddLayout2(GeneratedCall& c) {
 }
 nlohmann::json QGridLayout_SetOriginCorner(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "a0", kEnum2, 4);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "a0", kEnum_92ca0597, 4);
   self->setOriginCorner(a0);
   return nullptr;
 }
@@ -940,7 +940,7 @@ nlohmann::json QGridLayout_AddItem(GeneratedCall& c) {
 nlohmann::json QGridLayout_SetDefaultPositioning(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "n");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orient", kEnum4, 2);
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orient", kEnum_2b0e6c9b, 2);
   checkAtMost(a0, kMaxLayoutLines, "n");
   self->setDefaultPositioning(a0, a1);
   return nullptr;
@@ -1517,7 +1517,7 @@ nlohmann::json static_QGuiApplication_MouseButtons(GeneratedCall&) {
   return answerFlags(QGuiApplication::mouseButtons());
 }
 nlohmann::json static_QGuiApplication_SetLayoutDirection(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum0, 3);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum_59a8ea94, 3);
   QGuiApplication::setLayoutDirection(a0);
   return nullptr;
 }
@@ -1556,7 +1556,7 @@ nlohmann::json static_QGuiApplication_ApplicationState(GeneratedCall&) {
   return answerEnum(QGuiApplication::applicationState());
 }
 nlohmann::json static_QGuiApplication_SetHighDpiScaleFactorRoundingPolicy(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::HighDpiScaleFactorRoundingPolicy>(c.arg(0), "policy", kEnum5, 6);
+  const auto a0 = readEnum<Qt::HighDpiScaleFactorRoundingPolicy>(c.arg(0), "policy", kEnum_8e08fb01, 6);
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(a0);
   return nullptr;
 }
@@ -1874,7 +1874,7 @@ void* as_QHeaderView(void* receiver) {
   return static_cast<QHeaderView*>(static_cast<QObject*>(receiver));
 }
 nlohmann::json new_QHeaderView(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum4, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum_2b0e6c9b, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerNewObject(new QHeaderView(a0, a1), c.table, "widgets.QHeaderView");
 }
@@ -1971,7 +1971,7 @@ nlohmann::json QHeaderView_ResizeSection(GeneratedCall& c) {
 }
 nlohmann::json QHeaderView_ResizeSections(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum2, 4);
+  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum_92ca0597, 4);
   self->resizeSections(a0);
   return nullptr;
 }
@@ -2064,14 +2064,14 @@ nlohmann::json QHeaderView_SectionResizeMode(GeneratedCall& c) {
 }
 nlohmann::json QHeaderView_SetSectionResizeMode(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum2, 4);
+  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum_92ca0597, 4);
   self->setSectionResizeMode(a0);
   return nullptr;
 }
 nlohmann::json QHeaderView_SetSectionResizeMode2(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  const auto a1 = readEnum<QHeaderView::ResizeMode>(c.arg(1), "mode", kEnum2, 4);
+  const auto a1 = readEnum<QHeaderView::ResizeMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
   self->setSectionResizeMode(a0, a1);
   return nullptr;
 }
@@ -2102,7 +2102,7 @@ nlohmann::json QHeaderView_IsSortIndicatorShown(GeneratedCall& c) {
 nlohmann::json QHeaderView_SetSortIndicator(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum6, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum_b3c55716, 2);
   self->setSortIndicator(a0, a1);
   return nullptr;
 }
@@ -2225,7 +2225,7 @@ nlohmann::json QHeaderView_SetOffsetToLastSection(GeneratedCall& c) {
 }
 nlohmann::json QHeaderView_HeaderDataChanged(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum4, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum_2b0e6c9b, 2);
   const auto a1 = readInt<int>(c.arg(1), "logicalFirst");
   const auto a2 = readInt<int>(c.arg(2), "logicalLast");
   self->headerDataChanged(a0, a1, a2);
@@ -2812,23 +2812,23 @@ nlohmann::json QIcon_Pixmap(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
   refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum2, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum6, 2);
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum_92ca0597, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum_b3c55716, 2);
   return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
 }
 nlohmann::json QIcon_Pixmap2(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
   const auto a1 = readPixelSide(c.arg(1), "h");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum2, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum6, 2);
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum_92ca0597, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum_b3c55716, 2);
   return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
 }
 nlohmann::json QIcon_Pixmap3(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "extent");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum2, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum6, 2);
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum_92ca0597, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum_b3c55716, 2);
   return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
 }
 nlohmann::json QIcon_Pixmap4(GeneratedCall& c) {
@@ -2836,16 +2836,16 @@ nlohmann::json QIcon_Pixmap4(GeneratedCall& c) {
   const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
   const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
   refuseLargePixelSize(a1.width(), a1.height(), "size");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum2, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum6, 2);
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum_92ca0597, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum_b3c55716, 2);
   return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
 }
 nlohmann::json QIcon_ActualSize(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
   refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum2, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum6, 2);
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum_92ca0597, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum_b3c55716, 2);
   return answerValue<QSize>(self->actualSize(a0, a1, a2), c.table, "core.QSize");
 }
 nlohmann::json QIcon_ActualSize2(GeneratedCall& c) {
@@ -2853,8 +2853,8 @@ nlohmann::json QIcon_ActualSize2(GeneratedCall& c) {
   const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
   const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
   refuseLargePixelSize(a1.width(), a1.height(), "size");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum2, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum6, 2);
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum_92ca0597, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum_b3c55716, 2);
   return answerValue<QSize>(self->actualSize(a0, a1, a2, a3), c.table, "core.QSize");
 }
 nlohmann::json QIcon_Name(GeneratedCall& c) {
@@ -2881,8 +2881,8 @@ nlohmann::json QIcon_CacheKey(GeneratedCall& c) {
 nlohmann::json QIcon_AddPixmap(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum2, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum6, 2);
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum_92ca0597, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum_b3c55716, 2);
   self->addPixmap(a0, a1, a2);
   return nullptr;
 }
@@ -2891,15 +2891,15 @@ nlohmann::json QIcon_AddFile(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "fileName");
   const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
   refuseLargePixelSize(a1.width(), a1.height(), "size");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum2, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum6, 2);
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum_92ca0597, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum_b3c55716, 2);
   self->addFile(a0, a1, a2, a3);
   return nullptr;
 }
 nlohmann::json QIcon_AvailableSizes(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readEnum<QIcon::Mode>(c.arg(0), "mode", kEnum2, 4);
-  const auto a1 = readEnum<QIcon::State>(c.arg(1), "state", kEnum6, 2);
+  const auto a0 = readEnum<QIcon::Mode>(c.arg(0), "mode", kEnum_92ca0597, 4);
+  const auto a1 = readEnum<QIcon::State>(c.arg(1), "state", kEnum_b3c55716, 2);
   return answerList(self->availableSizes(a0, a1), [&](const auto& e) { return answerValue<QSize>(e, c.table, "core.QSize"); });
 }
 nlohmann::json QIcon_SetIsMask(GeneratedCall& c) {
@@ -2989,13 +2989,13 @@ nlohmann::json new_QImage(GeneratedCall& c) {
 nlohmann::json new_QImage2(GeneratedCall& c) {
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
   refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QImage::Format>(c.arg(1), "format", kEnum7, 30);
+  const auto a1 = readEnum<QImage::Format>(c.arg(1), "format", kEnum_17e7be4e, 30);
   return answerValue<QImage>(QImage(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json new_QImage3(GeneratedCall& c) {
   const auto a0 = readPixelSide(c.arg(0), "width");
   const auto a1 = readPixelSide(c.arg(1), "height");
-  const auto a2 = readEnum<QImage::Format>(c.arg(2), "format", kEnum7, 30);
+  const auto a2 = readEnum<QImage::Format>(c.arg(2), "format", kEnum_17e7be4e, 30);
   return answerValue<QImage>(QImage(a0, a1, a2), c.table, "gui.QImage");
 }
 nlohmann::json new_QImage9(GeneratedCall& c) {
@@ -3040,31 +3040,31 @@ nlohmann::json QImage_Format(GeneratedCall& c) {
 }
 nlohmann::json QImage_ConvertToFormat(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum7, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum_17e7be4e, 30);
   const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
   return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ConvertToFormat2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum7, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum_17e7be4e, 30);
   const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
   return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ConvertToFormat3(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum7, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum_17e7be4e, 30);
   const auto a1 = readList<QVector<unsigned int>>(c.arg(1), "colorTable", [&](const nlohmann::json& e) { return readInt<unsigned int>(e, "colorTable"); });
   const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
   return answerValue<QImage>(self->convertToFormat(a0, a1, a2), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ReinterpretAsFormat(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum7, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum_17e7be4e, 30);
   return nlohmann::json(self->reinterpretAsFormat(a0));
 }
 nlohmann::json QImage_ConvertTo(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum7, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum_17e7be4e, 30);
   const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
   self->convertTo(a0, a1);
   return nullptr;
@@ -3245,7 +3245,7 @@ nlohmann::json QImage_Fill2(GeneratedCall& c) {
 }
 nlohmann::json QImage_Fill3(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum8, 20);
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum_ecb637fa, 20);
   self->fill(a0);
   return nullptr;
 }
@@ -3277,15 +3277,15 @@ nlohmann::json QImage_CreateHeuristicMask(GeneratedCall& c) {
 nlohmann::json QImage_CreateMaskFromColor(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readInt<unsigned int>(c.arg(0), "color");
-  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum6, 2);
+  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
   return answerValue<QImage>(self->createMaskFromColor(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Scaled(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
   const auto a1 = readPixelSide(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum0, 3);
-  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum6, 2);
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum_59a8ea94, 3);
+  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum_b3c55716, 2);
   checkScaledSize(self->size(), QSize(a0, a1), a2, "aspectMode");
   return answerValue<QImage>(self->scaled(a0, a1, a2, a3), c.table, "gui.QImage");
 }
@@ -3293,29 +3293,29 @@ nlohmann::json QImage_Scaled2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
   refuseLargePixelSize(a0.width(), a0.height(), "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum0, 3);
-  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum6, 2);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum_59a8ea94, 3);
+  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum_b3c55716, 2);
   checkScaledSize(self->size(), a0, a1, "aspectMode");
   return answerValue<QImage>(self->scaled(a0, a1, a2), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ScaledToWidth(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum6, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
   checkScaledToSide(self->size(), a0, true, "w");
   return answerValue<QImage>(self->scaledToWidth(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ScaledToHeight(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "h");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum6, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
   checkScaledToSide(self->size(), a0, false, "h");
   return answerValue<QImage>(self->scaledToHeight(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Transformed(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum6, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
   checkTransformedSize(self->size(), a0, "matrix");
   return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
 }
@@ -3328,7 +3328,7 @@ nlohmann::json static_QImage_TrueMatrix(GeneratedCall& c) {
 nlohmann::json QImage_Transformed2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum6, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
   checkTransformedSize(self->size(), a0, "matrix");
   return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
 }
@@ -3350,7 +3350,7 @@ nlohmann::json QImage_RgbSwapped(GeneratedCall& c) {
 }
 nlohmann::json QImage_InvertPixels(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::InvertMode>(c.arg(0), "a0", kEnum6, 2);
+  const auto a0 = readEnum<QImage::InvertMode>(c.arg(0), "a0", kEnum_b3c55716, 2);
   self->invertPixels(a0);
   return nullptr;
 }
@@ -3453,7 +3453,7 @@ nlohmann::json QImage_PixelFormat(GeneratedCall& c) {
   return answerValue<QPixelFormat>(self->pixelFormat(), c.table, "gui.QPixelFormat");
 }
 nlohmann::json static_QImage_ToPixelFormat(GeneratedCall& c) {
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "format", kEnum7, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "format", kEnum_17e7be4e, 30);
   return answerValue<QPixelFormat>(QImage::toPixelFormat(a0), c.table, "gui.QPixelFormat");
 }
 nlohmann::json static_QImage_ToImageFormat(GeneratedCall& c) {
@@ -3569,7 +3569,7 @@ nlohmann::json new_QInputDialog(GeneratedCall& c) {
 }
 nlohmann::json QInputDialog_SetInputMode(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputMode>(c.arg(0), "mode", kEnum0, 3);
+  const auto a0 = readEnum<QInputDialog::InputMode>(c.arg(0), "mode", kEnum_59a8ea94, 3);
   self->setInputMode(a0);
   return nullptr;
 }
@@ -3589,14 +3589,14 @@ nlohmann::json QInputDialog_LabelText(GeneratedCall& c) {
 }
 nlohmann::json QInputDialog_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum9, 3);
+  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum_8fedd848, 3);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QInputDialog_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum9, 3);
+  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum_8fedd848, 3);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QInputDialog_SetOptions(GeneratedCall& c) {
@@ -3621,7 +3621,7 @@ nlohmann::json QInputDialog_TextValue(GeneratedCall& c) {
 }
 nlohmann::json QInputDialog_SetTextEchoMode(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "mode", kEnum2, 4);
+  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "mode", kEnum_92ca0597, 4);
   self->setTextEchoMode(a0);
   return nullptr;
 }
@@ -3781,7 +3781,7 @@ nlohmann::json static_QInputDialog_GetText(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
-  const auto a3 = readEnum<QLineEdit::EchoMode>(c.arg(3), "echo", kEnum2, 4);
+  const auto a3 = readEnum<QLineEdit::EchoMode>(c.arg(3), "echo", kEnum_92ca0597, 4);
   const auto a4 = readText(c.arg(4), "text");
   const auto a5 = readAbsent<bool *>(c.arg(5), "ok");
   const auto a6 = readWindowFlags(c.arg(6), "flags");
@@ -4317,7 +4317,7 @@ nlohmann::json QInputMethod_InputDirection(GeneratedCall& c) {
   return answerEnum(self->inputDirection());
 }
 nlohmann::json static_QInputMethod_QueryFocusObject(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum10, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum_44bd42d1, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
   return answerVariant(QInputMethod::queryFocusObject(a0, a1), c.table);
 }
@@ -4349,7 +4349,7 @@ nlohmann::json QInputMethod_Commit(GeneratedCall& c) {
 }
 nlohmann::json QInputMethod_InvokeAction(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
-  const auto a0 = readEnum<QInputMethod::Action>(c.arg(0), "a", kEnum6, 2);
+  const auto a0 = readEnum<QInputMethod::Action>(c.arg(0), "a", kEnum_b3c55716, 2);
   const auto a1 = readInt<int>(c.arg(1), "cursorPosition");
   self->invokeAction(a0, a1);
   return nullptr;
@@ -4828,7 +4828,7 @@ nlohmann::json new_QKeyEventTransition(GeneratedCall& c) {
 }
 nlohmann::json new_QKeyEventTransition2(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum11, 170);
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum_8a002fbe, 170);
   const auto a2 = readInt<int>(c.arg(2), "key");
   const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
   auto* object = new QKeyEventTransition(a0, a1, a2, a3);
@@ -4907,7 +4907,7 @@ nlohmann::json new_QKeySequence(GeneratedCall& c) {
 }
 nlohmann::json new_QKeySequence2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "key");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum6, 2);
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum_b3c55716, 2);
   return answerValue<QKeySequence>(QKeySequence(a0, a1), c.table, "gui.QKeySequence");
 }
 nlohmann::json new_QKeySequence3(GeneratedCall& c) {
@@ -4918,7 +4918,7 @@ nlohmann::json new_QKeySequence3(GeneratedCall& c) {
   return answerValue<QKeySequence>(QKeySequence(a0, a1, a2, a3), c.table, "gui.QKeySequence");
 }
 nlohmann::json new_QKeySequence5(GeneratedCall& c) {
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum12, 71);
+  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum_8094967e, 71);
   return answerValue<QKeySequence>(QKeySequence(a0), c.table, "gui.QKeySequence");
 }
 nlohmann::json QKeySequence_Count(GeneratedCall& c) {
@@ -4931,22 +4931,22 @@ nlohmann::json QKeySequence_IsEmpty(GeneratedCall& c) {
 }
 nlohmann::json QKeySequence_ToString(GeneratedCall& c) {
   auto* self = static_cast<QKeySequence*>(c.self);
-  const auto a0 = readEnum<QKeySequence::SequenceFormat>(c.arg(0), "format", kEnum6, 2);
+  const auto a0 = readEnum<QKeySequence::SequenceFormat>(c.arg(0), "format", kEnum_b3c55716, 2);
   return answerText(self->toString(a0));
 }
 nlohmann::json static_QKeySequence_FromString(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum6, 2);
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum_b3c55716, 2);
   return answerValue<QKeySequence>(QKeySequence::fromString(a0, a1), c.table, "gui.QKeySequence");
 }
 nlohmann::json static_QKeySequence_ListFromString(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum6, 2);
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum_b3c55716, 2);
   return answerList(QKeySequence::listFromString(a0, a1), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
 }
 nlohmann::json static_QKeySequence_ListToString(GeneratedCall& c) {
   const auto a0 = readList<QList<QKeySequence>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readValue<QKeySequence>(e, c, "gui.QKeySequence", "list"); });
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum6, 2);
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum_b3c55716, 2);
   return answerText(QKeySequence::listToString(a0, a1));
 }
 nlohmann::json QKeySequence_Matches(GeneratedCall& c) {
@@ -4959,7 +4959,7 @@ nlohmann::json static_QKeySequence_Mnemonic(GeneratedCall& c) {
   return answerValue<QKeySequence>(QKeySequence::mnemonic(a0), c.table, "gui.QKeySequence");
 }
 nlohmann::json static_QKeySequence_KeyBindings(GeneratedCall& c) {
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum12, 71);
+  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum_8094967e, 71);
   return answerList(QKeySequence::keyBindings(a0), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
 }
 nlohmann::json QKeySequence_IsDetached(GeneratedCall& c) {
@@ -5349,7 +5349,7 @@ nlohmann::json QLCDNumber_Mode(GeneratedCall& c) {
 }
 nlohmann::json QLCDNumber_SetMode(GeneratedCall& c) {
   auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readEnum<QLCDNumber::Mode>(c.arg(0), "a0", kEnum2, 4);
+  const auto a0 = readEnum<QLCDNumber::Mode>(c.arg(0), "a0", kEnum_92ca0597, 4);
   self->setMode(a0);
   return nullptr;
 }
@@ -5359,7 +5359,7 @@ nlohmann::json QLCDNumber_SegmentStyle(GeneratedCall& c) {
 }
 nlohmann::json QLCDNumber_SetSegmentStyle(GeneratedCall& c) {
   auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readEnum<QLCDNumber::SegmentStyle>(c.arg(0), "a0", kEnum0, 3);
+  const auto a0 = readEnum<QLCDNumber::SegmentStyle>(c.arg(0), "a0", kEnum_59a8ea94, 3);
   self->setSegmentStyle(a0);
   return nullptr;
 }
@@ -5756,7 +5756,7 @@ nlohmann::json QLabel_Text(GeneratedCall& c) {
 }
 nlohmann::json QLabel_Pixmap2(GeneratedCall& c) {
   auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum13, 1);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum_f4dbdf21, 1);
   return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
 }
 nlohmann::json QLabel_TextFormat(GeneratedCall& c) {
@@ -5765,7 +5765,7 @@ nlohmann::json QLabel_TextFormat(GeneratedCall& c) {
 }
 nlohmann::json QLabel_SetTextFormat(GeneratedCall& c) {
   auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "a0", kEnum2, 4);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "a0", kEnum_92ca0597, 4);
   self->setTextFormat(a0);
   return nullptr;
 }
@@ -6311,7 +6311,7 @@ nlohmann::json QLayout_SetAlignment2(GeneratedCall& c) {
 }
 nlohmann::json QLayout_SetSizeConstraint(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readEnum<QLayout::SizeConstraint>(c.arg(0), "a0", kEnum5, 6);
+  const auto a0 = readEnum<QLayout::SizeConstraint>(c.arg(0), "a0", kEnum_8e08fb01, 6);
   self->setSizeConstraint(a0);
   return nullptr;
 }
@@ -6715,7 +6715,7 @@ nlohmann::json QLineEdit_EchoMode(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_SetEchoMode(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "a0", kEnum2, 4);
+  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "a0", kEnum_92ca0597, 4);
   self->setEchoMode(a0);
   return nullptr;
 }
@@ -6891,7 +6891,7 @@ nlohmann::json QLineEdit_DragEnabled(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_SetCursorMoveStyle(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum6, 2);
+  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum_b3c55716, 2);
   self->setCursorMoveStyle(a0);
   return nullptr;
 }
@@ -6936,14 +6936,14 @@ nlohmann::json QLineEdit_AddAction(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
   refuseAncestor(a0, self, "action");
-  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum6, 2);
+  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum_b3c55716, 2);
   self->addAction(a0, a1);
   return nullptr;
 }
 nlohmann::json QLineEdit_AddAction2(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum6, 2);
+  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum_b3c55716, 2);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
 }
 nlohmann::json QLineEdit_SetText(GeneratedCall& c) {
@@ -7074,12 +7074,12 @@ nlohmann::json QLineEdit_ConnectInputRejected(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum10, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum_44bd42d1, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QLineEdit_InputMethodQuery2(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum10, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum_44bd42d1, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
   return answerVariant(self->inputMethodQuery(a0, a1), c.table);
 }
@@ -7643,7 +7643,7 @@ nlohmann::json new_QListView(GeneratedCall& c) {
 }
 nlohmann::json QListView_SetMovement(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::Movement>(c.arg(0), "movement", kEnum0, 3);
+  const auto a0 = readEnum<QListView::Movement>(c.arg(0), "movement", kEnum_59a8ea94, 3);
   self->setMovement(a0);
   return nullptr;
 }
@@ -7653,7 +7653,7 @@ nlohmann::json QListView_Movement(GeneratedCall& c) {
 }
 nlohmann::json QListView_SetFlow(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::Flow>(c.arg(0), "flow", kEnum6, 2);
+  const auto a0 = readEnum<QListView::Flow>(c.arg(0), "flow", kEnum_b3c55716, 2);
   self->setFlow(a0);
   return nullptr;
 }
@@ -7673,7 +7673,7 @@ nlohmann::json QListView_IsWrapping(GeneratedCall& c) {
 }
 nlohmann::json QListView_SetResizeMode(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::ResizeMode>(c.arg(0), "mode", kEnum6, 2);
+  const auto a0 = readEnum<QListView::ResizeMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
   self->setResizeMode(a0);
   return nullptr;
 }
@@ -7683,7 +7683,7 @@ nlohmann::json QListView_ResizeMode(GeneratedCall& c) {
 }
 nlohmann::json QListView_SetLayoutMode(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::LayoutMode>(c.arg(0), "mode", kEnum6, 2);
+  const auto a0 = readEnum<QListView::LayoutMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
   self->setLayoutMode(a0);
   return nullptr;
 }
@@ -7723,7 +7723,7 @@ nlohmann::json QListView_GridSize(GeneratedCall& c) {
 }
 nlohmann::json QListView_SetViewMode(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::ViewMode>(c.arg(0), "mode", kEnum6, 2);
+  const auto a0 = readEnum<QListView::ViewMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
   self->setViewMode(a0);
   return nullptr;
 }
@@ -7808,7 +7808,7 @@ nlohmann::json QListView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   checkOwner(a0, self->model(), "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum2, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum_92ca0597, 4);
   self->scrollTo(a0, a1);
   return nullptr;
 }
@@ -8388,7 +8388,7 @@ nlohmann::json QListWidget_VisualItemRect(GeneratedCall& c) {
 }
 nlohmann::json QListWidget_SortItems(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum6, 2);
+  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum_b3c55716, 2);
   self->sortItems(a0);
   return nullptr;
 }
@@ -8481,7 +8481,7 @@ nlohmann::json QListWidget_SetItemHidden(GeneratedCall& c) {
 nlohmann::json QListWidget_ScrollToItem(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
   const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum2, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum_92ca0597, 4);
   self->scrollToItem(a0, a1);
   return nullptr;
 }

@@ -13,30 +13,30 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL, 262LL, 263LL, 264LL, 265LL, 266LL, 267LL, 268LL, 269LL, 270LL, 271LL, 272LL, 273LL, 274LL, 275LL, 276LL, 277LL, 278LL, 279LL, 280LL, 281LL, 282LL, 283LL, 284LL, 285LL, 286LL, 287LL, 288LL, 289LL, 290LL, 291LL, 292LL, 293LL, 294LL, 295LL, 296LL, 297LL, 298LL, 299LL, 300LL, 301LL, 302LL, 303LL, 304LL, 305LL, 306LL, 307LL, 308LL, 309LL, 310LL, 311LL, 312LL, 313LL, 314LL, 315LL, 316LL, 317LL, 318LL, 319LL, 320LL, 321LL, 322LL, 323LL, 324LL, 325LL, 326LL, 327LL, 328LL, 329LL, 330LL, 331LL, 332LL, 333LL, 334LL, 335LL, 336LL, 337LL, 338LL, 339LL, 340LL, 341LL, 342LL, 343LL, 344LL, 345LL, 346LL, 347LL, 348LL, 349LL, 350LL, 351LL, 352LL, 353LL, 354LL, 355LL, 356LL, 357LL, 358LL, 359LL, 360LL, 361LL, 362LL, 363LL, 364LL, 365LL, 366LL, 367LL, 368LL, 369LL, 370LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL};
-const long long kEnum4[] = {0LL, 1LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum8[] = {1LL, 2LL};
-const long long kEnum9[] = {0LL};
-const long long kEnum10[] = {1LL};
-const long long kEnum11[] = {1LL, 2LL, 4LL, 8LL};
-const long long kEnum12[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum13[] = {-769LL, 0LL, 256LL, 512LL, 768LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
-const long long kEnum17[] = {0LL, 1LL, 2LL, 4LL, 5LL};
-const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
-const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
-const long long kEnum20[] = {0LL, 16LL, 32LL, 48LL};
-const long long kEnum21[] = {0LL, 64LL, 128LL, 256LL, 448LL};
-const long long kEnum22[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
-const long long kEnum23[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum_59a8ea94[] = {0LL, 1LL, 2LL};
+const long long kEnum_1ecd2f48[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL, 262LL, 263LL, 264LL, 265LL, 266LL, 267LL, 268LL, 269LL, 270LL, 271LL, 272LL, 273LL, 274LL, 275LL, 276LL, 277LL, 278LL, 279LL, 280LL, 281LL, 282LL, 283LL, 284LL, 285LL, 286LL, 287LL, 288LL, 289LL, 290LL, 291LL, 292LL, 293LL, 294LL, 295LL, 296LL, 297LL, 298LL, 299LL, 300LL, 301LL, 302LL, 303LL, 304LL, 305LL, 306LL, 307LL, 308LL, 309LL, 310LL, 311LL, 312LL, 313LL, 314LL, 315LL, 316LL, 317LL, 318LL, 319LL, 320LL, 321LL, 322LL, 323LL, 324LL, 325LL, 326LL, 327LL, 328LL, 329LL, 330LL, 331LL, 332LL, 333LL, 334LL, 335LL, 336LL, 337LL, 338LL, 339LL, 340LL, 341LL, 342LL, 343LL, 344LL, 345LL, 346LL, 347LL, 348LL, 349LL, 350LL, 351LL, 352LL, 353LL, 354LL, 355LL, 356LL, 357LL, 358LL, 359LL, 360LL, 361LL, 362LL, 363LL, 364LL, 365LL, 366LL, 367LL, 368LL, 369LL, 370LL};
+const long long kEnum_ebf30405[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL};
+const long long kEnum_045ca47c[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL};
+const long long kEnum_b3c55716[] = {0LL, 1LL};
+const long long kEnum_1736f77c[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum_c08759c7[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum_92ca0597[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum_2b0e6c9b[] = {1LL, 2LL};
+const long long kEnum_f4dbdf21[] = {0LL};
+const long long kEnum_83dcefb7[] = {1LL};
+const long long kEnum_e042d1c9[] = {1LL, 2LL, 4LL, 8LL};
+const long long kEnum_2695850d[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum_67539d41[] = {-769LL, 0LL, 256LL, 512LL, 768LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
+const long long kEnum_8a002fbe[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum_e67bf007[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
+const long long kEnum_ecb637fa[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum_657ed16f[] = {0LL, 1LL, 2LL, 4LL, 5LL};
+const long long kEnum_0fe9422c[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
+const long long kEnum_71feb21b[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
+const long long kEnum_03da9bae[] = {0LL, 16LL, 32LL, 48LL};
+const long long kEnum_f82a2de4[] = {0LL, 64LL, 128LL, 256LL, 448LL};
+const long long kEnum_3edb6398[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
+const long long kEnum_44bd42d1[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
 }  // namespace
 
 // ---- QListWidgetItem
@@ -212,7 +212,7 @@ nlohmann::json QListWidgetItem_CheckState(GeneratedCall& c) {
 }
 nlohmann::json QListWidgetItem_SetCheckState(GeneratedCall& c) {
   auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum0, 3);
+  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum_59a8ea94, 3);
   self->setCheckState(a0);
   return nullptr;
 }
@@ -303,14 +303,14 @@ nlohmann::json new_QLocale2(GeneratedCall& c) {
   return answerValue<QLocale>(QLocale(a0), c.table, "core.QLocale");
 }
 nlohmann::json new_QLocale3(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum1, 371);
-  const auto a1 = readEnum<QLocale::Country>(c.arg(1), "country", kEnum2, 262);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum_1ecd2f48, 371);
+  const auto a1 = readEnum<QLocale::Country>(c.arg(1), "country", kEnum_ebf30405, 262);
   return answerValue<QLocale>(QLocale(a0, a1), c.table, "core.QLocale");
 }
 nlohmann::json new_QLocale4(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum1, 371);
-  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum3, 142);
-  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum2, 262);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum_1ecd2f48, 371);
+  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum_045ca47c, 142);
+  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum_ebf30405, 262);
   return answerValue<QLocale>(QLocale(a0, a1, a2), c.table, "core.QLocale");
 }
 nlohmann::json QLocale_Language(GeneratedCall& c) {
@@ -600,19 +600,19 @@ nlohmann::json QLocale_ToString16(GeneratedCall& c) {
 nlohmann::json QLocale_ToString17(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum0, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
   return answerText(self->toString(a0, a1));
 }
 nlohmann::json QLocale_ToString18(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum0, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
   return answerText(self->toString(a0, a1));
 }
 nlohmann::json QLocale_ToString19(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum0, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
   return answerText(self->toString(a0, a1));
 }
 nlohmann::json QLocale_ToString20(GeneratedCall& c) {
@@ -625,14 +625,14 @@ nlohmann::json QLocale_ToString20(GeneratedCall& c) {
 nlohmann::json QLocale_ToString21(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum0, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerText(self->toString(a0, a1, a2));
 }
 nlohmann::json QLocale_ToString22(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum0, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerText(self->toString(a0, a1, a2));
 }
@@ -645,35 +645,35 @@ nlohmann::json QLocale_ToString23(GeneratedCall& c) {
 }
 nlohmann::json QLocale_DateFormat(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum0, 3);
+  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum_59a8ea94, 3);
   return answerText(self->dateFormat(a0));
 }
 nlohmann::json QLocale_TimeFormat(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum0, 3);
+  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum_59a8ea94, 3);
   return answerText(self->timeFormat(a0));
 }
 nlohmann::json QLocale_DateTimeFormat(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum0, 3);
+  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum_59a8ea94, 3);
   return answerText(self->dateTimeFormat(a0));
 }
 nlohmann::json QLocale_ToDate(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum0, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum_59a8ea94, 3);
   return answerValue<QDate>(self->toDate(a0, a1), c.table, "core.QDate");
 }
 nlohmann::json QLocale_ToTime(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum0, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum_59a8ea94, 3);
   return answerValue<QTime>(self->toTime(a0, a1), c.table, "core.QTime");
 }
 nlohmann::json QLocale_ToDateTime(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum0, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
   return answerValue<QDateTime>(self->toDateTime(a0, a1), c.table, "core.QDateTime");
 }
 nlohmann::json QLocale_ToDate2(GeneratedCall& c) {
@@ -697,14 +697,14 @@ nlohmann::json QLocale_ToDateTime2(GeneratedCall& c) {
 nlohmann::json QLocale_ToDate3(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum0, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerValue<QDate>(self->toDate(a0, a1, a2), c.table, "core.QDate");
 }
 nlohmann::json QLocale_ToDateTime3(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum0, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerValue<QDateTime>(self->toDateTime(a0, a1, a2), c.table, "core.QDateTime");
 }
@@ -725,7 +725,7 @@ nlohmann::json QLocale_ToDateTime4(GeneratedCall& c) {
 nlohmann::json QLocale_ToTime3(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum0, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerValue<QTime>(self->toTime(a0, a1, a2), c.table, "core.QTime");
 }
@@ -767,25 +767,25 @@ nlohmann::json QLocale_Exponential(GeneratedCall& c) {
 nlohmann::json QLocale_MonthName(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum0, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
   return answerText(self->monthName(a0, a1));
 }
 nlohmann::json QLocale_StandaloneMonthName(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum0, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
   return answerText(self->standaloneMonthName(a0, a1));
 }
 nlohmann::json QLocale_DayName(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum0, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
   return answerText(self->dayName(a0, a1));
 }
 nlohmann::json QLocale_StandaloneDayName(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum0, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
   return answerText(self->standaloneDayName(a0, a1));
 }
 nlohmann::json QLocale_FirstDayOfWeek(GeneratedCall& c) {
@@ -828,7 +828,7 @@ nlohmann::json QLocale_ToLower(GeneratedCall& c) {
 }
 nlohmann::json QLocale_CurrencySymbol(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::CurrencySymbolFormat>(c.arg(0), "a0", kEnum0, 3);
+  const auto a0 = readEnum<QLocale::CurrencySymbolFormat>(c.arg(0), "a0", kEnum_59a8ea94, 3);
   return answerText(self->currencySymbol(a0));
 }
 nlohmann::json QLocale_ToCurrencyString(GeneratedCall& c) {
@@ -914,15 +914,15 @@ nlohmann::json QLocale_UiLanguages(GeneratedCall& c) {
   return answerTextList(self->uiLanguages());
 }
 nlohmann::json static_QLocale_LanguageToString(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum1, 371);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum_1ecd2f48, 371);
   return answerText(QLocale::languageToString(a0));
 }
 nlohmann::json static_QLocale_CountryToString(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Country>(c.arg(0), "country", kEnum2, 262);
+  const auto a0 = readEnum<QLocale::Country>(c.arg(0), "country", kEnum_ebf30405, 262);
   return answerText(QLocale::countryToString(a0));
 }
 nlohmann::json static_QLocale_ScriptToString(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Script>(c.arg(0), "script", kEnum3, 142);
+  const auto a0 = readEnum<QLocale::Script>(c.arg(0), "script", kEnum_045ca47c, 142);
   return answerText(QLocale::scriptToString(a0));
 }
 nlohmann::json static_QLocale_SetDefault(GeneratedCall& c) {
@@ -937,13 +937,13 @@ nlohmann::json static_QLocale_System(GeneratedCall& c) {
   return answerValue<QLocale>(QLocale::system(), c.table, "core.QLocale");
 }
 nlohmann::json static_QLocale_MatchingLocales(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum1, 371);
-  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum3, 142);
-  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum2, 262);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum_1ecd2f48, 371);
+  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum_045ca47c, 142);
+  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum_ebf30405, 262);
   return answerList(QLocale::matchingLocales(a0, a1, a2), [&](const auto& e) { return answerValue<QLocale>(e, c.table, "core.QLocale"); });
 }
 nlohmann::json static_QLocale_CountriesForLanguage(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "lang", kEnum1, 371);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "lang", kEnum_1ecd2f48, 371);
   return answerList(QLocale::countriesForLanguage(a0), [&](const auto& e) { return answerEnum(e); });
 }
 nlohmann::json QLocale_SetNumberOptions(GeneratedCall& c) {
@@ -959,13 +959,13 @@ nlohmann::json QLocale_NumberOptions(GeneratedCall& c) {
 nlohmann::json QLocale_QuoteString(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readEnum<QLocale::QuotationStyle>(c.arg(1), "style", kEnum4, 2);
+  const auto a1 = readEnum<QLocale::QuotationStyle>(c.arg(1), "style", kEnum_b3c55716, 2);
   return answerText(self->quoteString(a0, a1));
 }
 nlohmann::json QLocale_QuoteString2(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "str");
-  const auto a1 = readEnum<QLocale::QuotationStyle>(c.arg(1), "style", kEnum4, 2);
+  const auto a1 = readEnum<QLocale::QuotationStyle>(c.arg(1), "style", kEnum_b3c55716, 2);
   return answerText(self->quoteString(a0, a1));
 }
 nlohmann::json QLocale_CreateSeparatedList(GeneratedCall& c) {
@@ -1118,7 +1118,7 @@ nlohmann::json QMainWindow_ToolButtonStyle(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_SetToolButtonStyle(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum5, 5);
+  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum_1736f77c, 5);
   self->setToolButtonStyle(a0);
   return nullptr;
 }
@@ -1146,19 +1146,19 @@ nlohmann::json QMainWindow_TabShape(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_SetTabShape(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "tabShape", kEnum4, 2);
+  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "tabShape", kEnum_b3c55716, 2);
   self->setTabShape(a0);
   return nullptr;
 }
 nlohmann::json QMainWindow_TabPosition(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum6, 6);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum_c08759c7, 6);
   return answerEnum(self->tabPosition(a0));
 }
 nlohmann::json QMainWindow_SetTabPosition(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
   const auto a0 = readFlags<QFlags<Qt::DockWidgetArea>>(c.arg(0), "areas", 15LL);
-  const auto a1 = readEnum<QTabWidget::TabPosition>(c.arg(1), "tabPosition", kEnum7, 4);
+  const auto a1 = readEnum<QTabWidget::TabPosition>(c.arg(1), "tabPosition", kEnum_92ca0597, 4);
   self->setTabPosition(a0, a1);
   return nullptr;
 }
@@ -1220,19 +1220,19 @@ nlohmann::json QMainWindow_TakeCentralWidget(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_SetCorner(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum7, 4);
-  const auto a1 = readEnum<Qt::DockWidgetArea>(c.arg(1), "area", kEnum6, 6);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum_92ca0597, 4);
+  const auto a1 = readEnum<Qt::DockWidgetArea>(c.arg(1), "area", kEnum_c08759c7, 6);
   self->setCorner(a0, a1);
   return nullptr;
 }
 nlohmann::json QMainWindow_Corner(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum7, 4);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum_92ca0597, 4);
   return answerEnum(self->corner(a0));
 }
 nlohmann::json QMainWindow_AddToolBarBreak(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum6, 6);
+  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum_c08759c7, 6);
   self->addToolBarBreak(a0);
   return nullptr;
 }
@@ -1245,7 +1245,7 @@ nlohmann::json QMainWindow_InsertToolBarBreak(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_AddToolBar(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum6, 6);
+  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum_c08759c7, 6);
   const auto a1 = readObject<QToolBar>(c.arg(1), c, "QToolBar", false, "toolbar");
   refuseAncestor(a1, self, "toolbar");
   self->addToolBar(a0, a1);
@@ -1302,7 +1302,7 @@ nlohmann::json QMainWindow_ToolBarBreak(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_AddDockWidget(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum6, 6);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum_c08759c7, 6);
   const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
   refuseAncestor(a1, self, "dockwidget");
   self->addDockWidget(a0, a1);
@@ -1310,10 +1310,10 @@ nlohmann::json QMainWindow_AddDockWidget(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_AddDockWidget2(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum6, 6);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum_c08759c7, 6);
   const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
   refuseAncestor(a1, self, "dockwidget");
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum8, 2);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum_2b0e6c9b, 2);
   self->addDockWidget(a0, a1, a2);
   return nullptr;
 }
@@ -1323,7 +1323,7 @@ nlohmann::json QMainWindow_SplitDockWidget(GeneratedCall& c) {
   refuseAncestor(a0, self, "after");
   const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
   refuseAncestor(a1, self, "dockwidget");
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum8, 2);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum_2b0e6c9b, 2);
   self->splitDockWidget(a0, a1, a2);
   return nullptr;
 }
@@ -1363,7 +1363,7 @@ nlohmann::json QMainWindow_ResizeDocks(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
   const auto a0 = readList<QList<QDockWidget *>>(c.arg(0), "docks", [&](const nlohmann::json& e) { return readObject<QDockWidget>(e, c, "QDockWidget", false, "docks"); });
   const auto a1 = readList<QList<int>>(c.arg(1), "sizes", [&](const nlohmann::json& e) { return readInt<int>(e, "sizes"); });
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum8, 2);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum_2b0e6c9b, 2);
   self->resizeDocks(a0, a1, a2);
   return nullptr;
 }
@@ -1914,7 +1914,7 @@ extern const GeneratedClass kClass_QMarginsF = {"core.QMarginsF", kMembers_QMarg
 
 // ---- QMatrix
 nlohmann::json new_QMatrix(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum9, 1);
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum_f4dbdf21, 1);
   return answerValue<QMatrix>(QMatrix(a0), c.table, "gui.QMatrix");
 }
 nlohmann::json new_QMatrix2(GeneratedCall& c) {
@@ -2125,7 +2125,7 @@ nlohmann::json QMdiArea_ActiveSubWindow(GeneratedCall& c) {
 }
 nlohmann::json QMdiArea_SubWindowList(GeneratedCall& c) {
   auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum0, 3);
+  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum_59a8ea94, 3);
   return answerList(self->subWindowList(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QMdiSubWindow"); });
 }
 nlohmann::json QMdiArea_AddSubWindow(GeneratedCall& c) {
@@ -2158,25 +2158,25 @@ nlohmann::json QMdiArea_ActivationOrder(GeneratedCall& c) {
 }
 nlohmann::json QMdiArea_SetActivationOrder(GeneratedCall& c) {
   auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum0, 3);
+  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum_59a8ea94, 3);
   self->setActivationOrder(a0);
   return nullptr;
 }
 nlohmann::json QMdiArea_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "option", kEnum10, 1);
+  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "option", kEnum_83dcefb7, 1);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QMdiArea_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "opton", kEnum10, 1);
+  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "opton", kEnum_83dcefb7, 1);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QMdiArea_SetViewMode(GeneratedCall& c) {
   auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::ViewMode>(c.arg(0), "mode", kEnum4, 2);
+  const auto a0 = readEnum<QMdiArea::ViewMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
   self->setViewMode(a0);
   return nullptr;
 }
@@ -2216,7 +2216,7 @@ nlohmann::json QMdiArea_TabsMovable(GeneratedCall& c) {
 }
 nlohmann::json QMdiArea_SetTabShape(GeneratedCall& c) {
   auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "shape", kEnum4, 2);
+  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "shape", kEnum_b3c55716, 2);
   self->setTabShape(a0);
   return nullptr;
 }
@@ -2226,7 +2226,7 @@ nlohmann::json QMdiArea_TabShape(GeneratedCall& c) {
 }
 nlohmann::json QMdiArea_SetTabPosition(GeneratedCall& c) {
   auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum7, 4);
+  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum_92ca0597, 4);
   self->setTabPosition(a0);
   return nullptr;
 }
@@ -2657,14 +2657,14 @@ nlohmann::json QMdiSubWindow_IsShaded(GeneratedCall& c) {
 }
 nlohmann::json QMdiSubWindow_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QMdiSubWindow*>(c.self);
-  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "option", kEnum11, 4);
+  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "option", kEnum_e042d1c9, 4);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QMdiSubWindow_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QMdiSubWindow*>(c.self);
-  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "a0", kEnum11, 4);
+  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "a0", kEnum_e042d1c9, 4);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QMdiSubWindow_SetKeyboardSingleStep(GeneratedCall& c) {
@@ -3700,13 +3700,13 @@ nlohmann::json QMenuBar_SetCornerWidget(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
-  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum7, 4);
+  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum_92ca0597, 4);
   self->setCornerWidget(a0, a1);
   return nullptr;
 }
 nlohmann::json QMenuBar_CornerWidget(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum7, 4);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum_92ca0597, 4);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget(a0))), c.table, "widgets.QWidget");
 }
 nlohmann::json QMenuBar_IsNativeMenuBar(GeneratedCall& c) {
@@ -4047,7 +4047,7 @@ nlohmann::json new_QMessageBox(GeneratedCall& c) {
   return answerNewObject(new QMessageBox(a0), c.table, "widgets.QMessageBox");
 }
 nlohmann::json new_QMessageBox2(GeneratedCall& c) {
-  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum5, 5);
+  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum_1736f77c, 5);
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
@@ -4059,19 +4059,19 @@ nlohmann::json QMessageBox_AddButton(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
   const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
   refuseAncestor(a0, self, "button");
-  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum12, 10);
+  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum_2695850d, 10);
   self->addButton(a0, a1);
   return nullptr;
 }
 nlohmann::json QMessageBox_AddButton2(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum12, 10);
+  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum_2695850d, 10);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0, a1))), c.table, "widgets.QPushButton");
 }
 nlohmann::json QMessageBox_AddButton3(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum13, 23);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum_67539d41, 23);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0))), c.table, "widgets.QPushButton");
 }
 nlohmann::json QMessageBox_RemoveButton(GeneratedCall& c) {
@@ -4107,7 +4107,7 @@ nlohmann::json QMessageBox_StandardButton(GeneratedCall& c) {
 }
 nlohmann::json QMessageBox_Button(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "which", kEnum13, 23);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "which", kEnum_67539d41, 23);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
 }
 nlohmann::json QMessageBox_DefaultButton(GeneratedCall& c) {
@@ -4123,7 +4123,7 @@ nlohmann::json QMessageBox_SetDefaultButton(GeneratedCall& c) {
 }
 nlohmann::json QMessageBox_SetDefaultButton2(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum13, 23);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum_67539d41, 23);
   self->setDefaultButton(a0);
   return nullptr;
 }
@@ -4140,7 +4140,7 @@ nlohmann::json QMessageBox_SetEscapeButton(GeneratedCall& c) {
 }
 nlohmann::json QMessageBox_SetEscapeButton2(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum13, 23);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum_67539d41, 23);
   self->setEscapeButton(a0);
   return nullptr;
 }
@@ -4164,7 +4164,7 @@ nlohmann::json QMessageBox_Icon(GeneratedCall& c) {
 }
 nlohmann::json QMessageBox_SetIcon(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "a0", kEnum5, 5);
+  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "a0", kEnum_1736f77c, 5);
   self->setIcon(a0);
   return nullptr;
 }
@@ -4184,7 +4184,7 @@ nlohmann::json QMessageBox_TextFormat(GeneratedCall& c) {
 }
 nlohmann::json QMessageBox_SetTextFormat(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum7, 4);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum_92ca0597, 4);
   self->setTextFormat(a0);
   return nullptr;
 }
@@ -4214,7 +4214,7 @@ nlohmann::json static_QMessageBox_Information(GeneratedCall& c) {
   const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
   const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum13, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum_67539d41, 23);
   return answerEnum(QMessageBox::information(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Question(GeneratedCall& c) {
@@ -4222,7 +4222,7 @@ nlohmann::json static_QMessageBox_Question(GeneratedCall& c) {
   const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
   const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum13, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum_67539d41, 23);
   return answerEnum(QMessageBox::question(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Warning(GeneratedCall& c) {
@@ -4230,7 +4230,7 @@ nlohmann::json static_QMessageBox_Warning(GeneratedCall& c) {
   const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
   const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum13, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum_67539d41, 23);
   return answerEnum(QMessageBox::warning(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Critical(GeneratedCall& c) {
@@ -4238,7 +4238,7 @@ nlohmann::json static_QMessageBox_Critical(GeneratedCall& c) {
   const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
   const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum13, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum_67539d41, 23);
   return answerEnum(QMessageBox::critical(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_About(GeneratedCall& c) {
@@ -4257,7 +4257,7 @@ nlohmann::json static_QMessageBox_AboutQt(GeneratedCall& c) {
 nlohmann::json new_QMessageBox3(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "title");
   const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  const auto a2 = readEnum<QMessageBox::Icon>(c.arg(2), "icon", kEnum5, 5);
+  const auto a2 = readEnum<QMessageBox::Icon>(c.arg(2), "icon", kEnum_1736f77c, 5);
   const auto a3 = readInt<int>(c.arg(3), "button0");
   const auto a4 = readInt<int>(c.arg(4), "button1");
   const auto a5 = readInt<int>(c.arg(5), "button2");
@@ -4289,8 +4289,8 @@ nlohmann::json static_QMessageBox_Information4(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
   const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum13, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum13, 23);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum_67539d41, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum_67539d41, 23);
   return answerEnum(QMessageBox::information(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Question2(GeneratedCall& c) {
@@ -4317,8 +4317,8 @@ nlohmann::json static_QMessageBox_Question4(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
   const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum13, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum13, 23);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum_67539d41, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum_67539d41, 23);
   return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Warning2(GeneratedCall& c) {
@@ -4345,8 +4345,8 @@ nlohmann::json static_QMessageBox_Warning4(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
   const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum13, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum13, 23);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum_67539d41, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum_67539d41, 23);
   return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Critical2(GeneratedCall& c) {
@@ -4373,8 +4373,8 @@ nlohmann::json static_QMessageBox_Critical4(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
   const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum13, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum13, 23);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum_67539d41, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum_67539d41, 23);
   return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4));
 }
 nlohmann::json QMessageBox_ButtonText(GeneratedCall& c) {
@@ -4417,12 +4417,12 @@ nlohmann::json QMessageBox_SetWindowTitle(GeneratedCall& c) {
 }
 nlohmann::json QMessageBox_SetWindowModality(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum0, 3);
+  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum_59a8ea94, 3);
   self->setWindowModality(a0);
   return nullptr;
 }
 nlohmann::json static_QMessageBox_StandardIcon(GeneratedCall& c) {
-  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum5, 5);
+  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum_1736f77c, 5);
   return answerValue<QPixmap>(QMessageBox::standardIcon(a0), c.table, "gui.QPixmap");
 }
 nlohmann::json QMessageBox_ConnectButtonClicked(GeneratedCall& c) {
@@ -5005,8 +5005,8 @@ nlohmann::json new_QMouseEventTransition(GeneratedCall& c) {
 }
 nlohmann::json new_QMouseEventTransition2(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum14, 170);
-  const auto a2 = readEnum<Qt::MouseButton>(c.arg(2), "button", kEnum15, 30);
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum_8a002fbe, 170);
+  const auto a2 = readEnum<Qt::MouseButton>(c.arg(2), "button", kEnum_e67bf007, 30);
   const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
   auto* object = new QMouseEventTransition(a0, a1, a2, a3);
   followEventSource(object);
@@ -5018,7 +5018,7 @@ nlohmann::json QMouseEventTransition_Button(GeneratedCall& c) {
 }
 nlohmann::json QMouseEventTransition_SetButton(GeneratedCall& c) {
   auto* self = static_cast<QMouseEventTransition*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum15, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum_e67bf007, 30);
   self->setButton(a0);
   return nullptr;
 }
@@ -5128,7 +5128,7 @@ nlohmann::json QObject_BlockSignals(GeneratedCall& c) {
 nlohmann::json QObject_StartTimer(GeneratedCall& c) {
   auto* self = static_cast<QObject*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "interval");
-  const auto a1 = readEnum<Qt::TimerType>(c.arg(1), "timerType", kEnum0, 3);
+  const auto a1 = readEnum<Qt::TimerType>(c.arg(1), "timerType", kEnum_59a8ea94, 3);
   return nlohmann::json(self->startTimer(a0, a1));
 }
 nlohmann::json QObject_KillTimer(GeneratedCall& c) {
@@ -5363,7 +5363,7 @@ nlohmann::json new_QOpenGLWidget(GeneratedCall& c) {
 }
 nlohmann::json QOpenGLWidget_SetUpdateBehavior(GeneratedCall& c) {
   auto* self = static_cast<QOpenGLWidget*>(c.self);
-  const auto a0 = readEnum<QOpenGLWidget::UpdateBehavior>(c.arg(0), "updateBehavior", kEnum4, 2);
+  const auto a0 = readEnum<QOpenGLWidget::UpdateBehavior>(c.arg(0), "updateBehavior", kEnum_b3c55716, 2);
   self->setUpdateBehavior(a0);
   return nullptr;
 }
@@ -6041,7 +6041,7 @@ nlohmann::json QPainterPath_AddRoundedRect(GeneratedCall& c) {
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "xRadius"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "yRadius"));
-  const auto a3 = readEnum<Qt::SizeMode>(c.arg(3), "mode", kEnum4, 2);
+  const auto a3 = readEnum<Qt::SizeMode>(c.arg(3), "mode", kEnum_b3c55716, 2);
   self->addRoundedRect(a0, a1, a2, a3);
   return nullptr;
 }
@@ -6053,7 +6053,7 @@ nlohmann::json QPainterPath_AddRoundedRect2(GeneratedCall& c) {
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
   const auto a4 = static_cast<double>(readFloat(c.arg(4), "xRadius"));
   const auto a5 = static_cast<double>(readFloat(c.arg(5), "yRadius"));
-  const auto a6 = readEnum<Qt::SizeMode>(c.arg(6), "mode", kEnum4, 2);
+  const auto a6 = readEnum<Qt::SizeMode>(c.arg(6), "mode", kEnum_b3c55716, 2);
   self->addRoundedRect(a0, a1, a2, a3, a4, a5, a6);
   return nullptr;
 }
@@ -6152,7 +6152,7 @@ nlohmann::json QPainterPath_FillRule(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_SetFillRule(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = readEnum<Qt::FillRule>(c.arg(0), "fillRule", kEnum4, 2);
+  const auto a0 = readEnum<Qt::FillRule>(c.arg(0), "fillRule", kEnum_b3c55716, 2);
   self->setFillRule(a0);
   return nullptr;
 }
@@ -6349,7 +6349,7 @@ nlohmann::json new_QPalette2(GeneratedCall& c) {
   return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
 }
 nlohmann::json new_QPalette3(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "button", kEnum16, 20);
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "button", kEnum_ecb637fa, 20);
   return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
 }
 nlohmann::json new_QPalette4(GeneratedCall& c) {
@@ -6385,62 +6385,62 @@ nlohmann::json QPalette_CurrentColorGroup(GeneratedCall& c) {
 }
 nlohmann::json QPalette_SetCurrentColorGroup(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum17, 5);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum_657ed16f, 5);
   refuseUnless(a0 < QPalette::NColorGroups, "the current colour group must be Active, Disabled or Inactive");
   self->setCurrentColorGroup(a0);
   return nullptr;
 }
 nlohmann::json QPalette_Color(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum17, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum18, 21);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum_657ed16f, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum_0fe9422c, 21);
   return answerValue<QColor>(self->color(a0, a1), c.table, "gui.QColor");
 }
 nlohmann::json QPalette_Brush(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum17, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum18, 21);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum_657ed16f, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum_0fe9422c, 21);
   return answerValue<QBrush>(self->brush(a0, a1), c.table, "gui.QBrush");
 }
 nlohmann::json QPalette_SetColor(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum17, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum18, 21);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum_657ed16f, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum_0fe9422c, 21);
   const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
   self->setColor(a0, a1, a2);
   return nullptr;
 }
 nlohmann::json QPalette_SetColor2(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum18, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum_0fe9422c, 21);
   const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
   self->setColor(a0, a1);
   return nullptr;
 }
 nlohmann::json QPalette_SetBrush(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum18, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum_0fe9422c, 21);
   const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
   self->setBrush(a0, a1);
   return nullptr;
 }
 nlohmann::json QPalette_IsBrushSet(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum17, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum18, 21);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum_657ed16f, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum_0fe9422c, 21);
   return nlohmann::json(self->isBrushSet(a0, a1));
 }
 nlohmann::json QPalette_SetBrush2(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum17, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum18, 21);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum_657ed16f, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum_0fe9422c, 21);
   const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
   self->setBrush(a0, a1, a2);
   return nullptr;
 }
 nlohmann::json QPalette_SetColorGroup(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr", kEnum17, 5);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr", kEnum_657ed16f, 5);
   const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "windowText");
   const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "button");
   const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "light");
@@ -6455,18 +6455,18 @@ nlohmann::json QPalette_SetColorGroup(GeneratedCall& c) {
 }
 nlohmann::json QPalette_IsEqual(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr1", kEnum17, 5);
-  const auto a1 = readEnum<QPalette::ColorGroup>(c.arg(1), "cr2", kEnum17, 5);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr1", kEnum_657ed16f, 5);
+  const auto a1 = readEnum<QPalette::ColorGroup>(c.arg(1), "cr2", kEnum_657ed16f, 5);
   return nlohmann::json(self->isEqual(a0, a1));
 }
 nlohmann::json QPalette_Color2(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum18, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum_0fe9422c, 21);
   return answerValue<QColor>(self->color(a0), c.table, "gui.QColor");
 }
 nlohmann::json QPalette_Brush2(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum18, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum_0fe9422c, 21);
   return answerValue<QBrush>(self->brush(a0), c.table, "gui.QBrush");
 }
 nlohmann::json QPalette_WindowText(GeneratedCall& c) {
@@ -6712,7 +6712,7 @@ nlohmann::json new_QPen(GeneratedCall& c) {
   return answerValue<QPen>(QPen(), c.table, "gui.QPen");
 }
 nlohmann::json new_QPen2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum19, 8);
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum_71feb21b, 8);
   return answerValue<QPen>(QPen(a0), c.table, "gui.QPen");
 }
 nlohmann::json new_QPen3(GeneratedCall& c) {
@@ -6722,9 +6722,9 @@ nlohmann::json new_QPen3(GeneratedCall& c) {
 nlohmann::json new_QPen4(GeneratedCall& c) {
   const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  const auto a2 = readEnum<Qt::PenStyle>(c.arg(2), "s", kEnum19, 8);
-  const auto a3 = readEnum<Qt::PenCapStyle>(c.arg(3), "c", kEnum20, 4);
-  const auto a4 = readEnum<Qt::PenJoinStyle>(c.arg(4), "j", kEnum21, 5);
+  const auto a2 = readEnum<Qt::PenStyle>(c.arg(2), "s", kEnum_71feb21b, 8);
+  const auto a3 = readEnum<Qt::PenCapStyle>(c.arg(3), "c", kEnum_03da9bae, 4);
+  const auto a4 = readEnum<Qt::PenJoinStyle>(c.arg(4), "j", kEnum_f82a2de4, 5);
   return answerValue<QPen>(QPen(a0, a1, a2, a3, a4), c.table, "gui.QPen");
 }
 nlohmann::json QPen_Style(GeneratedCall& c) {
@@ -6733,7 +6733,7 @@ nlohmann::json QPen_Style(GeneratedCall& c) {
 }
 nlohmann::json QPen_SetStyle(GeneratedCall& c) {
   auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum19, 8);
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum_71feb21b, 8);
   self->setStyle(a0);
   return nullptr;
 }
@@ -6817,7 +6817,7 @@ nlohmann::json QPen_CapStyle(GeneratedCall& c) {
 }
 nlohmann::json QPen_SetCapStyle(GeneratedCall& c) {
   auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readEnum<Qt::PenCapStyle>(c.arg(0), "pcs", kEnum20, 4);
+  const auto a0 = readEnum<Qt::PenCapStyle>(c.arg(0), "pcs", kEnum_03da9bae, 4);
   self->setCapStyle(a0);
   return nullptr;
 }
@@ -6827,7 +6827,7 @@ nlohmann::json QPen_JoinStyle(GeneratedCall& c) {
 }
 nlohmann::json QPen_SetJoinStyle(GeneratedCall& c) {
   auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readEnum<Qt::PenJoinStyle>(c.arg(0), "pcs", kEnum21, 5);
+  const auto a0 = readEnum<Qt::PenJoinStyle>(c.arg(0), "pcs", kEnum_f82a2de4, 5);
   self->setJoinStyle(a0);
   return nullptr;
 }
@@ -7141,7 +7141,7 @@ nlohmann::json QPixmap_CreateHeuristicMask(GeneratedCall& c) {
 nlohmann::json QPixmap_CreateMaskFromColor(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "maskColor");
-  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum4, 2);
+  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
   return answerValue<QBitmap>(self->createMaskFromColor(a0, a1), c.table, "gui.QBitmap");
 }
 nlohmann::json static_QPixmap_GrabWindow(GeneratedCall& c) {
@@ -7171,8 +7171,8 @@ nlohmann::json QPixmap_Scaled(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
   const auto a1 = readPixelSide(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum0, 3);
-  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum4, 2);
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum_59a8ea94, 3);
+  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum_b3c55716, 2);
   checkScaledSize(self->size(), QSize(a0, a1), a2, "aspectMode");
   return answerValue<QPixmap>(self->scaled(a0, a1, a2, a3), c.table, "gui.QPixmap");
 }
@@ -7180,29 +7180,29 @@ nlohmann::json QPixmap_Scaled2(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
   refuseLargePixelSize(a0.width(), a0.height(), "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum0, 3);
-  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum4, 2);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum_59a8ea94, 3);
+  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum_b3c55716, 2);
   checkScaledSize(self->size(), a0, a1, "aspectMode");
   return answerValue<QPixmap>(self->scaled(a0, a1, a2), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_ScaledToWidth(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum4, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
   checkScaledToSide(self->size(), a0, true, "w");
   return answerValue<QPixmap>(self->scaledToWidth(a0, a1), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_ScaledToHeight(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "h");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum4, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
   checkScaledToSide(self->size(), a0, false, "h");
   return answerValue<QPixmap>(self->scaledToHeight(a0, a1), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_Transformed(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "a0");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum4, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
   checkTransformedSize(self->size(), a0, "matrix");
   return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
 }
@@ -7215,7 +7215,7 @@ nlohmann::json static_QPixmap_TrueMatrix(GeneratedCall& c) {
 nlohmann::json QPixmap_Transformed2(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum4, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
   checkTransformedSize(self->size(), a0, "matrix");
   return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
 }
@@ -7373,7 +7373,7 @@ nlohmann::json new_QPlainTextDocumentLayout(GeneratedCall& c) {
 nlohmann::json QPlainTextDocumentLayout_HitTest(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
   const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "a0");
-  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "a1", kEnum4, 2);
+  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "a1", kEnum_b3c55716, 2);
   return nlohmann::json(self->hitTest(a0, a1));
 }
 nlohmann::json QPlainTextDocumentLayout_PageCount(GeneratedCall& c) {
@@ -7589,7 +7589,7 @@ nlohmann::json QPlainTextEdit_LineWrapMode(GeneratedCall& c) {
 }
 nlohmann::json QPlainTextEdit_SetLineWrapMode(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<QPlainTextEdit::LineWrapMode>(c.arg(0), "mode", kEnum4, 2);
+  const auto a0 = readEnum<QPlainTextEdit::LineWrapMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
   self->setLineWrapMode(a0);
   return nullptr;
 }
@@ -7599,7 +7599,7 @@ nlohmann::json QPlainTextEdit_WordWrapMode(GeneratedCall& c) {
 }
 nlohmann::json QPlainTextEdit_SetWordWrapMode(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum5, 5);
+  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum_1736f77c, 5);
   self->setWordWrapMode(a0);
   return nullptr;
 }
@@ -7727,8 +7727,8 @@ nlohmann::json QPlainTextEdit_SetCursorWidth(GeneratedCall& c) {
 }
 nlohmann::json QPlainTextEdit_MoveCursor(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum22, 25);
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum4, 2);
+  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum_3edb6398, 25);
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
   self->moveCursor(a0, a1);
   return nullptr;
 }
@@ -7742,12 +7742,12 @@ nlohmann::json QPlainTextEdit_BlockCount(GeneratedCall& c) {
 }
 nlohmann::json QPlainTextEdit_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum23, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum_44bd42d1, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QPlainTextEdit_InputMethodQuery2(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum23, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum_44bd42d1, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
   return answerVariant(self->inputMethodQuery(a0, a1), c.table);
 }

@@ -13,19 +13,19 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL};
-const long long kEnum1[] = {1LL, 2LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
-const long long kEnum4[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 4LL, 8LL};
-const long long kEnum10[] = {1LL, 2LL, 3LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
-const long long kEnum12[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum_b3c55716[] = {0LL, 1LL};
+const long long kEnum_2b0e6c9b[] = {1LL, 2LL};
+const long long kEnum_eaaf287b[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
+const long long kEnum_9375db74[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
+const long long kEnum_cbd6061e[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
+const long long kEnum_1754140b[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
+const long long kEnum_8e08fb01[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum_59a8ea94[] = {0LL, 1LL, 2LL};
+const long long kEnum_92ca0597[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum_1bcfadd2[] = {0LL, 1LL, 2LL, 4LL, 8LL};
+const long long kEnum_11894deb[] = {1LL, 2LL, 3LL};
+const long long kEnum_0fe9422c[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
+const long long kEnum_cb98a3c6[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
 }  // namespace
 
 // ---- QPolygon
@@ -112,7 +112,7 @@ nlohmann::json QPolygon_PutPoints3(GeneratedCall& c) {
 nlohmann::json QPolygon_ContainsPoint(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
   const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum0, 2);
+  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum_b3c55716, 2);
   return nlohmann::json(self->containsPoint(a0, a1));
 }
 nlohmann::json QPolygon_United(GeneratedCall& c) {
@@ -221,7 +221,7 @@ nlohmann::json QPolygonF_BoundingRect(GeneratedCall& c) {
 nlohmann::json QPolygonF_ContainsPoint(GeneratedCall& c) {
   auto* self = static_cast<QPolygonF*>(c.self);
   const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt");
-  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum0, 2);
+  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum_b3c55716, 2);
   return nlohmann::json(self->containsPoint(a0, a1));
 }
 nlohmann::json QPolygonF_United(GeneratedCall& c) {
@@ -336,7 +336,7 @@ nlohmann::json QProgressBar_InvertedAppearance(GeneratedCall& c) {
 }
 nlohmann::json QProgressBar_SetTextDirection(GeneratedCall& c) {
   auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readEnum<QProgressBar::Direction>(c.arg(0), "textDirection", kEnum0, 2);
+  const auto a0 = readEnum<QProgressBar::Direction>(c.arg(0), "textDirection", kEnum_b3c55716, 2);
   self->setTextDirection(a0);
   return nullptr;
 }
@@ -391,7 +391,7 @@ nlohmann::json QProgressBar_SetValue(GeneratedCall& c) {
 }
 nlohmann::json QProgressBar_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum1, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum_2b0e6c9b, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -1199,7 +1199,7 @@ nlohmann::json QProxyStyle_ItemPixmapRect(GeneratedCall& c) {
 }
 nlohmann::json QProxyStyle_StyleHint(GeneratedCall& c) {
   auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "hint", kEnum2, 119);
+  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "hint", kEnum_eaaf287b, 119);
   const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
   const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "returnData");
@@ -1207,23 +1207,23 @@ nlohmann::json QProxyStyle_StyleHint(GeneratedCall& c) {
 }
 nlohmann::json QProxyStyle_PixelMetric(GeneratedCall& c) {
   auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "metric", kEnum3, 97);
+  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "metric", kEnum_9375db74, 97);
   const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
   return nlohmann::json(self->pixelMetric(a0, a1, a2));
 }
 nlohmann::json QProxyStyle_LayoutSpacing(GeneratedCall& c) {
   auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum4, 15);
-  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum4, 15);
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum1, 2);
+  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum_cbd6061e, 15);
+  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum_cbd6061e, 15);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum_2b0e6c9b, 2);
   const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
   const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
   return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
 }
 nlohmann::json QProxyStyle_StandardIcon(GeneratedCall& c) {
   auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum5, 79);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum_1754140b, 79);
   const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
   return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
@@ -2859,8 +2859,8 @@ nlohmann::json new_QRegExp(GeneratedCall& c) {
 }
 nlohmann::json new_QRegExp2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "pattern");
-  const auto a1 = readEnum<Qt::CaseSensitivity>(c.arg(1), "cs", kEnum0, 2);
-  const auto a2 = readEnum<QRegExp::PatternSyntax>(c.arg(2), "syntax", kEnum6, 6);
+  const auto a1 = readEnum<Qt::CaseSensitivity>(c.arg(1), "cs", kEnum_b3c55716, 2);
+  const auto a2 = readEnum<QRegExp::PatternSyntax>(c.arg(2), "syntax", kEnum_8e08fb01, 6);
   return answerValue<QRegExp>(QRegExp(a0, a1, a2), c.table, "core.QRegExp");
 }
 nlohmann::json QRegExp_IsEmpty(GeneratedCall& c) {
@@ -2887,7 +2887,7 @@ nlohmann::json QRegExp_CaseSensitivity(GeneratedCall& c) {
 }
 nlohmann::json QRegExp_SetCaseSensitivity(GeneratedCall& c) {
   auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "cs", kEnum0, 2);
+  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "cs", kEnum_b3c55716, 2);
   self->setCaseSensitivity(a0);
   return nullptr;
 }
@@ -2897,7 +2897,7 @@ nlohmann::json QRegExp_PatternSyntax(GeneratedCall& c) {
 }
 nlohmann::json QRegExp_SetPatternSyntax(GeneratedCall& c) {
   auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readEnum<QRegExp::PatternSyntax>(c.arg(0), "syntax", kEnum6, 6);
+  const auto a0 = readEnum<QRegExp::PatternSyntax>(c.arg(0), "syntax", kEnum_8e08fb01, 6);
   self->setPatternSyntax(a0);
   return nullptr;
 }
@@ -2920,14 +2920,14 @@ nlohmann::json QRegExp_IndexIn(GeneratedCall& c) {
   auto* self = static_cast<QRegExp*>(c.self);
   const auto a0 = readText(c.arg(0), "str");
   const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum7, 3);
+  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum_59a8ea94, 3);
   return nlohmann::json(self->indexIn(a0, a1, a2));
 }
 nlohmann::json QRegExp_LastIndexIn(GeneratedCall& c) {
   auto* self = static_cast<QRegExp*>(c.self);
   const auto a0 = readText(c.arg(0), "str");
   const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum7, 3);
+  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum_59a8ea94, 3);
   return nlohmann::json(self->lastIndexIn(a0, a1, a2));
 }
 nlohmann::json QRegExp_MatchedLength(GeneratedCall& c) {
@@ -3020,19 +3020,19 @@ nlohmann::json new_QRegion2(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "y");
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
-  const auto a4 = readEnum<QRegion::RegionType>(c.arg(4), "t", kEnum0, 2);
+  const auto a4 = readEnum<QRegion::RegionType>(c.arg(4), "t", kEnum_b3c55716, 2);
   checkRegionShape(QRect(a0, a1, a2, a3), a4, "t");
   return answerValue<QRegion>(QRegion(a0, a1, a2, a3, a4), c.table, "gui.QRegion");
 }
 nlohmann::json new_QRegion3(GeneratedCall& c) {
   const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readEnum<QRegion::RegionType>(c.arg(1), "t", kEnum0, 2);
+  const auto a1 = readEnum<QRegion::RegionType>(c.arg(1), "t", kEnum_b3c55716, 2);
   checkRegionShape(a0, a1, "t");
   return answerValue<QRegion>(QRegion(a0, a1), c.table, "gui.QRegion");
 }
 nlohmann::json new_QRegion4(GeneratedCall& c) {
   const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "pa");
-  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum0, 2);
+  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum_b3c55716, 2);
   checkRegionPolygon(a0, "pa");
   return answerValue<QRegion>(QRegion(a0, a1), c.table, "gui.QRegion");
 }
@@ -3223,7 +3223,7 @@ nlohmann::json QRegularExpression_Match(GeneratedCall& c) {
   auto* self = static_cast<QRegularExpression*>(c.self);
   const auto a0 = readText(c.arg(0), "subject");
   const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum8, 4);
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum_92ca0597, 4);
   const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
   return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
 }
@@ -3231,7 +3231,7 @@ nlohmann::json QRegularExpression_Match2(GeneratedCall& c) {
   auto* self = static_cast<QRegularExpression*>(c.self);
   const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "subjectRef");
   const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum8, 4);
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum_92ca0597, 4);
   const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
   return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
 }
@@ -3239,7 +3239,7 @@ nlohmann::json QRegularExpression_Match3(GeneratedCall& c) {
   auto* self = static_cast<QRegularExpression*>(c.self);
   const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "subject");
   const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum8, 4);
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum_92ca0597, 4);
   const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
   return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
 }
@@ -3247,7 +3247,7 @@ nlohmann::json QRegularExpression_GlobalMatch(GeneratedCall& c) {
   auto* self = static_cast<QRegularExpression*>(c.self);
   const auto a0 = readText(c.arg(0), "subject");
   const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum8, 4);
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum_92ca0597, 4);
   const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
   return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
 }
@@ -3255,7 +3255,7 @@ nlohmann::json QRegularExpression_GlobalMatch2(GeneratedCall& c) {
   auto* self = static_cast<QRegularExpression*>(c.self);
   const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "subjectRef");
   const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum8, 4);
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum_92ca0597, 4);
   const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
   return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
 }
@@ -3263,7 +3263,7 @@ nlohmann::json QRegularExpression_GlobalMatch3(GeneratedCall& c) {
   auto* self = static_cast<QRegularExpression*>(c.self);
   const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "subject");
   const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum8, 4);
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum_92ca0597, 4);
   const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
   return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
 }
@@ -3325,7 +3325,7 @@ void* as_QRubberBand(void* receiver) {
   return static_cast<QRubberBand*>(static_cast<QObject*>(receiver));
 }
 nlohmann::json new_QRubberBand(GeneratedCall& c) {
-  const auto a0 = readEnum<QRubberBand::Shape>(c.arg(0), "a0", kEnum0, 2);
+  const auto a0 = readEnum<QRubberBand::Shape>(c.arg(0), "a0", kEnum_b3c55716, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "a1");
   return answerNewObject(new QRubberBand(a0, a1), c.table, "widgets.QRubberBand");
 }
@@ -3768,32 +3768,32 @@ nlohmann::json QScreen_SetOrientationUpdateMask(GeneratedCall& c) {
 }
 nlohmann::json QScreen_AngleBetween(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum9, 5);
-  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum9, 5);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum_1bcfadd2, 5);
+  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum_1bcfadd2, 5);
   return nlohmann::json(self->angleBetween(a0, a1));
 }
 nlohmann::json QScreen_TransformBetween(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum9, 5);
-  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum9, 5);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum_1bcfadd2, 5);
+  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum_1bcfadd2, 5);
   const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "target");
   return answerValue<QTransform>(self->transformBetween(a0, a1, a2), c.table, "gui.QTransform");
 }
 nlohmann::json QScreen_MapBetween(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum9, 5);
-  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum9, 5);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum_1bcfadd2, 5);
+  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum_1bcfadd2, 5);
   const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "rect");
   return answerValue<QRect>(self->mapBetween(a0, a1, a2), c.table, "core.QRect");
 }
 nlohmann::json QScreen_IsPortrait(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum9, 5);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum_1bcfadd2, 5);
   return nlohmann::json(self->isPortrait(a0));
 }
 nlohmann::json QScreen_IsLandscape(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum9, 5);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum_1bcfadd2, 5);
   return nlohmann::json(self->isLandscape(a0));
 }
 nlohmann::json QScreen_GrabWindow(GeneratedCall& c) {
@@ -4365,7 +4365,7 @@ nlohmann::json new_QScrollBar(GeneratedCall& c) {
   return answerNewObject(new QScrollBar(a0), c.table, "widgets.QScrollBar");
 }
 nlohmann::json new_QScrollBar2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum1, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum_2b0e6c9b, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerNewObject(new QScrollBar(a0, a1), c.table, "widgets.QScrollBar");
 }
@@ -4699,7 +4699,7 @@ nlohmann::json static_QScroller_Scroller2(GeneratedCall& c) {
 }
 nlohmann::json static_QScroller_GrabGesture(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  const auto a1 = readEnum<QScroller::ScrollerGestureType>(c.arg(1), "gestureType", kEnum8, 4);
+  const auto a1 = readEnum<QScroller::ScrollerGestureType>(c.arg(1), "gestureType", kEnum_92ca0597, 4);
   return answerEnum(QScroller::grabGesture(a0, a1));
 }
 nlohmann::json static_QScroller_GrabbedGesture(GeneratedCall& c) {
@@ -4724,7 +4724,7 @@ nlohmann::json QScroller_State(GeneratedCall& c) {
 }
 nlohmann::json QScroller_HandleInput(GeneratedCall& c) {
   auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = readEnum<QScroller::Input>(c.arg(0), "input", kEnum10, 3);
+  const auto a0 = readEnum<QScroller::Input>(c.arg(0), "input", kEnum_11894deb, 3);
   const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "position");
   const auto a2 = readInt<long long>(c.arg(2), "timestamp");
   return nlohmann::json(self->handleInput(a0, a1, a2));
@@ -4895,12 +4895,12 @@ nlohmann::json static_QScrollerProperties_UnsetDefaultScrollerProperties(Generat
 }
 nlohmann::json QScrollerProperties_ScrollMetric(GeneratedCall& c) {
   auto* self = static_cast<QScrollerProperties*>(c.self);
-  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum11, 21);
+  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum_0fe9422c, 21);
   return answerVariant(self->scrollMetric(a0), c.table);
 }
 nlohmann::json QScrollerProperties_SetScrollMetric(GeneratedCall& c) {
   auto* self = static_cast<QScrollerProperties*>(c.self);
-  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum11, 21);
+  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum_0fe9422c, 21);
   const auto a1 = readVariant(c.arg(1), c.table, "value");
   self->setScrollMetric(a0, a1);
   return nullptr;
@@ -4928,7 +4928,7 @@ nlohmann::json new_QShortcut2(GeneratedCall& c) {
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "parent");
   const auto a2 = readAbsent<const char *>(c.arg(2), "member");
   const auto a3 = readAbsent<const char *>(c.arg(3), "ambiguousMember");
-  const auto a4 = readEnum<Qt::ShortcutContext>(c.arg(4), "shortcutContext", kEnum8, 4);
+  const auto a4 = readEnum<Qt::ShortcutContext>(c.arg(4), "shortcutContext", kEnum_92ca0597, 4);
   return answerNewObject(new QShortcut(a0, a1, a2, a3, a4), c.table, "widgets.QShortcut");
 }
 nlohmann::json QShortcut_SetKey(GeneratedCall& c) {
@@ -4953,7 +4953,7 @@ nlohmann::json QShortcut_IsEnabled(GeneratedCall& c) {
 }
 nlohmann::json QShortcut_SetContext(GeneratedCall& c) {
   auto* self = static_cast<QShortcut*>(c.self);
-  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum8, 4);
+  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum_92ca0597, 4);
   self->setContext(a0);
   return nullptr;
 }
@@ -5100,14 +5100,14 @@ nlohmann::json QSize_Scale(GeneratedCall& c) {
   auto* self = static_cast<QSize*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "w");
   const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum7, 3);
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum_59a8ea94, 3);
   self->scale(a0, a1, a2);
   return nullptr;
 }
 nlohmann::json QSize_Scale2(GeneratedCall& c) {
   auto* self = static_cast<QSize*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum7, 3);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
   self->scale(a0, a1);
   return nullptr;
 }
@@ -5115,13 +5115,13 @@ nlohmann::json QSize_Scaled(GeneratedCall& c) {
   auto* self = static_cast<QSize*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "w");
   const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum7, 3);
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum_59a8ea94, 3);
   return answerValue<QSize>(self->scaled(a0, a1, a2), c.table, "core.QSize");
 }
 nlohmann::json QSize_Scaled2(GeneratedCall& c) {
   auto* self = static_cast<QSize*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum7, 3);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
   return answerValue<QSize>(self->scaled(a0, a1), c.table, "core.QSize");
 }
 nlohmann::json QSize_ExpandedTo(GeneratedCall& c) {
@@ -5237,14 +5237,14 @@ nlohmann::json QSizeF_Scale(GeneratedCall& c) {
   auto* self = static_cast<QSizeF*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum7, 3);
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum_59a8ea94, 3);
   self->scale(a0, a1, a2);
   return nullptr;
 }
 nlohmann::json QSizeF_Scale2(GeneratedCall& c) {
   auto* self = static_cast<QSizeF*>(c.self);
   const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum7, 3);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
   self->scale(a0, a1);
   return nullptr;
 }
@@ -5252,13 +5252,13 @@ nlohmann::json QSizeF_Scaled(GeneratedCall& c) {
   auto* self = static_cast<QSizeF*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum7, 3);
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum_59a8ea94, 3);
   return answerValue<QSizeF>(self->scaled(a0, a1, a2), c.table, "core.QSizeF");
 }
 nlohmann::json QSizeF_Scaled2(GeneratedCall& c) {
   auto* self = static_cast<QSizeF*>(c.self);
   const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum7, 3);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
   return answerValue<QSizeF>(self->scaled(a0, a1), c.table, "core.QSizeF");
 }
 nlohmann::json QSizeF_ExpandedTo(GeneratedCall& c) {
@@ -5616,9 +5616,9 @@ nlohmann::json new_QSizePolicy(GeneratedCall& c) {
   return answerValue<QSizePolicy>(QSizePolicy(), c.table, "widgets.QSizePolicy");
 }
 nlohmann::json new_QSizePolicy2(GeneratedCall& c) {
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum12, 7);
-  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum12, 7);
-  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "type", kEnum4, 15);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum_cb98a3c6, 7);
+  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum_cb98a3c6, 7);
+  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "type", kEnum_cbd6061e, 15);
   return answerValue<QSizePolicy>(QSizePolicy(a0, a1, a2), c.table, "widgets.QSizePolicy");
 }
 nlohmann::json QSizePolicy_HorizontalPolicy(GeneratedCall& c) {
@@ -5635,19 +5635,19 @@ nlohmann::json QSizePolicy_ControlType(GeneratedCall& c) {
 }
 nlohmann::json QSizePolicy_SetHorizontalPolicy(GeneratedCall& c) {
   auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum12, 7);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum_cb98a3c6, 7);
   self->setHorizontalPolicy(a0);
   return nullptr;
 }
 nlohmann::json QSizePolicy_SetVerticalPolicy(GeneratedCall& c) {
   auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum12, 7);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum_cb98a3c6, 7);
   self->setVerticalPolicy(a0);
   return nullptr;
 }
 nlohmann::json QSizePolicy_SetControlType(GeneratedCall& c) {
   auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "type", kEnum4, 15);
+  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "type", kEnum_cbd6061e, 15);
   self->setControlType(a0);
   return nullptr;
 }
@@ -5750,7 +5750,7 @@ nlohmann::json new_QSlider(GeneratedCall& c) {
   return answerNewObject(new QSlider(a0), c.table, "widgets.QSlider");
 }
 nlohmann::json new_QSlider2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum1, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum_2b0e6c9b, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerNewObject(new QSlider(a0, a1), c.table, "widgets.QSlider");
 }
@@ -5764,7 +5764,7 @@ nlohmann::json QSlider_MinimumSizeHint(GeneratedCall& c) {
 }
 nlohmann::json QSlider_SetTickPosition(GeneratedCall& c) {
   auto* self = static_cast<QSlider*>(c.self);
-  const auto a0 = readEnum<QSlider::TickPosition>(c.arg(0), "position", kEnum8, 4);
+  const auto a0 = readEnum<QSlider::TickPosition>(c.arg(0), "position", kEnum_92ca0597, 4);
   self->setTickPosition(a0);
   return nullptr;
 }
@@ -6098,16 +6098,16 @@ extern const GeneratedClass kClass_QSlider = {"widgets.QSlider", kMembers_QSlide
 nlohmann::json new_QSpacerItem(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "w");
   const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum12, 7);
-  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum12, 7);
+  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum_cb98a3c6, 7);
+  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum_cb98a3c6, 7);
   return answerNewItem<QLayoutItem>(new TrackedQSpacerItem(a0, a1, a2, a3), c.table, "widgets.QSpacerItem");
 }
 nlohmann::json QSpacerItem_ChangeSize(GeneratedCall& c) {
   auto* self = static_cast<QSpacerItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "w");
   const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum12, 7);
-  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum12, 7);
+  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum_cb98a3c6, 7);
+  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum_cb98a3c6, 7);
   self->changeSize(a0, a1, a2, a3);
   return nullptr;
 }
@@ -6257,7 +6257,7 @@ nlohmann::json QSpinBox_StepType(GeneratedCall& c) {
 }
 nlohmann::json QSpinBox_SetStepType(GeneratedCall& c) {
   auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum0, 2);
+  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum_b3c55716, 2);
   self->setStepType(a0);
   return nullptr;
 }
@@ -6989,7 +6989,7 @@ nlohmann::json new_QSplitter(GeneratedCall& c) {
   return answerNewObject(new QSplitter(a0), c.table, "widgets.QSplitter");
 }
 nlohmann::json new_QSplitter2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum1, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum_2b0e6c9b, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerNewObject(new QSplitter(a0, a1), c.table, "widgets.QSplitter");
 }
@@ -7017,7 +7017,7 @@ nlohmann::json QSplitter_ReplaceWidget(GeneratedCall& c) {
 }
 nlohmann::json QSplitter_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum1, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum_2b0e6c9b, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -7450,13 +7450,13 @@ void* as_QSplitterHandle(void* receiver) {
   return static_cast<QSplitterHandle*>(static_cast<QObject*>(receiver));
 }
 nlohmann::json new_QSplitterHandle(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum1, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum_2b0e6c9b, 2);
   const auto a1 = readObject<QSplitter>(c.arg(1), c, "QSplitter", false, "parent");
   return answerNewObject(new QSplitterHandle(a0, a1), c.table, "widgets.QSplitterHandle");
 }
 nlohmann::json QSplitterHandle_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QSplitterHandle*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum1, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum_2b0e6c9b, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -7808,7 +7808,7 @@ nlohmann::json QStackedLayout_StackingMode(GeneratedCall& c) {
 }
 nlohmann::json QStackedLayout_SetStackingMode(GeneratedCall& c) {
   auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readEnum<QStackedLayout::StackingMode>(c.arg(0), "stackingMode", kEnum0, 2);
+  const auto a0 = readEnum<QStackedLayout::StackingMode>(c.arg(0), "stackingMode", kEnum_b3c55716, 2);
   self->setStackingMode(a0);
   return nullptr;
 }
@@ -8360,7 +8360,7 @@ nlohmann::json new_QState(GeneratedCall& c) {
   return answerNewObject(new QState(a0), c.table, "core.QState");
 }
 nlohmann::json new_QState2(GeneratedCall& c) {
-  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "childMode", kEnum0, 2);
+  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "childMode", kEnum_b3c55716, 2);
   const auto a1 = readObject<QState>(c.arg(1), c, "QState", true, "parent");
   return answerNewObject(new QState(a0, a1), c.table, "core.QState");
 }
@@ -8416,7 +8416,7 @@ nlohmann::json QState_ChildMode(GeneratedCall& c) {
 }
 nlohmann::json QState_SetChildMode(GeneratedCall& c) {
   auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "mode", kEnum0, 2);
+  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
   self->setChildMode(a0);
   return nullptr;
 }
@@ -8941,14 +8941,14 @@ nlohmann::json QStyle_StandardPalette(GeneratedCall& c) {
 }
 nlohmann::json QStyle_PixelMetric(GeneratedCall& c) {
   auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "metric", kEnum3, 97);
+  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "metric", kEnum_9375db74, 97);
   const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
   return nlohmann::json(self->pixelMetric(a0, a1, a2));
 }
 nlohmann::json QStyle_StyleHint(GeneratedCall& c) {
   auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "stylehint", kEnum2, 119);
+  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "stylehint", kEnum_eaaf287b, 119);
   const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
   const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "returnData");
@@ -8956,26 +8956,26 @@ nlohmann::json QStyle_StyleHint(GeneratedCall& c) {
 }
 nlohmann::json QStyle_StandardPixmap(GeneratedCall& c) {
   auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardPixmap", kEnum5, 79);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardPixmap", kEnum_1754140b, 79);
   const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
   return answerValue<QPixmap>(self->standardPixmap(a0, a1, a2), c.table, "gui.QPixmap");
 }
 nlohmann::json QStyle_StandardIcon(GeneratedCall& c) {
   auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum5, 79);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum_1754140b, 79);
   const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
   return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
 }
 nlohmann::json static_QStyle_VisualRect(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum7, 3);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum_59a8ea94, 3);
   const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "boundingRect");
   const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "logicalRect");
   return answerValue<QRect>(QStyle::visualRect(a0, a1, a2), c.table, "core.QRect");
 }
 nlohmann::json static_QStyle_VisualPos(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum7, 3);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum_59a8ea94, 3);
   const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "boundingRect");
   const auto& a2 = readValue<QPoint>(c.arg(2), c, "core.QPoint", "logicalPos");
   return answerValue<QPoint>(QStyle::visualPos(a0, a1, a2), c.table, "core.QPoint");
@@ -8997,12 +8997,12 @@ nlohmann::json static_QStyle_SliderValueFromPosition(GeneratedCall& c) {
   return nlohmann::json(QStyle::sliderValueFromPosition(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QStyle_VisualAlignment(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum7, 3);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum_59a8ea94, 3);
   const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
   return answerFlags(QStyle::visualAlignment(a0, a1));
 }
 nlohmann::json static_QStyle_AlignedRect(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum7, 3);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum_59a8ea94, 3);
   const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
   const auto& a2 = readValue<QSize>(c.arg(2), c, "core.QSize", "size");
   const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rectangle");
@@ -9010,9 +9010,9 @@ nlohmann::json static_QStyle_AlignedRect(GeneratedCall& c) {
 }
 nlohmann::json QStyle_LayoutSpacing(GeneratedCall& c) {
   auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum4, 15);
-  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum4, 15);
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum1, 2);
+  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum_cbd6061e, 15);
+  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum_cbd6061e, 15);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum_2b0e6c9b, 2);
   const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
   const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
   return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
@@ -9021,7 +9021,7 @@ nlohmann::json QStyle_CombinedLayoutSpacing(GeneratedCall& c) {
   auto* self = static_cast<QStyle*>(c.self);
   const auto a0 = readFlags<QFlags<QSizePolicy::ControlType>>(c.arg(0), "controls1", 32767LL);
   const auto a1 = readFlags<QFlags<QSizePolicy::ControlType>>(c.arg(1), "controls2", 32767LL);
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum1, 2);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum_2b0e6c9b, 2);
   const auto a3 = readAbsent<QStyleOption *>(c.arg(3), "option");
   const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
   return nlohmann::json(self->combinedLayoutSpacing(a0, a1, a2, a3, a4));

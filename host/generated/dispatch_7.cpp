@@ -13,26 +13,26 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL, 255LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 4LL};
-const long long kEnum4[] = {1LL, 2LL, 4LL, 8LL};
-const long long kEnum5[] = {0LL, 1LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
-const long long kEnum13[] = {-8LL, -7LL, -6LL, -5LL, -4LL, -3LL, -2LL, -1LL, 0LL};
-const long long kEnum14[] = {1LL, 2LL, 3LL};
-const long long kEnum15[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
-const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum18[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
-const long long kEnum19[] = {1LL, 2LL};
+const long long kEnum_faf304c5[] = {0LL, 1LL, 2LL, 255LL};
+const long long kEnum_92ca0597[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum_59a8ea94[] = {0LL, 1LL, 2LL};
+const long long kEnum_0cae9034[] = {0LL, 1LL, 2LL, 4LL};
+const long long kEnum_e042d1c9[] = {1LL, 2LL, 4LL, 8LL};
+const long long kEnum_b3c55716[] = {0LL, 1LL};
+const long long kEnum_a93e4762[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
+const long long kEnum_71feb21b[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
+const long long kEnum_1736f77c[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum_ef99b5e7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum_1fb42b69[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
+const long long kEnum_84267815[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
+const long long kEnum_3edb6398[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
+const long long kEnum_4abc49db[] = {-8LL, -7LL, -6LL, -5LL, -4LL, -3LL, -2LL, -1LL, 0LL};
+const long long kEnum_11894deb[] = {1LL, 2LL, 3LL};
+const long long kEnum_44bd42d1[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum_8dd93ce8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum_8e08fb01[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum_c08759c7[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum_2b0e6c9b[] = {1LL, 2LL};
 }  // namespace
 
 // ---- QStyleHintReturnMask
@@ -183,7 +183,7 @@ nlohmann::json QStyleHints_TabFocusBehavior(GeneratedCall& c) {
 }
 nlohmann::json QStyleHints_SetTabFocusBehavior(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readEnum<Qt::TabFocusBehavior>(c.arg(0), "tabFocusBehavior", kEnum0, 4);
+  const auto a0 = readEnum<Qt::TabFocusBehavior>(c.arg(0), "tabFocusBehavior", kEnum_faf304c5, 4);
   self->setTabFocusBehavior(a0);
   return nullptr;
 }
@@ -1051,7 +1051,7 @@ nlohmann::json QSurfaceFormat_Samples(GeneratedCall& c) {
 }
 nlohmann::json QSurfaceFormat_SetSwapBehavior(GeneratedCall& c) {
   auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::SwapBehavior>(c.arg(0), "behavior", kEnum1, 4);
+  const auto a0 = readEnum<QSurfaceFormat::SwapBehavior>(c.arg(0), "behavior", kEnum_92ca0597, 4);
   self->setSwapBehavior(a0);
   return nullptr;
 }
@@ -1065,7 +1065,7 @@ nlohmann::json QSurfaceFormat_HasAlpha(GeneratedCall& c) {
 }
 nlohmann::json QSurfaceFormat_SetProfile(GeneratedCall& c) {
   auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::OpenGLContextProfile>(c.arg(0), "profile", kEnum2, 3);
+  const auto a0 = readEnum<QSurfaceFormat::OpenGLContextProfile>(c.arg(0), "profile", kEnum_59a8ea94, 3);
   self->setProfile(a0);
   return nullptr;
 }
@@ -1075,7 +1075,7 @@ nlohmann::json QSurfaceFormat_Profile(GeneratedCall& c) {
 }
 nlohmann::json QSurfaceFormat_SetRenderableType(GeneratedCall& c) {
   auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::RenderableType>(c.arg(0), "type", kEnum3, 4);
+  const auto a0 = readEnum<QSurfaceFormat::RenderableType>(c.arg(0), "type", kEnum_0cae9034, 4);
   self->setRenderableType(a0);
   return nullptr;
 }
@@ -1139,14 +1139,14 @@ nlohmann::json QSurfaceFormat_SetOptions(GeneratedCall& c) {
 }
 nlohmann::json QSurfaceFormat_SetOption2(GeneratedCall& c) {
   auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum4, 4);
+  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum_e042d1c9, 4);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QSurfaceFormat_TestOption2(GeneratedCall& c) {
   auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum4, 4);
+  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum_e042d1c9, 4);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QSurfaceFormat_Options(GeneratedCall& c) {
@@ -1169,7 +1169,7 @@ nlohmann::json QSurfaceFormat_ColorSpace(GeneratedCall& c) {
 }
 nlohmann::json QSurfaceFormat_SetColorSpace(GeneratedCall& c) {
   auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::ColorSpace>(c.arg(0), "colorSpace", kEnum5, 2);
+  const auto a0 = readEnum<QSurfaceFormat::ColorSpace>(c.arg(0), "colorSpace", kEnum_b3c55716, 2);
   self->setColorSpace(a0);
   return nullptr;
 }
@@ -1373,7 +1373,7 @@ nlohmann::json QSystemTrayIcon_ShowMessage2(GeneratedCall& c) {
   auto* self = static_cast<QSystemTrayIcon*>(c.self);
   const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
   const auto a1 = readBoundedText(c.arg(1), "msg", TextBound::RichText);
-  const auto a2 = readEnum<QSystemTrayIcon::MessageIcon>(c.arg(2), "icon", kEnum1, 4);
+  const auto a2 = readEnum<QSystemTrayIcon::MessageIcon>(c.arg(2), "icon", kEnum_92ca0597, 4);
   const auto a3 = readInt<int>(c.arg(3), "msecs");
   self->showMessage(a0, a1, a2, a3);
   return nullptr;
@@ -1450,7 +1450,7 @@ nlohmann::json QTabBar_Shape(GeneratedCall& c) {
 }
 nlohmann::json QTabBar_SetShape(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readEnum<QTabBar::Shape>(c.arg(0), "shape", kEnum6, 8);
+  const auto a0 = readEnum<QTabBar::Shape>(c.arg(0), "shape", kEnum_a93e4762, 8);
   self->setShape(a0);
   return nullptr;
 }
@@ -1557,7 +1557,7 @@ nlohmann::json QTabBar_ElideMode(GeneratedCall& c) {
 }
 nlohmann::json QTabBar_SetElideMode(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum1, 4);
+  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum_92ca0597, 4);
   self->setElideMode(a0);
   return nullptr;
 }
@@ -1666,7 +1666,7 @@ nlohmann::json QTabBar_SetTabsClosable(GeneratedCall& c) {
 nlohmann::json QTabBar_SetTabButton(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum5, 2);
+  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum_b3c55716, 2);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
   refuseAncestor(a2, self, "widget");
   self->setTabButton(a0, a1, a2);
@@ -1675,7 +1675,7 @@ nlohmann::json QTabBar_SetTabButton(GeneratedCall& c) {
 nlohmann::json QTabBar_TabButton(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum5, 2);
+  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum_b3c55716, 2);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tabButton(a0, a1))), c.table, "widgets.QWidget");
 }
 nlohmann::json QTabBar_SelectionBehaviorOnRemove(GeneratedCall& c) {
@@ -1684,7 +1684,7 @@ nlohmann::json QTabBar_SelectionBehaviorOnRemove(GeneratedCall& c) {
 }
 nlohmann::json QTabBar_SetSelectionBehaviorOnRemove(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readEnum<QTabBar::SelectionBehavior>(c.arg(0), "behavior", kEnum2, 3);
+  const auto a0 = readEnum<QTabBar::SelectionBehavior>(c.arg(0), "behavior", kEnum_59a8ea94, 3);
   self->setSelectionBehaviorOnRemove(a0);
   return nullptr;
 }
@@ -2289,7 +2289,7 @@ nlohmann::json QTabWidget_TabPosition(GeneratedCall& c) {
 }
 nlohmann::json QTabWidget_SetTabPosition(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum1, 4);
+  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum_92ca0597, 4);
   self->setTabPosition(a0);
   return nullptr;
 }
@@ -2319,7 +2319,7 @@ nlohmann::json QTabWidget_TabShape(GeneratedCall& c) {
 }
 nlohmann::json QTabWidget_SetTabShape(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "s", kEnum5, 2);
+  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "s", kEnum_b3c55716, 2);
   self->setTabShape(a0);
   return nullptr;
 }
@@ -2344,13 +2344,13 @@ nlohmann::json QTabWidget_SetCornerWidget(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
-  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum1, 4);
+  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum_92ca0597, 4);
   self->setCornerWidget(a0, a1);
   return nullptr;
 }
 nlohmann::json QTabWidget_CornerWidget(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum1, 4);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum_92ca0597, 4);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget(a0))), c.table, "widgets.QWidget");
 }
 nlohmann::json QTabWidget_ElideMode(GeneratedCall& c) {
@@ -2359,7 +2359,7 @@ nlohmann::json QTabWidget_ElideMode(GeneratedCall& c) {
 }
 nlohmann::json QTabWidget_SetElideMode(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum1, 4);
+  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum_92ca0597, 4);
   self->setElideMode(a0);
   return nullptr;
 }
@@ -2935,7 +2935,7 @@ nlohmann::json QTableView_GridStyle(GeneratedCall& c) {
 }
 nlohmann::json QTableView_SetGridStyle(GeneratedCall& c) {
   auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "style", kEnum7, 8);
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "style", kEnum_71feb21b, 8);
   self->setGridStyle(a0);
   return nullptr;
 }
@@ -2969,7 +2969,7 @@ nlohmann::json QTableView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QTableView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   checkOwner(a0, self->model(), "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum1, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum_92ca0597, 4);
   self->scrollTo(a0, a1);
   return nullptr;
 }
@@ -3073,7 +3073,7 @@ nlohmann::json QTableView_SortByColumn(GeneratedCall& c) {
 nlohmann::json QTableView_SortByColumn2(GeneratedCall& c) {
   auto* self = static_cast<QTableView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum5, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum_b3c55716, 2);
   self->sortByColumn(a0, a1);
   return nullptr;
 }
@@ -3671,7 +3671,7 @@ nlohmann::json QTableWidget_SetCurrentCell2(GeneratedCall& c) {
 nlohmann::json QTableWidget_SortItems(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum5, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum_b3c55716, 2);
   self->sortItems(a0, a1);
   return nullptr;
 }
@@ -3792,7 +3792,7 @@ nlohmann::json QTableWidget_VisualItemRect(GeneratedCall& c) {
 nlohmann::json QTableWidget_ScrollToItem(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum1, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum_92ca0597, 4);
   self->scrollToItem(a0, a1);
   return nullptr;
 }
@@ -4649,7 +4649,7 @@ nlohmann::json QTableWidgetItem_CheckState(GeneratedCall& c) {
 }
 nlohmann::json QTableWidgetItem_SetCheckState(GeneratedCall& c) {
   auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum2, 3);
+  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum_59a8ea94, 3);
   self->setCheckState(a0);
   return nullptr;
 }
@@ -5050,7 +5050,7 @@ nlohmann::json QTextCharFormat_IsValid(GeneratedCall& c) {
 nlohmann::json QTextCharFormat_SetFont(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
   const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  const auto a1 = readEnum<QTextCharFormat::FontPropertiesInheritanceBehavior>(c.arg(1), "behavior", kEnum5, 2);
+  const auto a1 = readEnum<QTextCharFormat::FontPropertiesInheritanceBehavior>(c.arg(1), "behavior", kEnum_b3c55716, 2);
   self->setFont(a0, a1);
   return nullptr;
 }
@@ -5126,7 +5126,7 @@ nlohmann::json QTextCharFormat_FontItalic(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetFontCapitalization(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "capitalization", kEnum8, 5);
+  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "capitalization", kEnum_1736f77c, 5);
   self->setFontCapitalization(a0);
   return nullptr;
 }
@@ -5136,7 +5136,7 @@ nlohmann::json QTextCharFormat_FontCapitalization(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetFontLetterSpacingType(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::SpacingType>(c.arg(0), "letterSpacingType", kEnum5, 2);
+  const auto a0 = readEnum<QFont::SpacingType>(c.arg(0), "letterSpacingType", kEnum_b3c55716, 2);
   self->setFontLetterSpacingType(a0);
   return nullptr;
 }
@@ -5226,14 +5226,14 @@ nlohmann::json QTextCharFormat_FontStretch(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetFontStyleHint(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "hint", kEnum9, 9);
-  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "strategy", kEnum10, 14);
+  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "hint", kEnum_ef99b5e7, 9);
+  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "strategy", kEnum_1fb42b69, 14);
   self->setFontStyleHint(a0, a1);
   return nullptr;
 }
 nlohmann::json QTextCharFormat_SetFontStyleStrategy(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "strategy", kEnum10, 14);
+  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "strategy", kEnum_1fb42b69, 14);
   self->setFontStyleStrategy(a0);
   return nullptr;
 }
@@ -5247,7 +5247,7 @@ nlohmann::json QTextCharFormat_FontStyleStrategy(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetFontHintingPreference(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum1, 4);
+  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum_92ca0597, 4);
   self->setFontHintingPreference(a0);
   return nullptr;
 }
@@ -5267,7 +5267,7 @@ nlohmann::json QTextCharFormat_FontKerning(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetUnderlineStyle(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QTextCharFormat::UnderlineStyle>(c.arg(0), "style", kEnum6, 8);
+  const auto a0 = readEnum<QTextCharFormat::UnderlineStyle>(c.arg(0), "style", kEnum_a93e4762, 8);
   self->setUnderlineStyle(a0);
   return nullptr;
 }
@@ -5277,7 +5277,7 @@ nlohmann::json QTextCharFormat_UnderlineStyle(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetVerticalAlignment(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QTextCharFormat::VerticalAlignment>(c.arg(0), "alignment", kEnum11, 7);
+  const auto a0 = readEnum<QTextCharFormat::VerticalAlignment>(c.arg(0), "alignment", kEnum_84267815, 7);
   self->setVerticalAlignment(a0);
   return nullptr;
 }
@@ -5508,7 +5508,7 @@ nlohmann::json QTextCursor_IsNull(GeneratedCall& c) {
 nlohmann::json QTextCursor_SetPosition(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "pos");
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum5, 2);
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
   self->setPosition(a0, a1);
   return nullptr;
 }
@@ -5539,8 +5539,8 @@ nlohmann::json QTextCursor_InsertText2(GeneratedCall& c) {
 }
 nlohmann::json QTextCursor_MovePosition(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "op", kEnum12, 25);
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "a1", kEnum5, 2);
+  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "op", kEnum_3edb6398, 25);
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "a1", kEnum_b3c55716, 2);
   const auto a2 = readInt<int>(c.arg(2), "n");
   return nlohmann::json(self->movePosition(a0, a1, a2));
 }
@@ -5586,7 +5586,7 @@ nlohmann::json QTextCursor_DeletePreviousChar(GeneratedCall& c) {
 }
 nlohmann::json QTextCursor_Select(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextCursor::SelectionType>(c.arg(0), "selection", kEnum1, 4);
+  const auto a0 = readEnum<QTextCursor::SelectionType>(c.arg(0), "selection", kEnum_92ca0597, 4);
   self->select(a0);
   return nullptr;
 }
@@ -5717,7 +5717,7 @@ nlohmann::json QTextCursor_InsertList(GeneratedCall& c) {
 }
 nlohmann::json QTextCursor_InsertList2(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum13, 9);
+  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum_4abc49db, 9);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertList(a0))), c.table, "gui.QTextList");
 }
 nlohmann::json QTextCursor_CreateList(GeneratedCall& c) {
@@ -5727,7 +5727,7 @@ nlohmann::json QTextCursor_CreateList(GeneratedCall& c) {
 }
 nlohmann::json QTextCursor_CreateList2(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum13, 9);
+  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum_4abc49db, 9);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createList(a0))), c.table, "gui.QTextList");
 }
 nlohmann::json QTextCursor_CurrentList(GeneratedCall& c) {
@@ -5779,7 +5779,7 @@ nlohmann::json QTextCursor_InsertHtml(GeneratedCall& c) {
 nlohmann::json QTextCursor_InsertImage(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto& a0 = readValue<QTextImageFormat>(c.arg(0), c, "gui.QTextImageFormat", "format");
-  const auto a1 = readEnum<QTextFrameFormat::Position>(c.arg(1), "alignment", kEnum2, 3);
+  const auto a1 = readEnum<QTextFrameFormat::Position>(c.arg(1), "alignment", kEnum_59a8ea94, 3);
   self->insertImage(a0, a1);
   return nullptr;
 }
@@ -5978,14 +5978,14 @@ nlohmann::json QTextDocument_DocumentLayout(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_SetMetaInformation(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum5, 2);
+  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum_b3c55716, 2);
   const auto a1 = readText(c.arg(1), "a1");
   self->setMetaInformation(a0, a1);
   return nullptr;
 }
 nlohmann::json QTextDocument_MetaInformation(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum5, 2);
+  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum_b3c55716, 2);
   return answerText(self->metaInformation(a0));
 }
 nlohmann::json QTextDocument_ToHtml(GeneratedCall& c) {
@@ -6250,7 +6250,7 @@ nlohmann::json QTextDocument_DefaultStyleSheet(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_ClearUndoRedoStacks(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::Stacks>(c.arg(0), "historyToClear", kEnum14, 3);
+  const auto a0 = readEnum<QTextDocument::Stacks>(c.arg(0), "historyToClear", kEnum_11894deb, 3);
   self->clearUndoRedoStacks(a0);
   return nullptr;
 }
@@ -6290,7 +6290,7 @@ nlohmann::json QTextDocument_DefaultCursorMoveStyle(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_SetDefaultCursorMoveStyle(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum5, 2);
+  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum_b3c55716, 2);
   self->setDefaultCursorMoveStyle(a0);
   return nullptr;
 }
@@ -6690,7 +6690,7 @@ nlohmann::json QTextEdit_LineWrapMode(GeneratedCall& c) {
 }
 nlohmann::json QTextEdit_SetLineWrapMode(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextEdit::LineWrapMode>(c.arg(0), "mode", kEnum1, 4);
+  const auto a0 = readEnum<QTextEdit::LineWrapMode>(c.arg(0), "mode", kEnum_92ca0597, 4);
   self->setLineWrapMode(a0);
   return nullptr;
 }
@@ -6710,7 +6710,7 @@ nlohmann::json QTextEdit_WordWrapMode(GeneratedCall& c) {
 }
 nlohmann::json QTextEdit_SetWordWrapMode(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum8, 5);
+  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum_1736f77c, 5);
   self->setWordWrapMode(a0);
   return nullptr;
 }
@@ -6837,8 +6837,8 @@ nlohmann::json QTextEdit_SetAcceptRichText(GeneratedCall& c) {
 }
 nlohmann::json QTextEdit_MoveCursor(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum12, 25);
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum5, 2);
+  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum_3edb6398, 25);
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
   self->moveCursor(a0, a1);
   return nullptr;
 }
@@ -6848,12 +6848,12 @@ nlohmann::json QTextEdit_CanPaste(GeneratedCall& c) {
 }
 nlohmann::json QTextEdit_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum15, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum_44bd42d1, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QTextEdit_InputMethodQuery2(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum15, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum_44bd42d1, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
   return answerVariant(self->inputMethodQuery(a0, a1), c.table);
 }
@@ -7665,7 +7665,7 @@ nlohmann::json QTextFormat_ToTableCellFormat(GeneratedCall& c) {
 }
 nlohmann::json QTextFormat_SetLayoutDirection(GeneratedCall& c) {
   auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum2, 3);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum_59a8ea94, 3);
   self->setLayoutDirection(a0);
   return nullptr;
 }
@@ -7878,12 +7878,12 @@ extern const GeneratedClass kClass_QTextObject = {"gui.QTextObject", kMembers_QT
 
 // ---- QTileRules
 nlohmann::json new_QTileRules(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "horizontalRule", kEnum2, 3);
-  const auto a1 = readEnum<Qt::TileRule>(c.arg(1), "verticalRule", kEnum2, 3);
+  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "horizontalRule", kEnum_59a8ea94, 3);
+  const auto a1 = readEnum<Qt::TileRule>(c.arg(1), "verticalRule", kEnum_59a8ea94, 3);
   return answerValue<QTileRules>(QTileRules(a0, a1), c.table, "widgets.QTileRules");
 }
 nlohmann::json new_QTileRules2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "rule", kEnum2, 3);
+  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "rule", kEnum_59a8ea94, 3);
   return answerValue<QTileRules>(QTileRules(a0), c.table, "widgets.QTileRules");
 }
 nlohmann::json QTileRules_DestroyQTileRules(GeneratedCall& c) {
@@ -7931,7 +7931,7 @@ nlohmann::json QTime_Msec(GeneratedCall& c) {
 }
 nlohmann::json QTime_ToString(GeneratedCall& c) {
   auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "f", kEnum16, 10);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "f", kEnum_8dd93ce8, 10);
   return answerText(self->toString(a0));
 }
 nlohmann::json QTime_ToString2(GeneratedCall& c) {
@@ -7985,7 +7985,7 @@ nlohmann::json static_QTime_CurrentTime(GeneratedCall& c) {
 }
 nlohmann::json static_QTime_FromString(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum16, 10);
+  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum_8dd93ce8, 10);
   return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
 }
 nlohmann::json static_QTime_FromString2(GeneratedCall& c) {
@@ -8447,7 +8447,7 @@ nlohmann::json QTimeLine_Direction(GeneratedCall& c) {
 }
 nlohmann::json QTimeLine_SetDirection(GeneratedCall& c) {
   auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readEnum<QTimeLine::Direction>(c.arg(0), "direction", kEnum5, 2);
+  const auto a0 = readEnum<QTimeLine::Direction>(c.arg(0), "direction", kEnum_b3c55716, 2);
   self->setDirection(a0);
   return nullptr;
 }
@@ -8504,7 +8504,7 @@ nlohmann::json QTimeLine_CurveShape(GeneratedCall& c) {
 }
 nlohmann::json QTimeLine_SetCurveShape(GeneratedCall& c) {
   auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readEnum<QTimeLine::CurveShape>(c.arg(0), "shape", kEnum17, 6);
+  const auto a0 = readEnum<QTimeLine::CurveShape>(c.arg(0), "shape", kEnum_8e08fb01, 6);
   self->setCurveShape(a0);
   return nullptr;
 }
@@ -8702,7 +8702,7 @@ nlohmann::json QTimer_RemainingTime(GeneratedCall& c) {
 }
 nlohmann::json QTimer_SetTimerType(GeneratedCall& c) {
   auto* self = static_cast<QTimer*>(c.self);
-  const auto a0 = readEnum<Qt::TimerType>(c.arg(0), "atype", kEnum2, 3);
+  const auto a0 = readEnum<Qt::TimerType>(c.arg(0), "atype", kEnum_59a8ea94, 3);
   self->setTimerType(a0);
   return nullptr;
 }
@@ -8814,12 +8814,12 @@ nlohmann::json QToolBar_AllowedAreas(GeneratedCall& c) {
 }
 nlohmann::json QToolBar_IsAreaAllowed(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum18, 6);
+  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum_c08759c7, 6);
   return nlohmann::json(self->isAreaAllowed(a0));
 }
 nlohmann::json QToolBar_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum19, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum_2b0e6c9b, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -8922,7 +8922,7 @@ nlohmann::json QToolBar_SetIconSize(GeneratedCall& c) {
 }
 nlohmann::json QToolBar_SetToolButtonStyle(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum8, 5);
+  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum_1736f77c, 5);
   self->setToolButtonStyle(a0);
   return nullptr;
 }

@@ -13,23 +13,23 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL};
-const long long kEnum2[] = {0LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum4[] = {0LL, 1LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
-const long long kEnum6[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 11LL, 15LL};
-const long long kEnum9[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum10[] = {0LL, 1LL, 3LL, 5LL, 7LL, 9LL, 11LL, 13LL, 15LL, 17LL, 18LL, 33LL, 65LL, 255LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 49152LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 33554432LL, 67108864LL, 134217728LL, 268435456LL, 536870912LL, 1073741824LL, 2147483648LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
-const long long kEnum12[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 4LL, 8LL};
-const long long kEnum15[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL};
-const long long kEnum16[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum_1736f77c[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum_59a8ea94[] = {0LL, 1LL, 2LL};
+const long long kEnum_f4dbdf21[] = {0LL};
+const long long kEnum_92ca0597[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum_b3c55716[] = {0LL, 1LL};
+const long long kEnum_0fe9422c[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
+const long long kEnum_87c6bf0b[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum_ef99b5e7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum_bbe2b9f7[] = {0LL, 1LL, 2LL, 11LL, 15LL};
+const long long kEnum_cb98a3c6[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum_00d6bf43[] = {0LL, 1LL, 3LL, 5LL, 7LL, 9LL, 11LL, 13LL, 15LL, 17LL, 18LL, 33LL, 65LL, 255LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 49152LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 33554432LL, 67108864LL, 134217728LL, 268435456LL, 536870912LL, 1073741824LL, 2147483648LL};
+const long long kEnum_2834006b[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
+const long long kEnum_44bd42d1[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum_8e08fb01[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum_1bcfadd2[] = {0LL, 1LL, 2LL, 4LL, 8LL};
+const long long kEnum_cc94f2ca[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL};
+const long long kEnum_0f91de2e[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
 }  // namespace
 
 // ---- QToolBox
@@ -505,7 +505,7 @@ nlohmann::json QToolButton_ArrowType(GeneratedCall& c) {
 }
 nlohmann::json QToolButton_SetArrowType(GeneratedCall& c) {
   auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readEnum<Qt::ArrowType>(c.arg(0), "type", kEnum0, 5);
+  const auto a0 = readEnum<Qt::ArrowType>(c.arg(0), "type", kEnum_1736f77c, 5);
   self->setArrowType(a0);
   return nullptr;
 }
@@ -522,7 +522,7 @@ nlohmann::json QToolButton_Menu(GeneratedCall& c) {
 }
 nlohmann::json QToolButton_SetPopupMode(GeneratedCall& c) {
   auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readEnum<QToolButton::ToolButtonPopupMode>(c.arg(0), "mode", kEnum1, 3);
+  const auto a0 = readEnum<QToolButton::ToolButtonPopupMode>(c.arg(0), "mode", kEnum_59a8ea94, 3);
   self->setPopupMode(a0);
   return nullptr;
 }
@@ -551,7 +551,7 @@ nlohmann::json QToolButton_ShowMenu(GeneratedCall& c) {
 }
 nlohmann::json QToolButton_SetToolButtonStyle(GeneratedCall& c) {
   auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "style", kEnum0, 5);
+  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "style", kEnum_1736f77c, 5);
   self->setToolButtonStyle(a0);
   return nullptr;
 }
@@ -954,7 +954,7 @@ extern const GeneratedClass kClass_QToolTip = {"widgets.QToolTip", kMembers_QToo
 
 // ---- QTransform
 nlohmann::json new_QTransform(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum2, 1);
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum_f4dbdf21, 1);
   return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
 }
 nlohmann::json new_QTransform2(GeneratedCall& c) {
@@ -1113,13 +1113,13 @@ nlohmann::json QTransform_Shear(GeneratedCall& c) {
 nlohmann::json QTransform_Rotate(GeneratedCall& c) {
   auto* self = static_cast<QTransform*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
-  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum1, 3);
+  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum_59a8ea94, 3);
   return answerValue<QTransform>(self->rotate(a0, a1), c.table, "gui.QTransform");
 }
 nlohmann::json QTransform_RotateRadians(GeneratedCall& c) {
   auto* self = static_cast<QTransform*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
-  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum1, 3);
+  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum_59a8ea94, 3);
   return answerValue<QTransform>(self->rotateRadians(a0, a1), c.table, "gui.QTransform");
 }
 nlohmann::json QTransform_Reset(GeneratedCall& c) {
@@ -1507,7 +1507,7 @@ nlohmann::json QTreeView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   checkOwner(a0, self->model(), "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum3, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum_92ca0597, 4);
   self->scrollTo(a0, a1);
   return nullptr;
 }
@@ -1614,7 +1614,7 @@ nlohmann::json QTreeView_SortByColumn(GeneratedCall& c) {
 nlohmann::json QTreeView_SortByColumn2(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum4, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum_b3c55716, 2);
   self->sortByColumn(a0, a1);
   return nullptr;
 }
@@ -2230,7 +2230,7 @@ nlohmann::json QTreeWidget_SortColumn(GeneratedCall& c) {
 nlohmann::json QTreeWidget_SortItems(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum4, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum_b3c55716, 2);
   self->sortItems(a0, a1);
   return nullptr;
 }
@@ -2362,7 +2362,7 @@ nlohmann::json QTreeWidget_SetSelectionModel(GeneratedCall& c) {
 nlohmann::json QTreeWidget_ScrollToItem(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
   const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum3, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum_92ca0597, 4);
   self->scrollToItem(a0, a1);
   return nullptr;
 }
@@ -3092,7 +3092,7 @@ nlohmann::json QTreeWidgetItem_IsDisabled(GeneratedCall& c) {
 }
 nlohmann::json QTreeWidgetItem_SetChildIndicatorPolicy(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readEnum<QTreeWidgetItem::ChildIndicatorPolicy>(c.arg(0), "policy", kEnum1, 3);
+  const auto a0 = readEnum<QTreeWidgetItem::ChildIndicatorPolicy>(c.arg(0), "policy", kEnum_59a8ea94, 3);
   self->setChildIndicatorPolicy(a0);
   return nullptr;
 }
@@ -3261,7 +3261,7 @@ nlohmann::json QTreeWidgetItem_CheckState(GeneratedCall& c) {
 nlohmann::json QTreeWidgetItem_SetCheckState(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::CheckState>(c.arg(1), "state", kEnum1, 3);
+  const auto a1 = readEnum<Qt::CheckState>(c.arg(1), "state", kEnum_59a8ea94, 3);
   checkAtMost(a0, kMaxColumns, "column");
   self->setCheckState(a0, a1);
   return nullptr;
@@ -3370,7 +3370,7 @@ nlohmann::json QTreeWidgetItem_Type(GeneratedCall& c) {
 nlohmann::json QTreeWidgetItem_SortChildren(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum4, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum_b3c55716, 2);
   self->sortChildren(a0, a1);
   return nullptr;
 }
@@ -4474,19 +4474,19 @@ nlohmann::json new_QUrl(GeneratedCall& c) {
 }
 nlohmann::json new_QUrl3(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "url");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
   return answerValue<QUrl>(QUrl(a0, a1), c.table, "core.QUrl");
 }
 nlohmann::json QUrl_SetUrl(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "url");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
   self->setUrl(a0, a1);
   return nullptr;
 }
 nlohmann::json static_QUrl_FromEncoded(GeneratedCall& c) {
   const auto a0 = readBytes(c.arg(0), "url");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
   return answerValue<QUrl>(QUrl::fromEncoded(a0, a1), c.table, "core.QUrl");
 }
 nlohmann::json static_QUrl_FromUserInput(GeneratedCall& c) {
@@ -4529,7 +4529,7 @@ nlohmann::json QUrl_Scheme(GeneratedCall& c) {
 nlohmann::json QUrl_SetAuthority(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "authority");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
   self->setAuthority(a0, a1);
   return nullptr;
 }
@@ -4541,7 +4541,7 @@ nlohmann::json QUrl_Authority(GeneratedCall& c) {
 nlohmann::json QUrl_SetUserInfo(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "userInfo");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
   self->setUserInfo(a0, a1);
   return nullptr;
 }
@@ -4553,7 +4553,7 @@ nlohmann::json QUrl_UserInfo(GeneratedCall& c) {
 nlohmann::json QUrl_SetUserName(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "userName");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
   self->setUserName(a0, a1);
   return nullptr;
 }
@@ -4565,7 +4565,7 @@ nlohmann::json QUrl_UserName(GeneratedCall& c) {
 nlohmann::json QUrl_SetPassword(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "password");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
   self->setPassword(a0, a1);
   return nullptr;
 }
@@ -4577,7 +4577,7 @@ nlohmann::json QUrl_Password(GeneratedCall& c) {
 nlohmann::json QUrl_SetHost(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "host");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
   self->setHost(a0, a1);
   return nullptr;
 }
@@ -4605,7 +4605,7 @@ nlohmann::json QUrl_Port(GeneratedCall& c) {
 nlohmann::json QUrl_SetPath(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "path");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
   self->setPath(a0, a1);
   return nullptr;
 }
@@ -4626,7 +4626,7 @@ nlohmann::json QUrl_HasQuery(GeneratedCall& c) {
 nlohmann::json QUrl_SetQuery(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "query");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
   self->setQuery(a0, a1);
   return nullptr;
 }
@@ -4653,7 +4653,7 @@ nlohmann::json QUrl_Fragment(GeneratedCall& c) {
 nlohmann::json QUrl_SetFragment(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "fragment");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
   self->setFragment(a0, a1);
   return nullptr;
 }
@@ -4715,7 +4715,7 @@ nlohmann::json static_QUrl_IdnWhitelist(GeneratedCall&) {
 }
 nlohmann::json static_QUrl_FromStringList(GeneratedCall& c) {
   const auto a0 = readTextList(c.arg(0), "uris");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
   return answerList(QUrl::fromStringList(a0, a1), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
 }
 nlohmann::json static_QUrl_SetIdnWhitelist(GeneratedCall& c) {
@@ -4920,7 +4920,7 @@ nlohmann::json new_QVector3D(GeneratedCall& c) {
   return answerValue<QVector3D>(QVector3D(), c.table, "gui.QVector3D");
 }
 nlohmann::json new_QVector3D2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum2, 1);
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum_f4dbdf21, 1);
   return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
 }
 nlohmann::json new_QVector3D3(GeneratedCall& c) {
@@ -5191,7 +5191,7 @@ nlohmann::json QWidget_WindowModality(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetWindowModality(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum1, 3);
+  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum_59a8ea94, 3);
   self->setWindowModality(a0);
   return nullptr;
 }
@@ -5469,7 +5469,7 @@ nlohmann::json QWidget_SetPalette(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetBackgroundRole(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum5, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum_0fe9422c, 21);
   self->setBackgroundRole(a0);
   return nullptr;
 }
@@ -5479,7 +5479,7 @@ nlohmann::json QWidget_BackgroundRole(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetForegroundRole(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum5, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum_0fe9422c, 21);
   self->setForegroundRole(a0);
   return nullptr;
 }
@@ -5584,14 +5584,14 @@ nlohmann::json QWidget_SetGraphicsEffect(GeneratedCall& c) {
 }
 nlohmann::json QWidget_GrabGesture(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum6, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum_87c6bf0b, 7);
   const auto a1 = readFlags<QFlags<Qt::GestureFlag>>(c.arg(1), "flags", 7LL);
   self->grabGesture(a0, a1);
   return nullptr;
 }
 nlohmann::json QWidget_UngrabGesture(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum6, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum_87c6bf0b, 7);
   self->ungrabGesture(a0);
   return nullptr;
 }
@@ -5731,7 +5731,7 @@ nlohmann::json QWidget_SetAccessibleDescription(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetLayoutDirection(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum1, 3);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum_59a8ea94, 3);
   self->setLayoutDirection(a0);
   return nullptr;
 }
@@ -5788,7 +5788,7 @@ nlohmann::json QWidget_ClearFocus(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetFocus2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "reason", kEnum7, 9);
+  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "reason", kEnum_ef99b5e7, 9);
   self->setFocus(a0);
   return nullptr;
 }
@@ -5798,7 +5798,7 @@ nlohmann::json QWidget_FocusPolicy(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetFocusPolicy(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum8, 5);
+  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum_bbe2b9f7, 5);
   self->setFocusPolicy(a0);
   return nullptr;
 }
@@ -5829,7 +5829,7 @@ nlohmann::json QWidget_ContextMenuPolicy(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetContextMenuPolicy(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::ContextMenuPolicy>(c.arg(0), "policy", kEnum0, 5);
+  const auto a0 = readEnum<Qt::ContextMenuPolicy>(c.arg(0), "policy", kEnum_1736f77c, 5);
   self->setContextMenuPolicy(a0);
   return nullptr;
 }
@@ -5846,7 +5846,7 @@ nlohmann::json QWidget_ReleaseKeyboard(GeneratedCall& c) {
 nlohmann::json QWidget_GrabShortcut(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
-  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum3, 4);
+  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum_92ca0597, 4);
   return nlohmann::json(self->grabShortcut(a0, a1));
 }
 nlohmann::json QWidget_ReleaseShortcut(GeneratedCall& c) {
@@ -6120,8 +6120,8 @@ nlohmann::json QWidget_SetSizePolicy(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetSizePolicy2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum9, 7);
-  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum9, 7);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum_cb98a3c6, 7);
+  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum_cb98a3c6, 7);
   self->setSizePolicy(a0, a1);
   return nullptr;
 }
@@ -6264,7 +6264,7 @@ nlohmann::json QWidget_WindowFlags(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetWindowFlag(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum10, 37);
+  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum_00d6bf43, 37);
   const auto a1 = readBool(c.arg(1), "on");
   self->setWindowFlag(a0, a1);
   return nullptr;
@@ -6292,14 +6292,14 @@ nlohmann::json QWidget_ChildAt2(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetAttribute(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum11, 112);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum_2834006b, 112);
   const auto a1 = readBool(c.arg(1), "on");
   self->setAttribute(a0, a1);
   return nullptr;
 }
 nlohmann::json QWidget_TestAttribute(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum11, 112);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum_2834006b, 112);
   return nlohmann::json(self->testAttribute(a0));
 }
 nlohmann::json QWidget_EnsurePolished(GeneratedCall& c) {
@@ -6372,7 +6372,7 @@ nlohmann::json QWidget_ConnectCustomContextMenuRequested(GeneratedCall& c) {
 }
 nlohmann::json QWidget_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum12, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum_44bd42d1, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QWidget_InputMethodHints(GeneratedCall& c) {
@@ -6924,7 +6924,7 @@ nlohmann::json new_QWindow2(GeneratedCall& c) {
 }
 nlohmann::json QWindow_SetSurfaceType(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<QSurface::SurfaceType>(c.arg(0), "surfaceType", kEnum13, 6);
+  const auto a0 = readEnum<QSurface::SurfaceType>(c.arg(0), "surfaceType", kEnum_8e08fb01, 6);
   self->setSurfaceType(a0);
   return nullptr;
 }
@@ -6942,7 +6942,7 @@ nlohmann::json QWindow_Visibility(GeneratedCall& c) {
 }
 nlohmann::json QWindow_SetVisibility(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<QWindow::Visibility>(c.arg(0), "v", kEnum13, 6);
+  const auto a0 = readEnum<QWindow::Visibility>(c.arg(0), "v", kEnum_8e08fb01, 6);
   self->setVisibility(a0);
   return nullptr;
 }
@@ -6957,7 +6957,7 @@ nlohmann::json QWindow_WinId(GeneratedCall& c) {
 }
 nlohmann::json QWindow_Parent(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<QWindow::AncestorMode>(c.arg(0), "mode", kEnum4, 2);
+  const auto a0 = readEnum<QWindow::AncestorMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parent(a0))), c.table, "gui.QWindow");
 }
 nlohmann::json QWindow_Parent2(GeneratedCall& c) {
@@ -6985,7 +6985,7 @@ nlohmann::json QWindow_Modality(GeneratedCall& c) {
 }
 nlohmann::json QWindow_SetModality(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "modality", kEnum1, 3);
+  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "modality", kEnum_59a8ea94, 3);
   self->setModality(a0);
   return nullptr;
 }
@@ -7015,7 +7015,7 @@ nlohmann::json QWindow_Flags(GeneratedCall& c) {
 }
 nlohmann::json QWindow_SetFlag(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum10, 37);
+  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum_00d6bf43, 37);
   const auto a1 = readBool(c.arg(1), "on");
   self->setFlag(a0, a1);
   return nullptr;
@@ -7054,7 +7054,7 @@ nlohmann::json QWindow_IsActive(GeneratedCall& c) {
 }
 nlohmann::json QWindow_ReportContentOrientationChange(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum14, 5);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum_1bcfadd2, 5);
   self->reportContentOrientationChange(a0);
   return nullptr;
 }
@@ -7076,7 +7076,7 @@ nlohmann::json QWindow_WindowStates(GeneratedCall& c) {
 }
 nlohmann::json QWindow_SetWindowState(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<Qt::WindowState>(c.arg(0), "state", kEnum14, 5);
+  const auto a0 = readEnum<Qt::WindowState>(c.arg(0), "state", kEnum_1bcfadd2, 5);
   self->setWindowState(a0);
   return nullptr;
 }
@@ -7100,7 +7100,7 @@ nlohmann::json QWindow_TransientParent(GeneratedCall& c) {
 nlohmann::json QWindow_IsAncestorOf(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "child");
-  const auto a1 = readEnum<QWindow::AncestorMode>(c.arg(1), "mode", kEnum4, 2);
+  const auto a1 = readEnum<QWindow::AncestorMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
   return nlohmann::json(self->isAncestorOf(a0, a1));
 }
 nlohmann::json QWindow_IsExposed(GeneratedCall& c) {
@@ -7904,7 +7904,7 @@ nlohmann::json QWizard_Field(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetWizardStyle(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardStyle>(c.arg(0), "style", kEnum3, 4);
+  const auto a0 = readEnum<QWizard::WizardStyle>(c.arg(0), "style", kEnum_92ca0597, 4);
   self->setWizardStyle(a0);
   return nullptr;
 }
@@ -7914,14 +7914,14 @@ nlohmann::json QWizard_WizardStyle(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum15, 17);
+  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum_cc94f2ca, 17);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QWizard_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum15, 17);
+  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum_cc94f2ca, 17);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QWizard_SetOptions(GeneratedCall& c) {
@@ -7936,25 +7936,25 @@ nlohmann::json QWizard_Options(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetButtonText(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum16, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum_0f91de2e, 11);
   const auto a1 = readText(c.arg(1), "text");
   self->setButtonText(a0, a1);
   return nullptr;
 }
 nlohmann::json QWizard_ButtonText(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum16, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum_0f91de2e, 11);
   return answerText(self->buttonText(a0));
 }
 nlohmann::json QWizard_SetButtonLayout(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readList<QList<QWizard::WizardButton>>(c.arg(0), "layout", [&](const nlohmann::json& e) { return readEnum<QWizard::WizardButton>(e, "layout", kEnum16, 11); });
+  const auto a0 = readList<QList<QWizard::WizardButton>>(c.arg(0), "layout", [&](const nlohmann::json& e) { return readEnum<QWizard::WizardButton>(e, "layout", kEnum_0f91de2e, 11); });
   self->setButtonLayout(a0);
   return nullptr;
 }
 nlohmann::json QWizard_SetButton(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum16, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum_0f91de2e, 11);
   const auto a1 = readObject<QAbstractButton>(c.arg(1), c, "QAbstractButton", false, "button");
   refuseAncestor(a1, self, "button");
   self->setButton(a0, a1);
@@ -7962,12 +7962,12 @@ nlohmann::json QWizard_SetButton(GeneratedCall& c) {
 }
 nlohmann::json QWizard_Button(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum16, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum_0f91de2e, 11);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
 }
 nlohmann::json QWizard_SetTitleFormat(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum3, 4);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum_92ca0597, 4);
   self->setTitleFormat(a0);
   return nullptr;
 }
@@ -7977,7 +7977,7 @@ nlohmann::json QWizard_TitleFormat(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetSubTitleFormat(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum3, 4);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum_92ca0597, 4);
   self->setSubTitleFormat(a0);
   return nullptr;
 }
@@ -7987,14 +7987,14 @@ nlohmann::json QWizard_SubTitleFormat(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetPixmap(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum3, 4);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum_92ca0597, 4);
   const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
   self->setPixmap(a0, a1);
   return nullptr;
 }
 nlohmann::json QWizard_Pixmap(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum3, 4);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum_92ca0597, 4);
   return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
 }
 nlohmann::json QWizard_SetSideWidget(GeneratedCall& c) {
@@ -8452,14 +8452,14 @@ nlohmann::json QWizardPage_SubTitle(GeneratedCall& c) {
 }
 nlohmann::json QWizardPage_SetPixmap(GeneratedCall& c) {
   auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum3, 4);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum_92ca0597, 4);
   const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
   self->setPixmap(a0, a1);
   return nullptr;
 }
 nlohmann::json QWizardPage_Pixmap(GeneratedCall& c) {
   auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum3, 4);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum_92ca0597, 4);
   return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
 }
 nlohmann::json QWizardPage_SetFinalPage(GeneratedCall& c) {
@@ -8484,14 +8484,14 @@ nlohmann::json QWizardPage_IsCommitPage(GeneratedCall& c) {
 }
 nlohmann::json QWizardPage_SetButtonText(GeneratedCall& c) {
   auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum16, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum_0f91de2e, 11);
   const auto a1 = readText(c.arg(1), "text");
   self->setButtonText(a0, a1);
   return nullptr;
 }
 nlohmann::json QWizardPage_ButtonText(GeneratedCall& c) {
   auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum16, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum_0f91de2e, 11);
   return answerText(self->buttonText(a0));
 }
 nlohmann::json QWizardPage_InitializePage(GeneratedCall& c) {

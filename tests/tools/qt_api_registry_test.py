@@ -4,7 +4,7 @@ registry's kinds, names and order, their bases, the host's restricted
 classes, and the dispatch pieces that each class keeps whatever changes
 elsewhere."""
 
-import dataclasses
+import difflib
 import os
 import sys
 import unittest
@@ -121,19 +121,30 @@ class DispatchPieces(unittest.TestCase):
         return {p: t for p, t in files.items() if p.startswith("host/generated/dispatch_")
                 and p[len("host/generated/dispatch_"):-len(".cpp")].isdigit()}
 
-    def test_a_class_changed_rewrites_its_own_piece_only(self):
-        label = CLASSES["QLabel"]
-        saved = list(label.members)
-        served = [m for m in label.members if not m.skip and m.role == "method"]
-        label.members = [dataclasses.replace(m, skip="refused for the test") if m is served[0] else m
-                         for m in saved]
+    def test_a_member_refused_rewrites_its_own_lines_in_its_own_piece_only(self):
+        # QLabel::pixmap(Qt::ReturnByValueConstant) is the one member of its
+        # piece that reads that enumeration, so its array goes with it; no
+        # other array, function or class may move.
+        pixmap = [m for m in CLASSES["QLabel"].members if m.wire == "Pixmap2"][0]
+        self.assertEqual(pixmap.skip, "")
+        pixmap.skip = "refused for the test"
         try:
             changed = emit_host.emit(CLASSES)
         finally:
-            label.members = saved
+            pixmap.skip = ""
         before, after = self.pieces(self.files), self.pieces(changed)
-        differing = sorted(p for p in before if before[p] != after[p])
-        self.assertEqual(differing, [f"host/generated/dispatch_{emit_host.piece_of('QLabel') + 1}.cpp"])
+        own = f"host/generated/dispatch_{emit_host.piece_of('QLabel') + 1}.cpp"
+        self.assertEqual(sorted(p for p in before if before[p] != after[p]), [own])
+        edits = [line for line in difflib.unified_diff(before[own].splitlines(), after[own].splitlines(),
+                                                       lineterm="", n=0)
+                 if line[:1] in "+-" and not line.startswith(("+++", "---"))]
+        removed = [line for line in edits if line.startswith("-")]
+        self.assertIn("-nlohmann::json QLabel_Pixmap2(GeneratedCall& c) {", removed)
+        self.assertTrue(any("kEnum_" in line and "const long long" in line for line in removed), edits)
+        # The function (5 lines), its array, its table entry, and the table's
+        # count rewritten.
+        self.assertEqual(len(removed), 8, edits)
+        self.assertEqual(len(edits) - len(removed), 1, edits)
 
     def test_each_class_lies_in_the_piece_of_its_name_range(self):
         for path, text in self.pieces(self.files).items():

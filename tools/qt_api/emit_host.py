@@ -9,6 +9,7 @@ index of the classes and one of the constructors and static functions.
 
 import bisect
 import re
+import zlib
 
 from . import policy
 from .model import derives_from
@@ -34,14 +35,20 @@ def is_served(m):
 
 
 class Enums:
-    """The allowed values of each enumeration a piece reads, as static arrays."""
+    """The allowed values of each enumeration a piece reads, as static arrays.
+    An array is named by a hash of its values, not by its place in the piece,
+    so that a member added or removed renames no other array."""
 
     def __init__(self):
         self.arrays = {}
+        self.values_of = {}
 
     def name(self, values):
         if values not in self.arrays:
-            self.arrays[values] = f"kEnum{len(self.arrays)}"
+            name = f"kEnum_{zlib.crc32(','.join(map(str, values)).encode()):08x}"
+            if name in self.values_of:
+                raise ValueError(f"enumeration arrays {values} and {self.values_of[name]} share the name {name}")
+            self.arrays[values], self.values_of[name] = name, values
         return self.arrays[values]
 
     def definitions(self):
