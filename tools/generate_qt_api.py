@@ -2,10 +2,13 @@
 """Generates the toolkit's served API from the installed Qt 5 headers.
 
 Reads <QtWidgets/QtWidgets> with libclang (Debian's python3-clang-14), builds
-the model of tools/qt_api/model.py over the classes of the proxy registry
-(protocol/proxy_registry_data.cpp), and writes
+the model of tools/qt_api/model.py over the classes of QtCore, QtGui and
+QtWidgets, and writes
 
-  host/generated/      the host's dispatch: functions and tables
+  include/vorn/proxy_classes.h, protocol/proxy_registry_data.cpp
+                         the class registry: the proxy kinds and their table
+  host/generated/      the host's dispatch: functions and tables, and the
+                         classes it never hands out
   include/vorn/qt/Q*.h   the program's typed API, one header per class
   toolkit/generated/     its definitions
   docs/generated_coverage.md  what is served and what is skipped, and why
@@ -14,7 +17,7 @@ the model of tools/qt_api/model.py over the classes of the proxy registry
                          for the toolkit fuzzer
 
 Usage: tools/generate_qt_api.py [--qt-include DIR] [--out-dir DIR]
-The output depends only on the headers and the registry: a rerun gives the
+The output depends only on the headers and the policy: a rerun gives the
 same bytes; only files whose text changed are rewritten, and generated files
 it no longer writes are removed.
 """
@@ -26,7 +29,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from qt_api import emit_client, emit_coverage, emit_fuzz_dictionary, emit_fuzz_table, emit_host, headers, model  # noqa: E402
+from qt_api import (emit_client, emit_coverage, emit_fuzz_dictionary, emit_fuzz_table,  # noqa: E402
+                    emit_host, emit_registry, headers, model)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -67,7 +71,7 @@ def remove_stale(out_dir, files):
 
 def build_model(qt_include):
     unit = headers.parse(qt_include)
-    return model.build(unit, qt_include, os.path.join(ROOT, "protocol", "proxy_registry_data.cpp"))
+    return model.build(unit, qt_include)
 
 
 def main():
@@ -78,6 +82,7 @@ def main():
     started = time.monotonic()
     classes = build_model(options.qt_include)
     files = {}
+    files.update(emit_registry.emit(classes))
     files.update(emit_host.emit(classes))
     files.update(emit_client.emit(classes))
     files.update(emit_coverage.emit(classes))

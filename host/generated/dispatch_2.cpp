@@ -13,133 +13,940 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 24LL, 25LL};
-const long long kEnum1[] = {0LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 31LL, 256LL, 512LL, 1024LL, 1792LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum4[] = {1LL, 2LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL};
-const long long kEnum6[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum7[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum11[] = {0LL, 1LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 255LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
-const long long kEnum17[] = {-8LL, -7LL, -6LL, -5LL, -4LL, -3LL, -2LL, -1LL, 0LL};
+const long long kEnum_9375db74[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
+const long long kEnum_eaaf287b[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
+const long long kEnum_1754140b[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
+const long long kEnum_cbd6061e[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
+const long long kEnum_2b0e6c9b[] = {1LL, 2LL};
+const long long kEnum_59a8ea94[] = {0LL, 1LL, 2LL};
+const long long kEnum_b3c55716[] = {0LL, 1LL};
+const long long kEnum_ff863184[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL};
+const long long kEnum_7d711442[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 24LL, 25LL};
+const long long kEnum_f4dbdf21[] = {0LL};
+const long long kEnum_92ca0597[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum_8dd93ce8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum_00f68104[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 31LL, 256LL, 512LL, 1024LL, 1792LL};
+const long long kEnum_2695850d[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum_90edbf0e[] = {0LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
+const long long kEnum_c08759c7[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum_8a002fbe[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum_1736f77c[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum_8cdbb4a9[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL};
+const long long kEnum_ef99b5e7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum_1fb42b69[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
+const long long kEnum_4ef1c504[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL};
+const long long kEnum_9fcb8012[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL};
 }  // namespace
 
-// ---- QBitmap
-nlohmann::json new_QBitmap(GeneratedCall& c) {
-  return answerValue<QBitmap>(QBitmap(), c.table, "gui.QBitmap");
+// ---- QCommandLinkButton
+void* as_QCommandLinkButton(void* receiver) {
+  return static_cast<QCommandLinkButton*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QBitmap2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "a0");
-  return answerValue<QBitmap>(QBitmap(a0), c.table, "gui.QBitmap");
+nlohmann::json new_QCommandLinkButton(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QCommandLinkButton(a0), c.table, "widgets.QCommandLinkButton");
 }
-nlohmann::json new_QBitmap3(GeneratedCall& c) {
-  const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readPixelSide(c.arg(1), "h");
-  return answerValue<QBitmap>(QBitmap(a0, a1), c.table, "gui.QBitmap");
+nlohmann::json new_QCommandLinkButton2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QCommandLinkButton(a0, a1), c.table, "widgets.QCommandLinkButton");
 }
-nlohmann::json new_QBitmap4(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  refuseLargePixelSize(a0.width(), a0.height(), "a0");
-  return answerValue<QBitmap>(QBitmap(a0), c.table, "gui.QBitmap");
+nlohmann::json new_QCommandLinkButton3(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readText(c.arg(1), "description");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
+  return answerNewObject(new QCommandLinkButton(a0, a1, a2), c.table, "widgets.QCommandLinkButton");
 }
-nlohmann::json new_QBitmap5(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "fileName");
-  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
-  return answerValue<QBitmap>(QBitmap(a0, a1), c.table, "gui.QBitmap");
+nlohmann::json QCommandLinkButton_Description(GeneratedCall& c) {
+  auto* self = static_cast<QCommandLinkButton*>(c.self);
+  return answerText(self->description());
 }
-nlohmann::json QBitmap_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QBitmap*>(c.self);
-  self->clear();
+nlohmann::json QCommandLinkButton_SetDescription(GeneratedCall& c) {
+  auto* self = static_cast<QCommandLinkButton*>(c.self);
+  const auto a0 = readText(c.arg(0), "description");
+  self->setDescription(a0);
   return nullptr;
 }
-nlohmann::json static_QBitmap_FromImage(GeneratedCall& c) {
-  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
-  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
-  return answerValue<QBitmap>(QBitmap::fromImage(a0, a1), c.table, "gui.QBitmap");
+void* as_QCommandLinkButton_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QCommandLinkButton*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QBitmap_Transformed(GeneratedCall& c) {
-  auto* self = static_cast<QBitmap*>(c.self);
-  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "a0");
-  return answerValue<QBitmap>(self->transformed(a0), c.table, "gui.QBitmap");
-}
-nlohmann::json QBitmap_Transformed2(GeneratedCall& c) {
-  auto* self = static_cast<QBitmap*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  return answerValue<QBitmap>(self->transformed(a0), c.table, "gui.QBitmap");
-}
-nlohmann::json QBitmap_DestroyQBitmap(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QBitmap_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QBitmap*>(receiver));
-}
-void* as_QBitmap_to_QPixmap(void* receiver) {
-  return static_cast<QPixmap*>(static_cast<QBitmap*>(receiver));
-}
-const GeneratedMember kMembers_QBitmap[] = {
-    {"CacheKey", &QPixmap_CacheKey, as_QBitmap_to_QPixmap, 0},
-    {"Clear", &QBitmap_Clear, nullptr, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QBitmap_to_QPaintDevice, 0},
-    {"ConvertFromImage", &QPixmap_ConvertFromImage, as_QBitmap_to_QPixmap, 2},
-    {"Copy", &QPixmap_Copy, as_QBitmap_to_QPixmap, 4},
-    {"Copy2", &QPixmap_Copy2, as_QBitmap_to_QPixmap, 1},
-    {"CreateHeuristicMask", &QPixmap_CreateHeuristicMask, as_QBitmap_to_QPixmap, 1},
-    {"CreateMaskFromColor", &QPixmap_CreateMaskFromColor, as_QBitmap_to_QPixmap, 2},
-    {"Depth", &QPixmap_Depth, as_QBitmap_to_QPixmap, 0},
-    {"DestroyQBitmap", &QBitmap_DestroyQBitmap, nullptr, 0},
-    {"Detach", &QPixmap_Detach, as_QBitmap_to_QPixmap, 0},
-    {"DevType", &QPixmap_DevType, as_QBitmap_to_QPixmap, 0},
-    {"DevicePixelRatio", &QPixmap_DevicePixelRatio, as_QBitmap_to_QPixmap, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QBitmap_to_QPaintDevice, 0},
-    {"Fill", &QPixmap_Fill, as_QBitmap_to_QPixmap, 1},
-    {"HasAlpha", &QPixmap_HasAlpha, as_QBitmap_to_QPixmap, 0},
-    {"HasAlphaChannel", &QPixmap_HasAlphaChannel, as_QBitmap_to_QPixmap, 0},
-    {"Height", &QPixmap_Height, as_QBitmap_to_QPixmap, 0},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QBitmap_to_QPaintDevice, 0},
-    {"IsDetached", &QPixmap_IsDetached, as_QBitmap_to_QPixmap, 0},
-    {"IsNull", &QPixmap_IsNull, as_QBitmap_to_QPixmap, 0},
-    {"IsQBitmap", &QPixmap_IsQBitmap, as_QBitmap_to_QPixmap, 0},
-    {"Load", &QPixmap_Load, as_QBitmap_to_QPixmap, 3},
-    {"LoadFromData2", &QPixmap_LoadFromData2, as_QBitmap_to_QPixmap, 3},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QBitmap_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QBitmap_to_QPaintDevice, 0},
-    {"Mask", &QPixmap_Mask, as_QBitmap_to_QPixmap, 0},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QBitmap_to_QPaintDevice, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QBitmap_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QBitmap_to_QPaintDevice, 0},
-    {"Rect", &QPixmap_Rect, as_QBitmap_to_QPixmap, 0},
-    {"Scaled", &QPixmap_Scaled, as_QBitmap_to_QPixmap, 4},
-    {"Scaled2", &QPixmap_Scaled2, as_QBitmap_to_QPixmap, 3},
-    {"ScaledToHeight", &QPixmap_ScaledToHeight, as_QBitmap_to_QPixmap, 2},
-    {"ScaledToWidth", &QPixmap_ScaledToWidth, as_QBitmap_to_QPixmap, 2},
-    {"Scroll", &QPixmap_Scroll, as_QBitmap_to_QPixmap, 7},
-    {"Scroll2", &QPixmap_Scroll2, as_QBitmap_to_QPixmap, 4},
-    {"SetDevicePixelRatio", &QPixmap_SetDevicePixelRatio, as_QBitmap_to_QPixmap, 1},
-    {"SetMask", &QPixmap_SetMask, as_QBitmap_to_QPixmap, 1},
-    {"Size", &QPixmap_Size, as_QBitmap_to_QPixmap, 0},
-    {"ToImage", &QPixmap_ToImage, as_QBitmap_to_QPixmap, 0},
-    {"Transformed", &QBitmap_Transformed, nullptr, 1},
-    {"Transformed2", &QBitmap_Transformed2, nullptr, 1},
-    {"Width", &QPixmap_Width, as_QBitmap_to_QPixmap, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QBitmap_to_QPaintDevice, 0},
+const GeneratedMember kMembers_QCommandLinkButton[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
+    {"AutoDefault", &QPushButton_AutoDefault, as_QPushButton, 0},
+    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
+    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
+    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
+    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
+    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"Description", &QCommandLinkButton_Description, as_QCommandLinkButton, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
+    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
+    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
+    {"IsDefault", &QPushButton_IsDefault, as_QPushButton, 0},
+    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFlat", &QPushButton_IsFlat, as_QPushButton, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Menu", &QPushButton_Menu, as_QPushButton, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoDefault", &QPushButton_SetAutoDefault, as_QPushButton, 1},
+    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
+    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
+    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
+    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefault", &QPushButton_SetDefault, as_QPushButton, 1},
+    {"SetDescription", &QCommandLinkButton_SetDescription, as_QCommandLinkButton, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlat", &QPushButton_SetFlat, as_QPushButton, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
+    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMenu", &QPushButton_SetMenu, as_QPushButton, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMenu", &QPushButton_ShowMenu, as_QPushButton, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
+    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QBitmap = {"gui.QBitmap", kMembers_QBitmap, 45, ReceiverKind::Value};
+extern const GeneratedClass kClass_QCommandLinkButton = {"widgets.QCommandLinkButton", kMembers_QCommandLinkButton, 307, ReceiverKind::Object};
+
+// ---- QCommonStyle
+void* as_QCommonStyle(void* receiver) {
+  return static_cast<QCommonStyle*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QCommonStyle(GeneratedCall& c) {
+  return answerNewObject(new QCommonStyle(), c.table, "widgets.QCommonStyle");
+}
+nlohmann::json QCommonStyle_PixelMetric(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "m", kEnum_9375db74, 97);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return nlohmann::json(self->pixelMetric(a0, a1, a2));
+}
+nlohmann::json QCommonStyle_StyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "sh", kEnum_eaaf287b, 119);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
+  const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "shret");
+  return nlohmann::json(self->styleHint(a0, a1, a2, a3));
+}
+nlohmann::json QCommonStyle_StandardIcon(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum_1754140b, 79);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
+}
+nlohmann::json QCommonStyle_StandardPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "sp", kEnum_1754140b, 79);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return answerValue<QPixmap>(self->standardPixmap(a0, a1, a2), c.table, "gui.QPixmap");
+}
+nlohmann::json QCommonStyle_LayoutSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum_cbd6061e, 15);
+  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum_cbd6061e, 15);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum_2b0e6c9b, 2);
+  const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
+  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
+  return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
+}
+nlohmann::json QCommonStyle_Polish2(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
+  refuseAncestor(a0, self, "app");
+  self->polish(a0);
+  return nullptr;
+}
+nlohmann::json QCommonStyle_Polish3(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->polish(a0);
+  return nullptr;
+}
+nlohmann::json QCommonStyle_Unpolish(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->unpolish(a0);
+  return nullptr;
+}
+nlohmann::json QCommonStyle_Unpolish2(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
+  refuseAncestor(a0, self, "application");
+  self->unpolish(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QCommonStyle[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"CombinedLayoutSpacing", &QStyle_CombinedLayoutSpacing, as_QStyle, 5},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemPixmapRect", &QStyle_ItemPixmapRect, as_QStyle, 3},
+    {"ItemTextRect", &QStyle_ItemTextRect, as_QStyle, 5},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LayoutSpacing", &QCommonStyle_LayoutSpacing, as_QCommonStyle, 5},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"PixelMetric", &QCommonStyle_PixelMetric, as_QCommonStyle, 3},
+    {"Polish2", &QCommonStyle_Polish2, as_QCommonStyle, 1},
+    {"Polish3", &QCommonStyle_Polish3, as_QCommonStyle, 1},
+    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StandardIcon", &QCommonStyle_StandardIcon, as_QCommonStyle, 3},
+    {"StandardPalette", &QStyle_StandardPalette, as_QStyle, 0},
+    {"StandardPixmap", &QCommonStyle_StandardPixmap, as_QCommonStyle, 3},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StyleHint", &QCommonStyle_StyleHint, as_QCommonStyle, 4},
+    {"Unpolish", &QCommonStyle_Unpolish, as_QCommonStyle, 1},
+    {"Unpolish2", &QCommonStyle_Unpolish2, as_QCommonStyle, 1},
+};
+extern const GeneratedClass kClass_QCommonStyle = {"widgets.QCommonStyle", kMembers_QCommonStyle, 31, ReceiverKind::Object};
+
+// ---- QCompleter
+void* as_QCompleter(void* receiver) {
+  return static_cast<QCompleter*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QCompleter(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QCompleter(a0), c.table, "widgets.QCompleter");
+}
+nlohmann::json new_QCompleter2(GeneratedCall& c) {
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerNewObject(new QCompleter(a0, a1), c.table, "widgets.QCompleter");
+}
+nlohmann::json new_QCompleter3(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "completions");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerNewObject(new QCompleter(a0, a1), c.table, "widgets.QCompleter");
+}
+nlohmann::json QCompleter_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QCompleter_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "c");
+  refuseAncestor(a0, self, "c");
+  refuseUnless(a0 == nullptr || a0 != self->completionModel(), "a completer's own completion model is no source for it");
+  self->setModel(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_Model(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QCompleter_SetCompletionMode(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readEnum<QCompleter::CompletionMode>(c.arg(0), "mode", kEnum_59a8ea94, 3);
+  self->setCompletionMode(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_CompletionMode(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerEnum(self->completionMode());
+}
+nlohmann::json QCompleter_SetFilterMode(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(0), "filterMode", 127LL);
+  self->setFilterMode(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_FilterMode(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerFlags(self->filterMode());
+}
+nlohmann::json QCompleter_Popup(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->popup())), c.table, "widgets.QAbstractItemView");
+}
+nlohmann::json QCompleter_SetPopup(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readObject<QAbstractItemView>(c.arg(0), c, "QAbstractItemView", false, "popup");
+  refuseAncestor(a0, self, "popup");
+  self->setPopup(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_SetCaseSensitivity(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "caseSensitivity", kEnum_b3c55716, 2);
+  self->setCaseSensitivity(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_CaseSensitivity(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerEnum(self->caseSensitivity());
+}
+nlohmann::json QCompleter_SetModelSorting(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readEnum<QCompleter::ModelSorting>(c.arg(0), "sorting", kEnum_59a8ea94, 3);
+  self->setModelSorting(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_ModelSorting(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerEnum(self->modelSorting());
+}
+nlohmann::json QCompleter_SetCompletionColumn(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->setCompletionColumn(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_CompletionColumn(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->completionColumn());
+}
+nlohmann::json QCompleter_SetCompletionRole(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  self->setCompletionRole(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_CompletionRole(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->completionRole());
+}
+nlohmann::json QCompleter_WrapAround(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->wrapAround());
+}
+nlohmann::json QCompleter_MaxVisibleItems(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->maxVisibleItems());
+}
+nlohmann::json QCompleter_SetMaxVisibleItems(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "maxItems");
+  self->setMaxVisibleItems(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_CompletionCount(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->completionCount());
+}
+nlohmann::json QCompleter_SetCurrentRow(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->setCurrentRow(a0));
+}
+nlohmann::json QCompleter_CurrentRow(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->currentRow());
+}
+nlohmann::json QCompleter_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerValue<QModelIndex>(self->currentIndex(), c.table, "core.QModelIndex");
+}
+nlohmann::json QCompleter_CurrentCompletion(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerText(self->currentCompletion());
+}
+nlohmann::json QCompleter_CompletionModel(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->completionModel())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QCompleter_CompletionPrefix(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerText(self->completionPrefix());
+}
+nlohmann::json QCompleter_SetCompletionPrefix(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readText(c.arg(0), "prefix");
+  self->setCompletionPrefix(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_Complete(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  refuseUnless(self->widget() != nullptr || self->completionMode() == QCompleter::InlineCompletion, "a completer without a widget has nowhere to show its completions");
+  self->complete(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_SetWrapAround(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readBool(c.arg(0), "wrap");
+  self->setWrapAround(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_PathFromIndex(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return answerText(self->pathFromIndex(a0));
+}
+nlohmann::json QCompleter_SplitPath(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readText(c.arg(0), "path");
+  return answerTextList(self->splitPath(a0));
+}
+nlohmann::json QCompleter_ConnectActivated(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::activated), self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QCompleter_ConnectActivated2(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::activated), self, [deliver, table, self](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+    });
+  });
+}
+nlohmann::json QCompleter_ConnectHighlighted(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::highlighted), self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QCompleter_ConnectHighlighted2(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::highlighted), self, [deliver, table, self](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QCompleter[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CaseSensitivity", &QCompleter_CaseSensitivity, as_QCompleter, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Complete", &QCompleter_Complete, as_QCompleter, 1},
+    {"CompletionColumn", &QCompleter_CompletionColumn, as_QCompleter, 0},
+    {"CompletionCount", &QCompleter_CompletionCount, as_QCompleter, 0},
+    {"CompletionMode", &QCompleter_CompletionMode, as_QCompleter, 0},
+    {"CompletionModel", &QCompleter_CompletionModel, as_QCompleter, 0},
+    {"CompletionPrefix", &QCompleter_CompletionPrefix, as_QCompleter, 0},
+    {"CompletionRole", &QCompleter_CompletionRole, as_QCompleter, 0},
+    {"ConnectActivated", &QCompleter_ConnectActivated, as_QCompleter, 1},
+    {"ConnectActivated2", &QCompleter_ConnectActivated2, as_QCompleter, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHighlighted", &QCompleter_ConnectHighlighted, as_QCompleter, 1},
+    {"ConnectHighlighted2", &QCompleter_ConnectHighlighted2, as_QCompleter, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"CurrentCompletion", &QCompleter_CurrentCompletion, as_QCompleter, 0},
+    {"CurrentIndex", &QCompleter_CurrentIndex, as_QCompleter, 0},
+    {"CurrentRow", &QCompleter_CurrentRow, as_QCompleter, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivated2", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHighlighted", &disconnectSignal, nullptr, 0},
+    {"DisconnectHighlighted2", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"FilterMode", &QCompleter_FilterMode, as_QCompleter, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MaxVisibleItems", &QCompleter_MaxVisibleItems, as_QCompleter, 0},
+    {"Model", &QCompleter_Model, as_QCompleter, 0},
+    {"ModelSorting", &QCompleter_ModelSorting, as_QCompleter, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"PathFromIndex", &QCompleter_PathFromIndex, as_QCompleter, 1},
+    {"Popup", &QCompleter_Popup, as_QCompleter, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetCaseSensitivity", &QCompleter_SetCaseSensitivity, as_QCompleter, 1},
+    {"SetCompletionColumn", &QCompleter_SetCompletionColumn, as_QCompleter, 1},
+    {"SetCompletionMode", &QCompleter_SetCompletionMode, as_QCompleter, 1},
+    {"SetCompletionPrefix", &QCompleter_SetCompletionPrefix, as_QCompleter, 1},
+    {"SetCompletionRole", &QCompleter_SetCompletionRole, as_QCompleter, 1},
+    {"SetCurrentRow", &QCompleter_SetCurrentRow, as_QCompleter, 1},
+    {"SetFilterMode", &QCompleter_SetFilterMode, as_QCompleter, 1},
+    {"SetMaxVisibleItems", &QCompleter_SetMaxVisibleItems, as_QCompleter, 1},
+    {"SetModel", &QCompleter_SetModel, as_QCompleter, 1},
+    {"SetModelSorting", &QCompleter_SetModelSorting, as_QCompleter, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPopup", &QCompleter_SetPopup, as_QCompleter, 1},
+    {"SetWidget", &QCompleter_SetWidget, as_QCompleter, 1},
+    {"SetWrapAround", &QCompleter_SetWrapAround, as_QCompleter, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SplitPath", &QCompleter_SplitPath, as_QCompleter, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Widget", &QCompleter_Widget, as_QCompleter, 0},
+    {"WrapAround", &QCompleter_WrapAround, as_QCompleter, 0},
+};
+extern const GeneratedClass kClass_QCompleter = {"widgets.QCompleter", kMembers_QCompleter, 58, ReceiverKind::Object};
+
+// ---- QCoreApplication
+void* as_QCoreApplication(void* receiver) {
+  return static_cast<QCoreApplication*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json static_QCoreApplication_Arguments(GeneratedCall&) {
+  return answerTextList(QCoreApplication::arguments());
+}
+nlohmann::json static_QCoreApplication_SetAttribute(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum_ff863184, 33);
+  const auto a1 = readBool(c.arg(1), "on");
+  QCoreApplication::setAttribute(a0, a1);
+  return nullptr;
+}
+nlohmann::json static_QCoreApplication_TestAttribute(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum_ff863184, 33);
+  return nlohmann::json(QCoreApplication::testAttribute(a0));
+}
+nlohmann::json static_QCoreApplication_SetOrganizationDomain(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "orgDomain");
+  QCoreApplication::setOrganizationDomain(a0);
+  return nullptr;
+}
+nlohmann::json static_QCoreApplication_OrganizationDomain(GeneratedCall&) {
+  return answerText(QCoreApplication::organizationDomain());
+}
+nlohmann::json static_QCoreApplication_SetOrganizationName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "orgName");
+  QCoreApplication::setOrganizationName(a0);
+  return nullptr;
+}
+nlohmann::json static_QCoreApplication_OrganizationName(GeneratedCall&) {
+  return answerText(QCoreApplication::organizationName());
+}
+nlohmann::json static_QCoreApplication_SetApplicationName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "application");
+  QCoreApplication::setApplicationName(a0);
+  return nullptr;
+}
+nlohmann::json static_QCoreApplication_ApplicationName(GeneratedCall&) {
+  return answerText(QCoreApplication::applicationName());
+}
+nlohmann::json static_QCoreApplication_SetApplicationVersion(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "version");
+  QCoreApplication::setApplicationVersion(a0);
+  return nullptr;
+}
+nlohmann::json static_QCoreApplication_ApplicationVersion(GeneratedCall&) {
+  return answerText(QCoreApplication::applicationVersion());
+}
+nlohmann::json static_QCoreApplication_IsSetuidAllowed(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::isSetuidAllowed());
+}
+nlohmann::json static_QCoreApplication_Instance(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QCoreApplication::instance())), c.table, "core.QCoreApplication");
+}
+nlohmann::json static_QCoreApplication_RemovePostedEvents(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "receiver");
+  const auto a1 = readInt<int>(c.arg(1), "eventType");
+  QCoreApplication::removePostedEvents(a0, a1);
+  return nullptr;
+}
+nlohmann::json static_QCoreApplication_HasPendingEvents(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::hasPendingEvents());
+}
+nlohmann::json static_QCoreApplication_StartingUp(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::startingUp());
+}
+nlohmann::json static_QCoreApplication_ClosingDown(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::closingDown());
+}
+nlohmann::json static_QCoreApplication_ApplicationPid(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::applicationPid());
+}
+nlohmann::json static_QCoreApplication_Flush(GeneratedCall&) {
+  QCoreApplication::flush();
+  return nullptr;
+}
+nlohmann::json static_QCoreApplication_IsQuitLockEnabled(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::isQuitLockEnabled());
+}
+nlohmann::json static_QCoreApplication_SetQuitLockEnabled(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "enabled");
+  QCoreApplication::setQuitLockEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QCoreApplication_ConnectAboutToQuit(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCoreApplication::aboutToQuit, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QCoreApplication_ConnectOrganizationNameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCoreApplication::organizationNameChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QCoreApplication_ConnectOrganizationDomainChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCoreApplication::organizationDomainChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QCoreApplication_ConnectApplicationNameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCoreApplication::applicationNameChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QCoreApplication_ConnectApplicationVersionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCoreApplication::applicationVersionChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QCoreApplication[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
+    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
+    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
+    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QCoreApplication = {"core.QCoreApplication", kMembers_QCoreApplication, 27, ReceiverKind::Object};
 
 // ---- QCursor
 nlohmann::json new_QCursor(GeneratedCall& c) {
   return answerValue<QCursor>(QCursor(), c.table, "gui.QCursor");
 }
 nlohmann::json new_QCursor2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "shape", kEnum0, 24);
+  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "shape", kEnum_7d711442, 24);
   return answerValue<QCursor>(QCursor(a0), c.table, "gui.QCursor");
 }
 nlohmann::json new_QCursor3(GeneratedCall& c) {
@@ -161,18 +968,18 @@ nlohmann::json QCursor_Shape(GeneratedCall& c) {
 }
 nlohmann::json QCursor_SetShape(GeneratedCall& c) {
   auto* self = static_cast<QCursor*>(c.self);
-  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "newShape", kEnum0, 24);
+  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "newShape", kEnum_7d711442, 24);
   self->setShape(a0);
   return nullptr;
 }
 nlohmann::json QCursor_Bitmap2(GeneratedCall& c) {
   auto* self = static_cast<QCursor*>(c.self);
-  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum1, 1);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum_f4dbdf21, 1);
   return answerValue<QBitmap>(self->bitmap(a0), c.table, "gui.QBitmap");
 }
 nlohmann::json QCursor_Mask2(GeneratedCall& c) {
   auto* self = static_cast<QCursor*>(c.self);
-  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum1, 1);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum_f4dbdf21, 1);
   return answerValue<QBitmap>(self->mask(a0), c.table, "gui.QBitmap");
 }
 nlohmann::json QCursor_Pixmap(GeneratedCall& c) {
@@ -203,6 +1010,512 @@ const GeneratedMember kMembers_QCursor[] = {
     {"Shape", &QCursor_Shape, nullptr, 0},
 };
 extern const GeneratedClass kClass_QCursor = {"gui.QCursor", kMembers_QCursor, 7, ReceiverKind::Value};
+
+// ---- QDataWidgetMapper
+void* as_QDataWidgetMapper(void* receiver) {
+  return static_cast<QDataWidgetMapper*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDataWidgetMapper(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QDataWidgetMapper(a0), c.table, "widgets.QDataWidgetMapper");
+}
+nlohmann::json QDataWidgetMapper_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_Model(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QDataWidgetMapper_SetItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
+  refuseAncestor(a0, self, "delegate");
+  self->setItemDelegate(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate())), c.table, "widgets.QAbstractItemDelegate");
+}
+nlohmann::json QDataWidgetMapper_SetRootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  self->setRootIndex(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_RootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerValue<QModelIndex>(self->rootIndex(), c.table, "core.QModelIndex");
+}
+nlohmann::json QDataWidgetMapper_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "aOrientation", kEnum_2b0e6c9b, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QDataWidgetMapper_SetSubmitPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readEnum<QDataWidgetMapper::SubmitPolicy>(c.arg(0), "policy", kEnum_b3c55716, 2);
+  self->setSubmitPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_SubmitPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerEnum(self->submitPolicy());
+}
+nlohmann::json QDataWidgetMapper_AddMapping(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "section");
+  self->addMapping(a0, a1);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_AddMapping2(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "section");
+  const auto a2 = readBytes(c.arg(2), "propertyName");
+  self->addMapping(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_RemoveMapping(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->removeMapping(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_MappedSection(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return nlohmann::json(self->mappedSection(a0));
+}
+nlohmann::json QDataWidgetMapper_MappedPropertyName(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return answerBytes(self->mappedPropertyName(a0));
+}
+nlohmann::json QDataWidgetMapper_MappedWidgetAt(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "section");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mappedWidgetAt(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QDataWidgetMapper_ClearMapping(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->clearMapping();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QDataWidgetMapper_Revert(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->revert();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_Submit(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return nlohmann::json(self->submit());
+}
+nlohmann::json QDataWidgetMapper_ToFirst(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toFirst();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ToLast(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toLast();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ToNext(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toNext();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ToPrevious(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toPrevious();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_SetCurrentModelIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  self->setCurrentModelIndex(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ConnectCurrentIndexChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDataWidgetMapper::currentIndexChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QDataWidgetMapper[] = {
+    {"AddMapping", &QDataWidgetMapper_AddMapping, as_QDataWidgetMapper, 2},
+    {"AddMapping2", &QDataWidgetMapper_AddMapping2, as_QDataWidgetMapper, 3},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ClearMapping", &QDataWidgetMapper_ClearMapping, as_QDataWidgetMapper, 0},
+    {"ConnectCurrentIndexChanged", &QDataWidgetMapper_ConnectCurrentIndexChanged, as_QDataWidgetMapper, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"CurrentIndex", &QDataWidgetMapper_CurrentIndex, as_QDataWidgetMapper, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemDelegate", &QDataWidgetMapper_ItemDelegate, as_QDataWidgetMapper, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MappedPropertyName", &QDataWidgetMapper_MappedPropertyName, as_QDataWidgetMapper, 1},
+    {"MappedSection", &QDataWidgetMapper_MappedSection, as_QDataWidgetMapper, 1},
+    {"MappedWidgetAt", &QDataWidgetMapper_MappedWidgetAt, as_QDataWidgetMapper, 1},
+    {"Model", &QDataWidgetMapper_Model, as_QDataWidgetMapper, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QDataWidgetMapper_Orientation, as_QDataWidgetMapper, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveMapping", &QDataWidgetMapper_RemoveMapping, as_QDataWidgetMapper, 1},
+    {"Revert", &QDataWidgetMapper_Revert, as_QDataWidgetMapper, 0},
+    {"RootIndex", &QDataWidgetMapper_RootIndex, as_QDataWidgetMapper, 0},
+    {"SetCurrentIndex", &QDataWidgetMapper_SetCurrentIndex, as_QDataWidgetMapper, 1},
+    {"SetCurrentModelIndex", &QDataWidgetMapper_SetCurrentModelIndex, as_QDataWidgetMapper, 1},
+    {"SetItemDelegate", &QDataWidgetMapper_SetItemDelegate, as_QDataWidgetMapper, 1},
+    {"SetModel", &QDataWidgetMapper_SetModel, as_QDataWidgetMapper, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QDataWidgetMapper_SetOrientation, as_QDataWidgetMapper, 1},
+    {"SetRootIndex", &QDataWidgetMapper_SetRootIndex, as_QDataWidgetMapper, 1},
+    {"SetSubmitPolicy", &QDataWidgetMapper_SetSubmitPolicy, as_QDataWidgetMapper, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Submit", &QDataWidgetMapper_Submit, as_QDataWidgetMapper, 0},
+    {"SubmitPolicy", &QDataWidgetMapper_SubmitPolicy, as_QDataWidgetMapper, 0},
+    {"ToFirst", &QDataWidgetMapper_ToFirst, as_QDataWidgetMapper, 0},
+    {"ToLast", &QDataWidgetMapper_ToLast, as_QDataWidgetMapper, 0},
+    {"ToNext", &QDataWidgetMapper_ToNext, as_QDataWidgetMapper, 0},
+    {"ToPrevious", &QDataWidgetMapper_ToPrevious, as_QDataWidgetMapper, 0},
+};
+extern const GeneratedClass kClass_QDataWidgetMapper = {"widgets.QDataWidgetMapper", kMembers_QDataWidgetMapper, 45, ReceiverKind::Object};
+
+// ---- QDate
+nlohmann::json new_QDate(GeneratedCall& c) {
+  return answerValue<QDate>(QDate(), c.table, "core.QDate");
+}
+nlohmann::json new_QDate2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "y");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "d");
+  return answerValue<QDate>(QDate(a0, a1, a2), c.table, "core.QDate");
+}
+nlohmann::json new_QDate3(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "y");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "d");
+  const auto& a3 = readValue<QCalendar>(c.arg(3), c, "core.QCalendar", "cal");
+  return answerValue<QDate>(QDate(a0, a1, a2, a3), c.table, "core.QDate");
+}
+nlohmann::json QDate_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QDate_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QDate_Year(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->year());
+}
+nlohmann::json QDate_Month(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->month());
+}
+nlohmann::json QDate_Day(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->day());
+}
+nlohmann::json QDate_DayOfWeek(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->dayOfWeek());
+}
+nlohmann::json QDate_DayOfYear(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->dayOfYear());
+}
+nlohmann::json QDate_DaysInMonth(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->daysInMonth());
+}
+nlohmann::json QDate_DaysInYear(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->daysInYear());
+}
+nlohmann::json QDate_WeekNumber(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readAbsent<int *>(c.arg(0), "yearNum");
+  return nlohmann::json(self->weekNumber(a0));
+}
+nlohmann::json QDate_Year2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->year(a0));
+}
+nlohmann::json QDate_Month2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->month(a0));
+}
+nlohmann::json QDate_Day2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->day(a0));
+}
+nlohmann::json QDate_DayOfWeek2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->dayOfWeek(a0));
+}
+nlohmann::json QDate_DayOfYear2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->dayOfYear(a0));
+}
+nlohmann::json QDate_DaysInMonth2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->daysInMonth(a0));
+}
+nlohmann::json QDate_DaysInYear2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->daysInYear(a0));
+}
+nlohmann::json QDate_StartOfDay(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum_92ca0597, 4);
+  const auto a1 = readInt<int>(c.arg(1), "offsetSeconds");
+  return answerValue<QDateTime>(self->startOfDay(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json QDate_EndOfDay(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum_92ca0597, 4);
+  const auto a1 = readInt<int>(c.arg(1), "offsetSeconds");
+  return answerValue<QDateTime>(self->endOfDay(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json QDate_StartOfDay2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "zone");
+  return answerValue<QDateTime>(self->startOfDay(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDate_EndOfDay2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "zone");
+  return answerValue<QDateTime>(self->endOfDay(a0), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDate_ShortMonthName(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "month");
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum_b3c55716, 2);
+  return answerText(QDate::shortMonthName(a0, a1));
+}
+nlohmann::json static_QDate_ShortDayName(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "weekday");
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum_b3c55716, 2);
+  return answerText(QDate::shortDayName(a0, a1));
+}
+nlohmann::json static_QDate_LongMonthName(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "month");
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum_b3c55716, 2);
+  return answerText(QDate::longMonthName(a0, a1));
+}
+nlohmann::json static_QDate_LongDayName(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "weekday");
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum_b3c55716, 2);
+  return answerText(QDate::longDayName(a0, a1));
+}
+nlohmann::json QDate_ToString(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum_8dd93ce8, 10);
+  return answerText(self->toString(a0));
+}
+nlohmann::json QDate_ToString2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum_8dd93ce8, 10);
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QDate_ToString3(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
+  return answerText(self->toString(a0));
+}
+nlohmann::json QDate_ToString4(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QDate_ToString5(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QDate_ToString6(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QDate_SetDate(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  const auto a1 = readInt<int>(c.arg(1), "month");
+  const auto a2 = readInt<int>(c.arg(2), "day");
+  return nlohmann::json(self->setDate(a0, a1, a2));
+}
+nlohmann::json QDate_SetDate2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  const auto a1 = readInt<int>(c.arg(1), "month");
+  const auto a2 = readInt<int>(c.arg(2), "day");
+  const auto& a3 = readValue<QCalendar>(c.arg(3), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->setDate(a0, a1, a2, a3));
+}
+nlohmann::json QDate_AddDays(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "days");
+  return answerValue<QDate>(self->addDays(a0), c.table, "core.QDate");
+}
+nlohmann::json QDate_AddMonths(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "months");
+  return answerValue<QDate>(self->addMonths(a0), c.table, "core.QDate");
+}
+nlohmann::json QDate_AddYears(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "years");
+  return answerValue<QDate>(self->addYears(a0), c.table, "core.QDate");
+}
+nlohmann::json QDate_AddMonths2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "months");
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerValue<QDate>(self->addMonths(a0, a1), c.table, "core.QDate");
+}
+nlohmann::json QDate_AddYears2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "years");
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerValue<QDate>(self->addYears(a0, a1), c.table, "core.QDate");
+}
+nlohmann::json QDate_DaysTo(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "a0");
+  return nlohmann::json(self->daysTo(a0));
+}
+nlohmann::json static_QDate_CurrentDate(GeneratedCall& c) {
+  return answerValue<QDate>(QDate::currentDate(), c.table, "core.QDate");
+}
+nlohmann::json static_QDate_FromString(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum_8dd93ce8, 10);
+  return answerValue<QDate>(QDate::fromString(a0, a1), c.table, "core.QDate");
+}
+nlohmann::json static_QDate_FromString2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
+  return answerValue<QDate>(QDate::fromString(a0, a1), c.table, "core.QDate");
+}
+nlohmann::json static_QDate_FromString3(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerValue<QDate>(QDate::fromString(a0, a1, a2), c.table, "core.QDate");
+}
+nlohmann::json static_QDate_IsValid2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "y");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "d");
+  return nlohmann::json(QDate::isValid(a0, a1, a2));
+}
+nlohmann::json static_QDate_IsLeapYear(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  return nlohmann::json(QDate::isLeapYear(a0));
+}
+nlohmann::json static_QDate_FromJulianDay(GeneratedCall& c) {
+  const auto a0 = readInt<long long>(c.arg(0), "jd_");
+  return answerValue<QDate>(QDate::fromJulianDay(a0), c.table, "core.QDate");
+}
+nlohmann::json QDate_ToJulianDay(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->toJulianDay());
+}
+nlohmann::json QDate_DestroyQDate(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QDate[] = {
+    {"AddDays", &QDate_AddDays, nullptr, 1},
+    {"AddMonths", &QDate_AddMonths, nullptr, 1},
+    {"AddMonths2", &QDate_AddMonths2, nullptr, 2},
+    {"AddYears", &QDate_AddYears, nullptr, 1},
+    {"AddYears2", &QDate_AddYears2, nullptr, 2},
+    {"Day", &QDate_Day, nullptr, 0},
+    {"Day2", &QDate_Day2, nullptr, 1},
+    {"DayOfWeek", &QDate_DayOfWeek, nullptr, 0},
+    {"DayOfWeek2", &QDate_DayOfWeek2, nullptr, 1},
+    {"DayOfYear", &QDate_DayOfYear, nullptr, 0},
+    {"DayOfYear2", &QDate_DayOfYear2, nullptr, 1},
+    {"DaysInMonth", &QDate_DaysInMonth, nullptr, 0},
+    {"DaysInMonth2", &QDate_DaysInMonth2, nullptr, 1},
+    {"DaysInYear", &QDate_DaysInYear, nullptr, 0},
+    {"DaysInYear2", &QDate_DaysInYear2, nullptr, 1},
+    {"DaysTo", &QDate_DaysTo, nullptr, 1},
+    {"DestroyQDate", &QDate_DestroyQDate, nullptr, 0},
+    {"EndOfDay", &QDate_EndOfDay, nullptr, 2},
+    {"EndOfDay2", &QDate_EndOfDay2, nullptr, 1},
+    {"IsNull", &QDate_IsNull, nullptr, 0},
+    {"IsValid", &QDate_IsValid, nullptr, 0},
+    {"Month", &QDate_Month, nullptr, 0},
+    {"Month2", &QDate_Month2, nullptr, 1},
+    {"SetDate", &QDate_SetDate, nullptr, 3},
+    {"SetDate2", &QDate_SetDate2, nullptr, 4},
+    {"StartOfDay", &QDate_StartOfDay, nullptr, 2},
+    {"StartOfDay2", &QDate_StartOfDay2, nullptr, 1},
+    {"ToJulianDay", &QDate_ToJulianDay, nullptr, 0},
+    {"ToString", &QDate_ToString, nullptr, 1},
+    {"ToString2", &QDate_ToString2, nullptr, 2},
+    {"ToString3", &QDate_ToString3, nullptr, 1},
+    {"ToString4", &QDate_ToString4, nullptr, 2},
+    {"ToString5", &QDate_ToString5, nullptr, 1},
+    {"ToString6", &QDate_ToString6, nullptr, 2},
+    {"WeekNumber", &QDate_WeekNumber, nullptr, 1},
+    {"Year", &QDate_Year, nullptr, 0},
+    {"Year2", &QDate_Year2, nullptr, 1},
+};
+extern const GeneratedClass kClass_QDate = {"core.QDate", kMembers_QDate, 37, ReceiverKind::Value};
 
 // ---- QDateEdit
 void* as_QDateEdit(void* receiver) {
@@ -583,6 +1896,346 @@ const GeneratedMember kMembers_QDateEdit[] = {
 };
 extern const GeneratedClass kClass_QDateEdit = {"widgets.QDateEdit", kMembers_QDateEdit, 349, ReceiverKind::Object};
 
+// ---- QDateTime
+nlohmann::json new_QDateTime(GeneratedCall& c) {
+  return answerValue<QDateTime>(QDateTime(), c.table, "core.QDateTime");
+}
+nlohmann::json new_QDateTime2(GeneratedCall& c) {
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "a0");
+  return answerValue<QDateTime>(QDateTime(a0), c.table, "core.QDateTime");
+}
+nlohmann::json new_QDateTime3(GeneratedCall& c) {
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "a0");
+  const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "a1");
+  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum_92ca0597, 4);
+  return answerValue<QDateTime>(QDateTime(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json new_QDateTime4(GeneratedCall& c) {
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "time");
+  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum_92ca0597, 4);
+  const auto a3 = readInt<int>(c.arg(3), "offsetSeconds");
+  return answerValue<QDateTime>(QDateTime(a0, a1, a2, a3), c.table, "core.QDateTime");
+}
+nlohmann::json new_QDateTime5(GeneratedCall& c) {
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "time");
+  const auto& a2 = readValue<QTimeZone>(c.arg(2), c, "core.QTimeZone", "timeZone");
+  return answerValue<QDateTime>(QDateTime(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QDateTime_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QDateTime_Date(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerValue<QDate>(self->date(), c.table, "core.QDate");
+}
+nlohmann::json QDateTime_Time(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerValue<QTime>(self->time(), c.table, "core.QTime");
+}
+nlohmann::json QDateTime_TimeSpec(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerEnum(self->timeSpec());
+}
+nlohmann::json QDateTime_OffsetFromUtc(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->offsetFromUtc());
+}
+nlohmann::json QDateTime_TimeZone(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerValue<QTimeZone>(self->timeZone(), c.table, "core.QTimeZone");
+}
+nlohmann::json QDateTime_TimeZoneAbbreviation(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerText(self->timeZoneAbbreviation());
+}
+nlohmann::json QDateTime_IsDaylightTime(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->isDaylightTime());
+}
+nlohmann::json QDateTime_ToMSecsSinceEpoch(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->toMSecsSinceEpoch());
+}
+nlohmann::json QDateTime_ToSecsSinceEpoch(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->toSecsSinceEpoch());
+}
+nlohmann::json QDateTime_SetDate(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  self->setDate(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_SetTime(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
+  self->setTime(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_SetTimeSpec(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum_92ca0597, 4);
+  self->setTimeSpec(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_SetOffsetFromUtc(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "offsetSeconds");
+  self->setOffsetFromUtc(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_SetTimeZone(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "toZone");
+  self->setTimeZone(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_SetMSecsSinceEpoch(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "msecs");
+  self->setMSecsSinceEpoch(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_SetSecsSinceEpoch(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "secs");
+  self->setSecsSinceEpoch(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_ToString(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum_8dd93ce8, 10);
+  return answerText(self->toString(a0));
+}
+nlohmann::json QDateTime_ToString2(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
+  return answerText(self->toString(a0));
+}
+nlohmann::json QDateTime_ToString3(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QDateTime_ToString4(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QDateTime_ToString5(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QDateTime_AddDays(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "days");
+  return answerValue<QDateTime>(self->addDays(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_AddMonths(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "months");
+  return answerValue<QDateTime>(self->addMonths(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_AddYears(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "years");
+  return answerValue<QDateTime>(self->addYears(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_AddSecs(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "secs");
+  return answerValue<QDateTime>(self->addSecs(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_AddMSecs(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "msecs");
+  return answerValue<QDateTime>(self->addMSecs(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_ToTimeSpec(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum_92ca0597, 4);
+  return answerValue<QDateTime>(self->toTimeSpec(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_ToLocalTime(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerValue<QDateTime>(self->toLocalTime(), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_ToUTC(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerValue<QDateTime>(self->toUTC(), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_ToOffsetFromUtc(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "offsetSeconds");
+  return answerValue<QDateTime>(self->toOffsetFromUtc(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_ToTimeZone(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "toZone");
+  return answerValue<QDateTime>(self->toTimeZone(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_DaysTo(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "a0");
+  return nlohmann::json(self->daysTo(a0));
+}
+nlohmann::json QDateTime_SecsTo(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "a0");
+  return nlohmann::json(self->secsTo(a0));
+}
+nlohmann::json QDateTime_MsecsTo(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "a0");
+  return nlohmann::json(self->msecsTo(a0));
+}
+nlohmann::json QDateTime_SetUtcOffset(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "seconds");
+  self->setUtcOffset(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_UtcOffset(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->utcOffset());
+}
+nlohmann::json static_QDateTime_CurrentDateTime(GeneratedCall& c) {
+  return answerValue<QDateTime>(QDateTime::currentDateTime(), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_CurrentDateTimeUtc(GeneratedCall& c) {
+  return answerValue<QDateTime>(QDateTime::currentDateTimeUtc(), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromString(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum_8dd93ce8, 10);
+  return answerValue<QDateTime>(QDateTime::fromString(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromString2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
+  return answerValue<QDateTime>(QDateTime::fromString(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromString3(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerValue<QDateTime>(QDateTime::fromString(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_ToTime_t(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->toTime_t());
+}
+nlohmann::json QDateTime_SetTime_t(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
+  self->setTime_t(a0);
+  return nullptr;
+}
+nlohmann::json static_QDateTime_FromTime_t(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
+  return answerValue<QDateTime>(QDateTime::fromTime_t(a0), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromTime_t2(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
+  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum_92ca0597, 4);
+  const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
+  return answerValue<QDateTime>(QDateTime::fromTime_t(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromTime_t3(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
+  const auto& a1 = readValue<QTimeZone>(c.arg(1), c, "core.QTimeZone", "timeZone");
+  return answerValue<QDateTime>(QDateTime::fromTime_t(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromMSecsSinceEpoch(GeneratedCall& c) {
+  const auto a0 = readInt<long long>(c.arg(0), "msecs");
+  return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromMSecsSinceEpoch2(GeneratedCall& c) {
+  const auto a0 = readInt<long long>(c.arg(0), "msecs");
+  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum_92ca0597, 4);
+  const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
+  return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromSecsSinceEpoch(GeneratedCall& c) {
+  const auto a0 = readInt<long long>(c.arg(0), "secs");
+  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spe", kEnum_92ca0597, 4);
+  const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
+  return answerValue<QDateTime>(QDateTime::fromSecsSinceEpoch(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromMSecsSinceEpoch3(GeneratedCall& c) {
+  const auto a0 = readInt<long long>(c.arg(0), "msecs");
+  const auto& a1 = readValue<QTimeZone>(c.arg(1), c, "core.QTimeZone", "timeZone");
+  return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromSecsSinceEpoch2(GeneratedCall& c) {
+  const auto a0 = readInt<long long>(c.arg(0), "secs");
+  const auto& a1 = readValue<QTimeZone>(c.arg(1), c, "core.QTimeZone", "timeZone");
+  return answerValue<QDateTime>(QDateTime::fromSecsSinceEpoch(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_CurrentMSecsSinceEpoch(GeneratedCall&) {
+  return nlohmann::json(QDateTime::currentMSecsSinceEpoch());
+}
+nlohmann::json static_QDateTime_CurrentSecsSinceEpoch(GeneratedCall&) {
+  return nlohmann::json(QDateTime::currentSecsSinceEpoch());
+}
+nlohmann::json QDateTime_DestroyQDateTime(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QDateTime[] = {
+    {"AddDays", &QDateTime_AddDays, nullptr, 1},
+    {"AddMSecs", &QDateTime_AddMSecs, nullptr, 1},
+    {"AddMonths", &QDateTime_AddMonths, nullptr, 1},
+    {"AddSecs", &QDateTime_AddSecs, nullptr, 1},
+    {"AddYears", &QDateTime_AddYears, nullptr, 1},
+    {"Date", &QDateTime_Date, nullptr, 0},
+    {"DaysTo", &QDateTime_DaysTo, nullptr, 1},
+    {"DestroyQDateTime", &QDateTime_DestroyQDateTime, nullptr, 0},
+    {"IsDaylightTime", &QDateTime_IsDaylightTime, nullptr, 0},
+    {"IsNull", &QDateTime_IsNull, nullptr, 0},
+    {"IsValid", &QDateTime_IsValid, nullptr, 0},
+    {"MsecsTo", &QDateTime_MsecsTo, nullptr, 1},
+    {"OffsetFromUtc", &QDateTime_OffsetFromUtc, nullptr, 0},
+    {"SecsTo", &QDateTime_SecsTo, nullptr, 1},
+    {"SetDate", &QDateTime_SetDate, nullptr, 1},
+    {"SetMSecsSinceEpoch", &QDateTime_SetMSecsSinceEpoch, nullptr, 1},
+    {"SetOffsetFromUtc", &QDateTime_SetOffsetFromUtc, nullptr, 1},
+    {"SetSecsSinceEpoch", &QDateTime_SetSecsSinceEpoch, nullptr, 1},
+    {"SetTime", &QDateTime_SetTime, nullptr, 1},
+    {"SetTimeSpec", &QDateTime_SetTimeSpec, nullptr, 1},
+    {"SetTimeZone", &QDateTime_SetTimeZone, nullptr, 1},
+    {"SetTime_t", &QDateTime_SetTime_t, nullptr, 1},
+    {"SetUtcOffset", &QDateTime_SetUtcOffset, nullptr, 1},
+    {"Time", &QDateTime_Time, nullptr, 0},
+    {"TimeSpec", &QDateTime_TimeSpec, nullptr, 0},
+    {"TimeZone", &QDateTime_TimeZone, nullptr, 0},
+    {"TimeZoneAbbreviation", &QDateTime_TimeZoneAbbreviation, nullptr, 0},
+    {"ToLocalTime", &QDateTime_ToLocalTime, nullptr, 0},
+    {"ToMSecsSinceEpoch", &QDateTime_ToMSecsSinceEpoch, nullptr, 0},
+    {"ToOffsetFromUtc", &QDateTime_ToOffsetFromUtc, nullptr, 1},
+    {"ToSecsSinceEpoch", &QDateTime_ToSecsSinceEpoch, nullptr, 0},
+    {"ToString", &QDateTime_ToString, nullptr, 1},
+    {"ToString2", &QDateTime_ToString2, nullptr, 1},
+    {"ToString3", &QDateTime_ToString3, nullptr, 2},
+    {"ToString4", &QDateTime_ToString4, nullptr, 1},
+    {"ToString5", &QDateTime_ToString5, nullptr, 2},
+    {"ToTimeSpec", &QDateTime_ToTimeSpec, nullptr, 1},
+    {"ToTimeZone", &QDateTime_ToTimeZone, nullptr, 1},
+    {"ToTime_t", &QDateTime_ToTime_t, nullptr, 0},
+    {"ToUTC", &QDateTime_ToUTC, nullptr, 0},
+    {"UtcOffset", &QDateTime_UtcOffset, nullptr, 0},
+};
+extern const GeneratedClass kClass_QDateTime = {"core.QDateTime", kMembers_QDateTime, 41, ReceiverKind::Value};
+
 // ---- QDateTimeEdit
 void* as_QDateTimeEdit(void* receiver) {
   return static_cast<QDateTimeEdit*>(static_cast<QObject*>(receiver));
@@ -754,7 +2407,7 @@ nlohmann::json QDateTimeEdit_SectionAt(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SetCurrentSection(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum2, 11);
+  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum_00f68104, 11);
   self->setCurrentSection(a0);
   return nullptr;
 }
@@ -785,13 +2438,13 @@ nlohmann::json QDateTimeEdit_SectionCount(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SetSelectedSection(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum2, 11);
+  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum_00f68104, 11);
   self->setSelectedSection(a0);
   return nullptr;
 }
 nlohmann::json QDateTimeEdit_SectionText(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum2, 11);
+  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum_00f68104, 11);
   return answerText(self->sectionText(a0));
 }
 nlohmann::json QDateTimeEdit_DisplayFormat(GeneratedCall& c) {
@@ -820,7 +2473,7 @@ nlohmann::json QDateTimeEdit_TimeSpec(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SetTimeSpec(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum3, 4);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum_92ca0597, 4);
   self->setTimeSpec(a0);
   return nullptr;
 }
@@ -1241,6 +2894,771 @@ const GeneratedMember kMembers_QDateTimeEdit[] = {
 };
 extern const GeneratedClass kClass_QDateTimeEdit = {"widgets.QDateTimeEdit", kMembers_QDateTimeEdit, 347, ReceiverKind::Object};
 
+// ---- QDesktopWidget
+void* as_QDesktopWidget(void* receiver) {
+  return static_cast<QDesktopWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDesktopWidget(GeneratedCall& c) {
+  return answerNewObject(new QDesktopWidget(), c.table, "widgets.QDesktopWidget");
+}
+nlohmann::json QDesktopWidget_ScreenNumber(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "widget");
+  return nlohmann::json(self->screenNumber(a0));
+}
+nlohmann::json QDesktopWidget_ScreenGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QDesktopWidget_AvailableGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QDesktopWidget_IsVirtualDesktop(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  return nlohmann::json(self->isVirtualDesktop());
+}
+nlohmann::json QDesktopWidget_NumScreens(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  return nlohmann::json(self->numScreens());
+}
+nlohmann::json QDesktopWidget_ScreenCount(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  return nlohmann::json(self->screenCount());
+}
+nlohmann::json QDesktopWidget_PrimaryScreen(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  return nlohmann::json(self->primaryScreen());
+}
+nlohmann::json QDesktopWidget_ScreenNumber2(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  return nlohmann::json(self->screenNumber(a0));
+}
+nlohmann::json QDesktopWidget_Screen(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "screen");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->screen(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QDesktopWidget_ScreenGeometry2(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "screen");
+  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QDesktopWidget_ScreenGeometry3(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QDesktopWidget_AvailableGeometry2(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "screen");
+  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QDesktopWidget_AvailableGeometry3(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QDesktopWidget_ConnectResized(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDesktopWidget::resized, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QDesktopWidget_ConnectWorkAreaResized(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDesktopWidget::workAreaResized, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QDesktopWidget_ConnectScreenCountChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDesktopWidget::screenCountChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QDesktopWidget_ConnectPrimaryScreenChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDesktopWidget::primaryScreenChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QDesktopWidget_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QDesktopWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QDesktopWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AvailableGeometry", &QDesktopWidget_AvailableGeometry, as_QDesktopWidget, 1},
+    {"AvailableGeometry2", &QDesktopWidget_AvailableGeometry2, as_QDesktopWidget, 1},
+    {"AvailableGeometry3", &QDesktopWidget_AvailableGeometry3, as_QDesktopWidget, 1},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPrimaryScreenChanged", &QDesktopWidget_ConnectPrimaryScreenChanged, as_QDesktopWidget, 1},
+    {"ConnectResized", &QDesktopWidget_ConnectResized, as_QDesktopWidget, 1},
+    {"ConnectScreenCountChanged", &QDesktopWidget_ConnectScreenCountChanged, as_QDesktopWidget, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ConnectWorkAreaResized", &QDesktopWidget_ConnectWorkAreaResized, as_QDesktopWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPrimaryScreenChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectResized", &disconnectSignal, nullptr, 0},
+    {"DisconnectScreenCountChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWorkAreaResized", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVirtualDesktop", &QDesktopWidget_IsVirtualDesktop, as_QDesktopWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"NumScreens", &QDesktopWidget_NumScreens, as_QDesktopWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"PrimaryScreen", &QDesktopWidget_PrimaryScreen, as_QDesktopWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QDesktopWidget_Screen, as_QDesktopWidget, 1},
+    {"ScreenCount", &QDesktopWidget_ScreenCount, as_QDesktopWidget, 0},
+    {"ScreenGeometry", &QDesktopWidget_ScreenGeometry, as_QDesktopWidget, 1},
+    {"ScreenGeometry2", &QDesktopWidget_ScreenGeometry2, as_QDesktopWidget, 1},
+    {"ScreenGeometry3", &QDesktopWidget_ScreenGeometry3, as_QDesktopWidget, 1},
+    {"ScreenNumber", &QDesktopWidget_ScreenNumber, as_QDesktopWidget, 1},
+    {"ScreenNumber2", &QDesktopWidget_ScreenNumber2, as_QDesktopWidget, 1},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QDesktopWidget = {"widgets.QDesktopWidget", kMembers_QDesktopWidget, 285, ReceiverKind::Object};
+
+// ---- QDial
+void* as_QDial(void* receiver) {
+  return static_cast<QDial*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDial(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QDial(a0), c.table, "widgets.QDial");
+}
+nlohmann::json QDial_Wrapping(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  return nlohmann::json(self->wrapping());
+}
+nlohmann::json QDial_NotchSize(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  return nlohmann::json(self->notchSize());
+}
+nlohmann::json QDial_SetNotchTarget(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "target"));
+  self->setNotchTarget(a0);
+  return nullptr;
+}
+nlohmann::json QDial_NotchTarget(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  return nlohmann::json(static_cast<double>(self->notchTarget()));
+}
+nlohmann::json QDial_NotchesVisible(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  return nlohmann::json(self->notchesVisible());
+}
+nlohmann::json QDial_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QDial_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QDial_SetNotchesVisible(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setNotchesVisible(a0);
+  return nullptr;
+}
+nlohmann::json QDial_SetWrapping(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setWrapping(a0);
+  return nullptr;
+}
+void* as_QDial_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QDial*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QDial[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QDial_to_QPaintDevice, 0},
+    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
+    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
+    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
+    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
+    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QDial_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDial_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDial_to_QPaintDevice, 0},
+    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QDial_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
+    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDial_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDial_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDial_MinimumSizeHint, as_QDial, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"NotchSize", &QDial_NotchSize, as_QDial, 0},
+    {"NotchTarget", &QDial_NotchTarget, as_QDial, 0},
+    {"NotchesVisible", &QDial_NotchesVisible, as_QDial, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDial_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDial_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDial_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
+    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNotchTarget", &QDial_SetNotchTarget, as_QDial, 1},
+    {"SetNotchesVisible", &QDial_SetNotchesVisible, as_QDial, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
+    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
+    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWrapping", &QDial_SetWrapping, as_QDial, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDial_SizeHint, as_QDial, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QDial_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QDial_Wrapping, as_QDial, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QDial = {"widgets.QDial", kMembers_QDial, 308, ReceiverKind::Object};
+
 // ---- QDialog
 void* as_QDialog(void* receiver) {
   return static_cast<QDialog*>(static_cast<QObject*>(receiver));
@@ -1262,7 +3680,7 @@ nlohmann::json QDialog_SetVisible(GeneratedCall& c) {
 }
 nlohmann::json QDialog_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum4, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum_2b0e6c9b, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -1660,6 +4078,1332 @@ const GeneratedMember kMembers_QDialog[] = {
 };
 extern const GeneratedClass kClass_QDialog = {"widgets.QDialog", kMembers_QDialog, 285, ReceiverKind::Object};
 
+// ---- QDialogButtonBox
+void* as_QDialogButtonBox(void* receiver) {
+  return static_cast<QDialogButtonBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDialogButtonBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QDialogButtonBox(a0), c.table, "widgets.QDialogButtonBox");
+}
+nlohmann::json new_QDialogButtonBox2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum_2b0e6c9b, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QDialogButtonBox(a0, a1), c.table, "widgets.QDialogButtonBox");
+}
+nlohmann::json new_QDialogButtonBox3(GeneratedCall& c) {
+  const auto a0 = readFlags<QFlags<QDialogButtonBox::StandardButton>>(c.arg(0), "buttons", 268434432LL);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QDialogButtonBox(a0, a1), c.table, "widgets.QDialogButtonBox");
+}
+nlohmann::json new_QDialogButtonBox4(GeneratedCall& c) {
+  const auto a0 = readFlags<QFlags<QDialogButtonBox::StandardButton>>(c.arg(0), "buttons", 268434432LL);
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum_2b0e6c9b, 2);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
+  return answerNewObject(new QDialogButtonBox(a0, a1, a2), c.table, "widgets.QDialogButtonBox");
+}
+nlohmann::json QDialogButtonBox_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum_2b0e6c9b, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QDialogButtonBox_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QDialogButtonBox_AddButton(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum_2695850d, 10);
+  self->addButton(a0, a1);
+  return nullptr;
+}
+nlohmann::json QDialogButtonBox_AddButton2(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum_2695850d, 10);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0, a1))), c.table, "widgets.QPushButton");
+}
+nlohmann::json QDialogButtonBox_AddButton3(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "button", kEnum_90edbf0e, 19);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0))), c.table, "widgets.QPushButton");
+}
+nlohmann::json QDialogButtonBox_RemoveButton(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  self->removeButton(a0);
+  return nullptr;
+}
+nlohmann::json QDialogButtonBox_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QDialogButtonBox_Buttons(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  return answerList(self->buttons(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAbstractButton"); });
+}
+nlohmann::json QDialogButtonBox_ButtonRole(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  return answerEnum(self->buttonRole(a0));
+}
+nlohmann::json QDialogButtonBox_SetStandardButtons(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readFlags<QFlags<QDialogButtonBox::StandardButton>>(c.arg(0), "buttons", 268434432LL);
+  self->setStandardButtons(a0);
+  return nullptr;
+}
+nlohmann::json QDialogButtonBox_StandardButtons(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  return answerFlags(self->standardButtons());
+}
+nlohmann::json QDialogButtonBox_StandardButton(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  return answerEnum(self->standardButton(a0));
+}
+nlohmann::json QDialogButtonBox_Button(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "which", kEnum_90edbf0e, 19);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QPushButton");
+}
+nlohmann::json QDialogButtonBox_SetCenterButtons(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "center");
+  self->setCenterButtons(a0);
+  return nullptr;
+}
+nlohmann::json QDialogButtonBox_CenterButtons(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  return nlohmann::json(self->centerButtons());
+}
+nlohmann::json QDialogButtonBox_ConnectClicked(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDialogButtonBox::clicked, self, [deliver, table, self](QAbstractButton* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
+    });
+  });
+}
+nlohmann::json QDialogButtonBox_ConnectAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDialogButtonBox::accepted, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QDialogButtonBox_ConnectHelpRequested(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDialogButtonBox::helpRequested, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QDialogButtonBox_ConnectRejected(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDialogButtonBox::rejected, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QDialogButtonBox_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QDialogButtonBox*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QDialogButtonBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddButton", &QDialogButtonBox_AddButton, as_QDialogButtonBox, 2},
+    {"AddButton2", &QDialogButtonBox_AddButton2, as_QDialogButtonBox, 2},
+    {"AddButton3", &QDialogButtonBox_AddButton3, as_QDialogButtonBox, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Button", &QDialogButtonBox_Button, as_QDialogButtonBox, 1},
+    {"ButtonRole", &QDialogButtonBox_ButtonRole, as_QDialogButtonBox, 1},
+    {"Buttons", &QDialogButtonBox_Buttons, as_QDialogButtonBox, 0},
+    {"CenterButtons", &QDialogButtonBox_CenterButtons, as_QDialogButtonBox, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QDialogButtonBox_Clear, as_QDialogButtonBox, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"ConnectAccepted", &QDialogButtonBox_ConnectAccepted, as_QDialogButtonBox, 1},
+    {"ConnectClicked", &QDialogButtonBox_ConnectClicked, as_QDialogButtonBox, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHelpRequested", &QDialogButtonBox_ConnectHelpRequested, as_QDialogButtonBox, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRejected", &QDialogButtonBox_ConnectRejected, as_QDialogButtonBox, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHelpRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QDialogButtonBox_Orientation, as_QDialogButtonBox, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveButton", &QDialogButtonBox_RemoveButton, as_QDialogButtonBox, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCenterButtons", &QDialogButtonBox_SetCenterButtons, as_QDialogButtonBox, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QDialogButtonBox_SetOrientation, as_QDialogButtonBox, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStandardButtons", &QDialogButtonBox_SetStandardButtons, as_QDialogButtonBox, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StandardButton", &QDialogButtonBox_StandardButton, as_QDialogButtonBox, 1},
+    {"StandardButtons", &QDialogButtonBox_StandardButtons, as_QDialogButtonBox, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QDialogButtonBox = {"widgets.QDialogButtonBox", kMembers_QDialogButtonBox, 288, ReceiverKind::Object};
+
+// ---- QDockWidget
+void* as_QDockWidget(void* receiver) {
+  return static_cast<QDockWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDockWidget(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "title");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  const auto a2 = readWindowFlags(c.arg(2), "flags");
+  return answerNewObject(new QDockWidget(a0, a1, a2), c.table, "widgets.QDockWidget");
+}
+nlohmann::json new_QDockWidget2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerNewObject(new QDockWidget(a0, a1), c.table, "widgets.QDockWidget");
+}
+nlohmann::json QDockWidget_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QDockWidget_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
+  return nullptr;
+}
+nlohmann::json QDockWidget_SetFeatures(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readFlags<QFlags<QDockWidget::DockWidgetFeature>>(c.arg(0), "features", 255LL);
+  self->setFeatures(a0);
+  return nullptr;
+}
+nlohmann::json QDockWidget_Features(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerFlags(self->features());
+}
+nlohmann::json QDockWidget_SetFloating(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "floating");
+  self->setFloating(a0);
+  return nullptr;
+}
+nlohmann::json QDockWidget_IsFloating(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return nlohmann::json(self->isFloating());
+}
+nlohmann::json QDockWidget_SetAllowedAreas(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::DockWidgetArea>>(c.arg(0), "areas", 15LL);
+  self->setAllowedAreas(a0);
+  return nullptr;
+}
+nlohmann::json QDockWidget_AllowedAreas(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerFlags(self->allowedAreas());
+}
+nlohmann::json QDockWidget_SetTitleBarWidget(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setTitleBarWidget(a0);
+  return nullptr;
+}
+nlohmann::json QDockWidget_TitleBarWidget(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->titleBarWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QDockWidget_IsAreaAllowed(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum_c08759c7, 6);
+  return nlohmann::json(self->isAreaAllowed(a0));
+}
+nlohmann::json QDockWidget_ToggleViewAction(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->toggleViewAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QDockWidget_ConnectFeaturesChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDockWidget::featuresChanged, self, [deliver, table, self](QFlags<QDockWidget::DockWidgetFeature> s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0)}); });
+    });
+  });
+}
+nlohmann::json QDockWidget_ConnectTopLevelChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDockWidget::topLevelChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QDockWidget_ConnectAllowedAreasChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDockWidget::allowedAreasChanged, self, [deliver, table, self](QFlags<Qt::DockWidgetArea> s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0)}); });
+    });
+  });
+}
+nlohmann::json QDockWidget_ConnectVisibilityChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDockWidget::visibilityChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QDockWidget_ConnectDockLocationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDockWidget::dockLocationChanged, self, [deliver, table, self](Qt::DockWidgetArea s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+void* as_QDockWidget_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QDockWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QDockWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AllowedAreas", &QDockWidget_AllowedAreas, as_QDockWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QDockWidget_to_QPaintDevice, 0},
+    {"ConnectAllowedAreasChanged", &QDockWidget_ConnectAllowedAreasChanged, as_QDockWidget, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDockLocationChanged", &QDockWidget_ConnectDockLocationChanged, as_QDockWidget, 1},
+    {"ConnectFeaturesChanged", &QDockWidget_ConnectFeaturesChanged, as_QDockWidget, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTopLevelChanged", &QDockWidget_ConnectTopLevelChanged, as_QDockWidget, 1},
+    {"ConnectVisibilityChanged", &QDockWidget_ConnectVisibilityChanged, as_QDockWidget, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QDockWidget_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDockWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDockWidget_to_QPaintDevice, 0},
+    {"DisconnectAllowedAreasChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDockLocationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFeaturesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTopLevelChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibilityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Features", &QDockWidget_Features, as_QDockWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QDockWidget_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsAreaAllowed", &QDockWidget_IsAreaAllowed, as_QDockWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFloating", &QDockWidget_IsFloating, as_QDockWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDockWidget_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDockWidget_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDockWidget_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDockWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDockWidget_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAllowedAreas", &QDockWidget_SetAllowedAreas, as_QDockWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFeatures", &QDockWidget_SetFeatures, as_QDockWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFloating", &QDockWidget_SetFloating, as_QDockWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTitleBarWidget", &QDockWidget_SetTitleBarWidget, as_QDockWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWidget", &QDockWidget_SetWidget, as_QDockWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TitleBarWidget", &QDockWidget_TitleBarWidget, as_QDockWidget, 0},
+    {"ToggleViewAction", &QDockWidget_ToggleViewAction, as_QDockWidget, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QDockWidget_Widget, as_QDockWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QDockWidget_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QDockWidget = {"widgets.QDockWidget", kMembers_QDockWidget, 287, ReceiverKind::Object};
+
+// ---- QDoubleSpinBox
+void* as_QDoubleSpinBox(void* receiver) {
+  return static_cast<QDoubleSpinBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDoubleSpinBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QDoubleSpinBox(a0), c.table, "widgets.QDoubleSpinBox");
+}
+nlohmann::json QDoubleSpinBox_Value(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(static_cast<double>(self->value()));
+}
+nlohmann::json QDoubleSpinBox_Prefix(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return answerText(self->prefix());
+}
+nlohmann::json QDoubleSpinBox_SetPrefix(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "prefix");
+  self->setPrefix(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_Suffix(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return answerText(self->suffix());
+}
+nlohmann::json QDoubleSpinBox_SetSuffix(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "suffix");
+  self->setSuffix(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_CleanText(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return answerText(self->cleanText());
+}
+nlohmann::json QDoubleSpinBox_SingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(static_cast<double>(self->singleStep()));
+}
+nlohmann::json QDoubleSpinBox_SetSingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
+  self->setSingleStep(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_Minimum(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(static_cast<double>(self->minimum()));
+}
+nlohmann::json QDoubleSpinBox_SetMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
+  self->setMinimum(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_Maximum(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(static_cast<double>(self->maximum()));
+}
+nlohmann::json QDoubleSpinBox_SetMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "max"));
+  self->setMaximum(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_SetRange(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "max"));
+  self->setRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_StepType(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return answerEnum(self->stepType());
+}
+nlohmann::json QDoubleSpinBox_SetStepType(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum_b3c55716, 2);
+  self->setStepType(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_Decimals(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(self->decimals());
+}
+nlohmann::json QDoubleSpinBox_SetDecimals(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "prec");
+  self->setDecimals(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_ValueFromText(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return nlohmann::json(static_cast<double>(self->valueFromText(a0)));
+}
+nlohmann::json QDoubleSpinBox_TextFromValue(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
+  return answerText(self->textFromValue(a0));
+}
+nlohmann::json QDoubleSpinBox_SetValue(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
+  self->setValue(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_ConnectValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(double)>(&QDoubleSpinBox::valueChanged), self, [deliver, table, self](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+    });
+  });
+}
+nlohmann::json QDoubleSpinBox_ConnectTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDoubleSpinBox::textChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QDoubleSpinBox_ConnectValueChanged2(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(const QString &)>(&QDoubleSpinBox::valueChanged), self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+void* as_QDoubleSpinBox_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QDoubleSpinBox*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QDoubleSpinBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"CleanText", &QDoubleSpinBox_CleanText, as_QDoubleSpinBox, 0},
+    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTextChanged", &QDoubleSpinBox_ConnectTextChanged, as_QDoubleSpinBox, 1},
+    {"ConnectValueChanged", &QDoubleSpinBox_ConnectValueChanged, as_QDoubleSpinBox, 1},
+    {"ConnectValueChanged2", &QDoubleSpinBox_ConnectValueChanged2, as_QDoubleSpinBox, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"Decimals", &QDoubleSpinBox_Decimals, as_QDoubleSpinBox, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged2", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
+    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QDoubleSpinBox_Maximum, as_QDoubleSpinBox, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QDoubleSpinBox_Minimum, as_QDoubleSpinBox, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"Prefix", &QDoubleSpinBox_Prefix, as_QDoubleSpinBox, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
+    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDecimals", &QDoubleSpinBox_SetDecimals, as_QDoubleSpinBox, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QDoubleSpinBox_SetMaximum, as_QDoubleSpinBox, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QDoubleSpinBox_SetMinimum, as_QDoubleSpinBox, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPrefix", &QDoubleSpinBox_SetPrefix, as_QDoubleSpinBox, 1},
+    {"SetRange", &QDoubleSpinBox_SetRange, as_QDoubleSpinBox, 2},
+    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSingleStep", &QDoubleSpinBox_SetSingleStep, as_QDoubleSpinBox, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStepType", &QDoubleSpinBox_SetStepType, as_QDoubleSpinBox, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSuffix", &QDoubleSpinBox_SetSuffix, as_QDoubleSpinBox, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QDoubleSpinBox_SetValue, as_QDoubleSpinBox, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QDoubleSpinBox_SingleStep, as_QDoubleSpinBox, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
+    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
+    {"StepType", &QDoubleSpinBox_StepType, as_QDoubleSpinBox, 0},
+    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"Suffix", &QDoubleSpinBox_Suffix, as_QDoubleSpinBox, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
+    {"TextFromValue", &QDoubleSpinBox_TextFromValue, as_QDoubleSpinBox, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QDoubleSpinBox_Value, as_QDoubleSpinBox, 0},
+    {"ValueFromText", &QDoubleSpinBox_ValueFromText, as_QDoubleSpinBox, 1},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QDoubleSpinBox = {"widgets.QDoubleSpinBox", kMembers_QDoubleSpinBox, 321, ReceiverKind::Object};
+
 // ---- QErrorMessage
 void* as_QErrorMessage(void* receiver) {
   return static_cast<QErrorMessage*>(static_cast<QObject*>(receiver));
@@ -1974,6 +5718,1665 @@ const GeneratedMember kMembers_QErrorMessage[] = {
 };
 extern const GeneratedClass kClass_QErrorMessage = {"widgets.QErrorMessage", kMembers_QErrorMessage, 286, ReceiverKind::Object};
 
+// ---- QEvent
+nlohmann::json new_QEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum_8a002fbe, 170);
+  return answerValue<QEvent>(QEvent(a0), c.table, "core.QEvent");
+}
+nlohmann::json QEvent_Type(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  return answerEnum(self->type());
+}
+nlohmann::json QEvent_Spontaneous(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  return nlohmann::json(self->spontaneous());
+}
+nlohmann::json QEvent_SetAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  const auto a0 = readBool(c.arg(0), "accepted");
+  self->setAccepted(a0);
+  return nullptr;
+}
+nlohmann::json QEvent_IsAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  return nlohmann::json(self->isAccepted());
+}
+nlohmann::json QEvent_Accept(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  self->accept();
+  return nullptr;
+}
+nlohmann::json QEvent_Ignore(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  self->ignore();
+  return nullptr;
+}
+nlohmann::json static_QEvent_RegisterEventType(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "hint");
+  return nlohmann::json(QEvent::registerEventType(a0));
+}
+nlohmann::json QEvent_DestroyQEvent(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QEvent[] = {
+    {"Accept", &QEvent_Accept, nullptr, 0},
+    {"DestroyQEvent", &QEvent_DestroyQEvent, nullptr, 0},
+    {"Ignore", &QEvent_Ignore, nullptr, 0},
+    {"IsAccepted", &QEvent_IsAccepted, nullptr, 0},
+    {"SetAccepted", &QEvent_SetAccepted, nullptr, 1},
+    {"Spontaneous", &QEvent_Spontaneous, nullptr, 0},
+    {"Type", &QEvent_Type, nullptr, 0},
+};
+extern const GeneratedClass kClass_QEvent = {"core.QEvent", kMembers_QEvent, 7, ReceiverKind::Value};
+
+// ---- QEventTransition
+void* as_QEventTransition(void* receiver) {
+  return static_cast<QEventTransition*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QEventTransition(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
+  auto* object = new QEventTransition(a0);
+  followEventSource(object);
+  return answerNewObject(object, c.table, "core.QEventTransition");
+}
+nlohmann::json new_QEventTransition2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum_8a002fbe, 170);
+  const auto a2 = readObject<QState>(c.arg(2), c, "QState", true, "sourceState");
+  auto* object = new QEventTransition(a0, a1, a2);
+  followEventSource(object);
+  return answerNewObject(object, c.table, "core.QEventTransition");
+}
+nlohmann::json QEventTransition_EventSource(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->eventSource())), c.table, "core.QObject");
+}
+nlohmann::json QEventTransition_SetEventSource(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  refuseAncestor(a0, self, "object");
+  self->setEventSource(a0);
+  followEventSource(self);
+  return nullptr;
+}
+nlohmann::json QEventTransition_EventType(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  return answerEnum(self->eventType());
+}
+nlohmann::json QEventTransition_SetEventType(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum_8a002fbe, 170);
+  self->setEventType(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QEventTransition[] = {
+    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
+    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
+    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
+    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
+    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
+    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
+    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
+    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
+    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
+    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+};
+extern const GeneratedClass kClass_QEventTransition = {"core.QEventTransition", kMembers_QEventTransition, 38, ReceiverKind::Object};
+
+// ---- QFileDialog
+void* as_QFileDialog(void* receiver) {
+  return static_cast<QFileDialog*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QFileDialog(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerNewObject(new QFileDialog(a0, a1), c.table, "widgets.QFileDialog");
+}
+nlohmann::json new_QFileDialog2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto a2 = readText(c.arg(2), "directory");
+  const auto a3 = readText(c.arg(3), "filter");
+  return answerNewObject(new QFileDialog(a0, a1, a2, a3), c.table, "widgets.QFileDialog");
+}
+nlohmann::json QFileDialog_SetDirectory(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "directory");
+  self->setDirectory(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SetDirectoryUrl(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "directory");
+  self->setDirectoryUrl(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_DirectoryUrl(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerValue<QUrl>(self->directoryUrl(), c.table, "core.QUrl");
+}
+nlohmann::json QFileDialog_SelectFile(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "filename");
+  self->selectFile(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SelectedFiles(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerTextList(self->selectedFiles());
+}
+nlohmann::json QFileDialog_SelectUrl(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "url");
+  self->selectUrl(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SelectedUrls(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerList(self->selectedUrls(), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
+}
+nlohmann::json QFileDialog_SetNameFilterDetailsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setNameFilterDetailsVisible(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_IsNameFilterDetailsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return nlohmann::json(self->isNameFilterDetailsVisible());
+}
+nlohmann::json QFileDialog_SetNameFilter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "filter");
+  self->setNameFilter(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SetNameFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "filters");
+  self->setNameFilters(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_NameFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerTextList(self->nameFilters());
+}
+nlohmann::json QFileDialog_SelectNameFilter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "filter");
+  self->selectNameFilter(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SelectedMimeTypeFilter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerText(self->selectedMimeTypeFilter());
+}
+nlohmann::json QFileDialog_SelectedNameFilter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerText(self->selectedNameFilter());
+}
+nlohmann::json QFileDialog_SetMimeTypeFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "filters");
+  self->setMimeTypeFilters(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_MimeTypeFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerTextList(self->mimeTypeFilters());
+}
+nlohmann::json QFileDialog_SelectMimeTypeFilter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "filter");
+  self->selectMimeTypeFilter(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_Filter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerFlags(self->filter());
+}
+nlohmann::json QFileDialog_SetFilter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readFlags<QFlags<QDir::Filter>>(c.arg(0), "filters", 4294967295LL);
+  self->setFilter(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SetViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::ViewMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
+  self->setViewMode(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_ViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerEnum(self->viewMode());
+}
+nlohmann::json QFileDialog_SetFileMode(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::FileMode>(c.arg(0), "mode", kEnum_1736f77c, 5);
+  self->setFileMode(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_FileMode(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerEnum(self->fileMode());
+}
+nlohmann::json QFileDialog_SetAcceptMode(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::AcceptMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
+  self->setAcceptMode(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_AcceptMode(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerEnum(self->acceptMode());
+}
+nlohmann::json QFileDialog_SetReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setReadOnly(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_IsReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return nlohmann::json(self->isReadOnly());
+}
+nlohmann::json QFileDialog_SetResolveSymlinks(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setResolveSymlinks(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_ResolveSymlinks(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return nlohmann::json(self->resolveSymlinks());
+}
+nlohmann::json QFileDialog_SetSidebarUrls(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readList<QList<QUrl>>(c.arg(0), "urls", [&](const nlohmann::json& e) { return readValue<QUrl>(e, c, "core.QUrl", "urls"); });
+  self->setSidebarUrls(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SidebarUrls(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerList(self->sidebarUrls(), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
+}
+nlohmann::json QFileDialog_SaveState(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerBytes(self->saveState());
+}
+nlohmann::json QFileDialog_RestoreState(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readBytes(c.arg(0), "state");
+  return nlohmann::json(self->restoreState(a0));
+}
+nlohmann::json QFileDialog_SetConfirmOverwrite(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setConfirmOverwrite(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_ConfirmOverwrite(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return nlohmann::json(self->confirmOverwrite());
+}
+nlohmann::json QFileDialog_SetDefaultSuffix(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "suffix");
+  self->setDefaultSuffix(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_DefaultSuffix(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerText(self->defaultSuffix());
+}
+nlohmann::json QFileDialog_SetHistory(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "paths");
+  self->setHistory(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_History(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerTextList(self->history());
+}
+nlohmann::json QFileDialog_SetItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
+  refuseAncestor(a0, self, "delegate");
+  self->setItemDelegate(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_ItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate())), c.table, "widgets.QAbstractItemDelegate");
+}
+nlohmann::json QFileDialog_SetLabelText(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum_1736f77c, 5);
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  self->setLabelText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFileDialog_LabelText(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum_1736f77c, 5);
+  return answerText(self->labelText(a0));
+}
+nlohmann::json QFileDialog_SetSupportedSchemes(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "schemes");
+  self->setSupportedSchemes(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SupportedSchemes(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerTextList(self->supportedSchemes());
+}
+nlohmann::json QFileDialog_SetProxyModel(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readObject<QAbstractProxyModel>(c.arg(0), c, "QAbstractProxyModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setProxyModel(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_ProxyModel(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->proxyModel())), c.table, "core.QAbstractProxyModel");
+}
+nlohmann::json QFileDialog_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum_8cdbb4a9, 8);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFileDialog_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum_8cdbb4a9, 8);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QFileDialog_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readFlags<QFlags<QFileDialog::Option>>(c.arg(0), "options", 255LL);
+  self->setOptions(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_Options(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerFlags(self->options());
+}
+nlohmann::json QFileDialog_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_ConnectFileSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::fileSelected, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectFilesSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::filesSelected, self, [deliver, table, self](QStringList s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerTextList(s0)}); });
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::currentChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectDirectoryEntered(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::directoryEntered, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectUrlSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::urlSelected, self, [deliver, table, self](QUrl s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectUrlsSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::urlsSelected, self, [deliver, table, self](QList<QUrl> s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QUrl>(e, t, "core.QUrl"); })}); });
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectCurrentUrlChanged(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::currentUrlChanged, self, [deliver, table, self](QUrl s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectDirectoryUrlEntered(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::directoryUrlEntered, self, [deliver, table, self](QUrl s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectFilterSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::filterSelected, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json static_QFileDialog_GetOpenFileName(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto a2 = readText(c.arg(2), "dir");
+  const auto a3 = readText(c.arg(3), "filter");
+  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
+  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
+  return answerText(QFileDialog::getOpenFileName(a0, a1, a2, a3, a4, a5));
+}
+nlohmann::json static_QFileDialog_GetOpenFileUrl(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
+  const auto a3 = readText(c.arg(3), "filter");
+  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
+  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
+  const auto a6 = readTextList(c.arg(6), "supportedSchemes");
+  return answerValue<QUrl>(QFileDialog::getOpenFileUrl(a0, a1, a2, a3, a4, a5, a6), c.table, "core.QUrl");
+}
+nlohmann::json static_QFileDialog_GetSaveFileName(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto a2 = readText(c.arg(2), "dir");
+  const auto a3 = readText(c.arg(3), "filter");
+  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
+  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
+  return answerText(QFileDialog::getSaveFileName(a0, a1, a2, a3, a4, a5));
+}
+nlohmann::json static_QFileDialog_GetSaveFileUrl(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
+  const auto a3 = readText(c.arg(3), "filter");
+  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
+  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
+  const auto a6 = readTextList(c.arg(6), "supportedSchemes");
+  return answerValue<QUrl>(QFileDialog::getSaveFileUrl(a0, a1, a2, a3, a4, a5, a6), c.table, "core.QUrl");
+}
+nlohmann::json static_QFileDialog_GetExistingDirectory(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto a2 = readText(c.arg(2), "dir");
+  const auto a3 = readFlags<QFlags<QFileDialog::Option>>(c.arg(3), "options", 255LL);
+  return answerText(QFileDialog::getExistingDirectory(a0, a1, a2, a3));
+}
+nlohmann::json static_QFileDialog_GetExistingDirectoryUrl(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
+  const auto a3 = readFlags<QFlags<QFileDialog::Option>>(c.arg(3), "options", 255LL);
+  const auto a4 = readTextList(c.arg(4), "supportedSchemes");
+  return answerValue<QUrl>(QFileDialog::getExistingDirectoryUrl(a0, a1, a2, a3, a4), c.table, "core.QUrl");
+}
+nlohmann::json static_QFileDialog_GetOpenFileNames(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto a2 = readText(c.arg(2), "dir");
+  const auto a3 = readText(c.arg(3), "filter");
+  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
+  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
+  return answerTextList(QFileDialog::getOpenFileNames(a0, a1, a2, a3, a4, a5));
+}
+nlohmann::json static_QFileDialog_GetOpenFileUrls(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
+  const auto a3 = readText(c.arg(3), "filter");
+  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
+  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
+  const auto a6 = readTextList(c.arg(6), "supportedSchemes");
+  return answerList(QFileDialog::getOpenFileUrls(a0, a1, a2, a3, a4, a5, a6), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
+}
+nlohmann::json static_QFileDialog_SaveFileContent(GeneratedCall& c) {
+  const auto a0 = readBytes(c.arg(0), "fileContent");
+  const auto a1 = readText(c.arg(1), "fileNameHint");
+  QFileDialog::saveFileContent(a0, a1);
+  return nullptr;
+}
+void* as_QFileDialog_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QFileDialog*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QFileDialog[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AcceptMode", &QFileDialog_AcceptMode, as_QFileDialog, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QFileDialog_to_QPaintDevice, 0},
+    {"ConfirmOverwrite", &QFileDialog_ConfirmOverwrite, as_QFileDialog, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectCurrentChanged", &QFileDialog_ConnectCurrentChanged, as_QFileDialog, 1},
+    {"ConnectCurrentUrlChanged", &QFileDialog_ConnectCurrentUrlChanged, as_QFileDialog, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDirectoryEntered", &QFileDialog_ConnectDirectoryEntered, as_QFileDialog, 1},
+    {"ConnectDirectoryUrlEntered", &QFileDialog_ConnectDirectoryUrlEntered, as_QFileDialog, 1},
+    {"ConnectFileSelected", &QFileDialog_ConnectFileSelected, as_QFileDialog, 1},
+    {"ConnectFilesSelected", &QFileDialog_ConnectFilesSelected, as_QFileDialog, 1},
+    {"ConnectFilterSelected", &QFileDialog_ConnectFilterSelected, as_QFileDialog, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectUrlSelected", &QFileDialog_ConnectUrlSelected, as_QFileDialog, 1},
+    {"ConnectUrlsSelected", &QFileDialog_ConnectUrlsSelected, as_QFileDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultSuffix", &QFileDialog_DefaultSuffix, as_QFileDialog, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QFileDialog_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFileDialog_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFileDialog_to_QPaintDevice, 0},
+    {"DirectoryUrl", &QFileDialog_DirectoryUrl, as_QFileDialog, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentUrlChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDirectoryEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectDirectoryUrlEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectFileSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectFilesSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectFilterSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectUrlSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectUrlsSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
+    {"FileMode", &QFileDialog_FileMode, as_QFileDialog, 0},
+    {"Filter", &QFileDialog_Filter, as_QFileDialog, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QFileDialog_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"History", &QFileDialog_History, as_QFileDialog, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsNameFilterDetailsVisible", &QFileDialog_IsNameFilterDetailsVisible, as_QFileDialog, 0},
+    {"IsReadOnly", &QFileDialog_IsReadOnly, as_QFileDialog, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemDelegate", &QFileDialog_ItemDelegate, as_QFileDialog, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LabelText", &QFileDialog_LabelText, as_QFileDialog, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFileDialog_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFileDialog_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MimeTypeFilters", &QFileDialog_MimeTypeFilters, as_QFileDialog, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NameFilters", &QFileDialog_NameFilters, as_QFileDialog, 0},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Options", &QFileDialog_Options, as_QFileDialog, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFileDialog_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFileDialog_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFileDialog_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"ProxyModel", &QFileDialog_ProxyModel, as_QFileDialog, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResolveSymlinks", &QFileDialog_ResolveSymlinks, as_QFileDialog, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RestoreState", &QFileDialog_RestoreState, as_QFileDialog, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"SaveState", &QFileDialog_SaveState, as_QFileDialog, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectFile", &QFileDialog_SelectFile, as_QFileDialog, 1},
+    {"SelectMimeTypeFilter", &QFileDialog_SelectMimeTypeFilter, as_QFileDialog, 1},
+    {"SelectNameFilter", &QFileDialog_SelectNameFilter, as_QFileDialog, 1},
+    {"SelectUrl", &QFileDialog_SelectUrl, as_QFileDialog, 1},
+    {"SelectedFiles", &QFileDialog_SelectedFiles, as_QFileDialog, 0},
+    {"SelectedMimeTypeFilter", &QFileDialog_SelectedMimeTypeFilter, as_QFileDialog, 0},
+    {"SelectedNameFilter", &QFileDialog_SelectedNameFilter, as_QFileDialog, 0},
+    {"SelectedUrls", &QFileDialog_SelectedUrls, as_QFileDialog, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAcceptMode", &QFileDialog_SetAcceptMode, as_QFileDialog, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetConfirmOverwrite", &QFileDialog_SetConfirmOverwrite, as_QFileDialog, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultSuffix", &QFileDialog_SetDefaultSuffix, as_QFileDialog, 1},
+    {"SetDirectory", &QFileDialog_SetDirectory, as_QFileDialog, 1},
+    {"SetDirectoryUrl", &QFileDialog_SetDirectoryUrl, as_QFileDialog, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
+    {"SetFileMode", &QFileDialog_SetFileMode, as_QFileDialog, 1},
+    {"SetFilter", &QFileDialog_SetFilter, as_QFileDialog, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHistory", &QFileDialog_SetHistory, as_QFileDialog, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemDelegate", &QFileDialog_SetItemDelegate, as_QFileDialog, 1},
+    {"SetLabelText", &QFileDialog_SetLabelText, as_QFileDialog, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMimeTypeFilters", &QFileDialog_SetMimeTypeFilters, as_QFileDialog, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNameFilter", &QFileDialog_SetNameFilter, as_QFileDialog, 1},
+    {"SetNameFilterDetailsVisible", &QFileDialog_SetNameFilterDetailsVisible, as_QFileDialog, 1},
+    {"SetNameFilters", &QFileDialog_SetNameFilters, as_QFileDialog, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QFileDialog_SetOption, as_QFileDialog, 2},
+    {"SetOptions", &QFileDialog_SetOptions, as_QFileDialog, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetProxyModel", &QFileDialog_SetProxyModel, as_QFileDialog, 1},
+    {"SetReadOnly", &QFileDialog_SetReadOnly, as_QFileDialog, 1},
+    {"SetResolveSymlinks", &QFileDialog_SetResolveSymlinks, as_QFileDialog, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSidebarUrls", &QFileDialog_SetSidebarUrls, as_QFileDialog, 1},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSupportedSchemes", &QFileDialog_SetSupportedSchemes, as_QFileDialog, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetViewMode", &QFileDialog_SetViewMode, as_QFileDialog, 1},
+    {"SetVisible", &QFileDialog_SetVisible, as_QFileDialog, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SidebarUrls", &QFileDialog_SidebarUrls, as_QFileDialog, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SupportedSchemes", &QFileDialog_SupportedSchemes, as_QFileDialog, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QFileDialog_TestOption, as_QFileDialog, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"ViewMode", &QFileDialog_ViewMode, as_QFileDialog, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QFileDialog_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QFileDialog = {"widgets.QFileDialog", kMembers_QFileDialog, 352, ReceiverKind::Object};
+
+// ---- QFileIconProvider
+extern const GeneratedClass kClass_QFileIconProvider = {"widgets.QFileIconProvider", nullptr, 0, ReceiverKind::Object};
+
+// ---- QFocusFrame
+void* as_QFocusFrame(void* receiver) {
+  return static_cast<QFocusFrame*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QFocusFrame(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QFocusFrame(a0), c.table, "widgets.QFocusFrame");
+}
+nlohmann::json QFocusFrame_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QFocusFrame*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
+  return nullptr;
+}
+nlohmann::json QFocusFrame_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QFocusFrame*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+void* as_QFocusFrame_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QFocusFrame*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QFocusFrame[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QFocusFrame_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QFocusFrame_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFocusFrame_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFocusFrame_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QFocusFrame_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFocusFrame_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFocusFrame_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFocusFrame_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFocusFrame_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFocusFrame_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWidget", &QFocusFrame_SetWidget, as_QFocusFrame, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QFocusFrame_Widget, as_QFocusFrame, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QFocusFrame_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QFocusFrame = {"widgets.QFocusFrame", kMembers_QFocusFrame, 267, ReceiverKind::Object};
+
+// ---- QFont
+nlohmann::json new_QFont(GeneratedCall& c) {
+  return answerValue<QFont>(QFont(), c.table, "gui.QFont");
+}
+nlohmann::json new_QFont2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "family");
+  const auto a1 = readPixelSide(c.arg(1), "pointSize");
+  const auto a2 = readInt<int>(c.arg(2), "weight");
+  const auto a3 = readBool(c.arg(3), "italic");
+  return answerValue<QFont>(QFont(a0, a1, a2, a3), c.table, "gui.QFont");
+}
+nlohmann::json QFont_Family(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerText(self->family());
+}
+nlohmann::json QFont_SetFamily(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->setFamily(a0);
+  return nullptr;
+}
+nlohmann::json QFont_Families(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerTextList(self->families());
+}
+nlohmann::json QFont_SetFamilies(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "a0");
+  self->setFamilies(a0);
+  return nullptr;
+}
+nlohmann::json QFont_StyleName(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerText(self->styleName());
+}
+nlohmann::json QFont_SetStyleName(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->setStyleName(a0);
+  return nullptr;
+}
+nlohmann::json QFont_PointSize(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->pointSize());
+}
+nlohmann::json QFont_SetPointSize(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "a0");
+  self->setPointSize(a0);
+  return nullptr;
+}
+nlohmann::json QFont_PointSizeF(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(static_cast<double>(self->pointSizeF()));
+}
+nlohmann::json QFont_SetPointSizeF(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = static_cast<double>(readPixelLength(c.arg(0), "a0"));
+  self->setPointSizeF(a0);
+  return nullptr;
+}
+nlohmann::json QFont_PixelSize(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->pixelSize());
+}
+nlohmann::json QFont_SetPixelSize(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "a0");
+  self->setPixelSize(a0);
+  return nullptr;
+}
+nlohmann::json QFont_Weight(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->weight());
+}
+nlohmann::json QFont_SetWeight(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setWeight(a0);
+  return nullptr;
+}
+nlohmann::json QFont_Bold(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->bold());
+}
+nlohmann::json QFont_SetBold(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setBold(a0);
+  return nullptr;
+}
+nlohmann::json QFont_SetStyle(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readEnum<QFont::Style>(c.arg(0), "style", kEnum_59a8ea94, 3);
+  self->setStyle(a0);
+  return nullptr;
+}
+nlohmann::json QFont_Style(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerEnum(self->style());
+}
+nlohmann::json QFont_Italic(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->italic());
+}
+nlohmann::json QFont_SetItalic(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setItalic(a0);
+  return nullptr;
+}
+nlohmann::json QFont_Underline(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->underline());
+}
+nlohmann::json QFont_SetUnderline(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setUnderline(a0);
+  return nullptr;
+}
+nlohmann::json QFont_Overline(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->overline());
+}
+nlohmann::json QFont_SetOverline(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setOverline(a0);
+  return nullptr;
+}
+nlohmann::json QFont_StrikeOut(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->strikeOut());
+}
+nlohmann::json QFont_SetStrikeOut(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setStrikeOut(a0);
+  return nullptr;
+}
+nlohmann::json QFont_FixedPitch(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->fixedPitch());
+}
+nlohmann::json QFont_SetFixedPitch(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setFixedPitch(a0);
+  return nullptr;
+}
+nlohmann::json QFont_Kerning(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->kerning());
+}
+nlohmann::json QFont_SetKerning(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setKerning(a0);
+  return nullptr;
+}
+nlohmann::json QFont_StyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerEnum(self->styleHint());
+}
+nlohmann::json QFont_StyleStrategy(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerEnum(self->styleStrategy());
+}
+nlohmann::json QFont_SetStyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "a0", kEnum_ef99b5e7, 9);
+  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "a1", kEnum_1fb42b69, 14);
+  self->setStyleHint(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFont_SetStyleStrategy(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "s", kEnum_1fb42b69, 14);
+  self->setStyleStrategy(a0);
+  return nullptr;
+}
+nlohmann::json QFont_Stretch(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->stretch());
+}
+nlohmann::json QFont_SetStretch(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setStretch(a0);
+  return nullptr;
+}
+nlohmann::json QFont_LetterSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(static_cast<double>(self->letterSpacing()));
+}
+nlohmann::json QFont_LetterSpacingType(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerEnum(self->letterSpacingType());
+}
+nlohmann::json QFont_SetLetterSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readEnum<QFont::SpacingType>(c.arg(0), "type", kEnum_b3c55716, 2);
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
+  self->setLetterSpacing(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFont_WordSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(static_cast<double>(self->wordSpacing()));
+}
+nlohmann::json QFont_SetWordSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setWordSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QFont_SetCapitalization(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "a0", kEnum_1736f77c, 5);
+  self->setCapitalization(a0);
+  return nullptr;
+}
+nlohmann::json QFont_Capitalization(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerEnum(self->capitalization());
+}
+nlohmann::json QFont_SetHintingPreference(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum_92ca0597, 4);
+  self->setHintingPreference(a0);
+  return nullptr;
+}
+nlohmann::json QFont_HintingPreference(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerEnum(self->hintingPreference());
+}
+nlohmann::json QFont_RawMode(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->rawMode());
+}
+nlohmann::json QFont_SetRawMode(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setRawMode(a0);
+  return nullptr;
+}
+nlohmann::json QFont_ExactMatch(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->exactMatch());
+}
+nlohmann::json QFont_IsCopyOf(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  return nlohmann::json(self->isCopyOf(a0));
+}
+nlohmann::json QFont_SetRawName(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->setRawName(a0);
+  return nullptr;
+}
+nlohmann::json QFont_RawName(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerText(self->rawName());
+}
+nlohmann::json QFont_Key(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerText(self->key());
+}
+nlohmann::json QFont_ToString(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerText(self->toString());
+}
+nlohmann::json QFont_FromString(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  return nlohmann::json(self->fromString(a0));
+}
+nlohmann::json static_QFont_Substitute(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "a0");
+  return answerText(QFont::substitute(a0));
+}
+nlohmann::json static_QFont_Substitutes(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "a0");
+  return answerTextList(QFont::substitutes(a0));
+}
+nlohmann::json static_QFont_Substitutions(GeneratedCall&) {
+  return answerTextList(QFont::substitutions());
+}
+nlohmann::json static_QFont_InsertSubstitution(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readText(c.arg(1), "a1");
+  QFont::insertSubstitution(a0, a1);
+  return nullptr;
+}
+nlohmann::json static_QFont_InsertSubstitutions(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readTextList(c.arg(1), "a1");
+  QFont::insertSubstitutions(a0, a1);
+  return nullptr;
+}
+nlohmann::json static_QFont_RemoveSubstitutions(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "a0");
+  QFont::removeSubstitutions(a0);
+  return nullptr;
+}
+nlohmann::json static_QFont_Initialize(GeneratedCall&) {
+  QFont::initialize();
+  return nullptr;
+}
+nlohmann::json static_QFont_Cleanup(GeneratedCall&) {
+  QFont::cleanup();
+  return nullptr;
+}
+nlohmann::json static_QFont_CacheStatistics(GeneratedCall&) {
+  QFont::cacheStatistics();
+  return nullptr;
+}
+nlohmann::json QFont_DefaultFamily(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerText(self->defaultFamily());
+}
+nlohmann::json QFont_LastResortFamily(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerText(self->lastResortFamily());
+}
+nlohmann::json QFont_LastResortFont(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return answerText(self->lastResortFont());
+}
+nlohmann::json QFont_Resolve(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  return answerValue<QFont>(self->resolve(a0), c.table, "gui.QFont");
+}
+nlohmann::json QFont_Resolve2(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  return nlohmann::json(self->resolve());
+}
+nlohmann::json QFont_Resolve3(GeneratedCall& c) {
+  auto* self = static_cast<QFont*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "mask");
+  self->resolve(a0);
+  return nullptr;
+}
+nlohmann::json QFont_DestroyQFont(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QFont[] = {
+    {"Bold", &QFont_Bold, nullptr, 0},
+    {"Capitalization", &QFont_Capitalization, nullptr, 0},
+    {"DefaultFamily", &QFont_DefaultFamily, nullptr, 0},
+    {"DestroyQFont", &QFont_DestroyQFont, nullptr, 0},
+    {"ExactMatch", &QFont_ExactMatch, nullptr, 0},
+    {"Families", &QFont_Families, nullptr, 0},
+    {"Family", &QFont_Family, nullptr, 0},
+    {"FixedPitch", &QFont_FixedPitch, nullptr, 0},
+    {"FromString", &QFont_FromString, nullptr, 1},
+    {"HintingPreference", &QFont_HintingPreference, nullptr, 0},
+    {"IsCopyOf", &QFont_IsCopyOf, nullptr, 1},
+    {"Italic", &QFont_Italic, nullptr, 0},
+    {"Kerning", &QFont_Kerning, nullptr, 0},
+    {"Key", &QFont_Key, nullptr, 0},
+    {"LastResortFamily", &QFont_LastResortFamily, nullptr, 0},
+    {"LastResortFont", &QFont_LastResortFont, nullptr, 0},
+    {"LetterSpacing", &QFont_LetterSpacing, nullptr, 0},
+    {"LetterSpacingType", &QFont_LetterSpacingType, nullptr, 0},
+    {"Overline", &QFont_Overline, nullptr, 0},
+    {"PixelSize", &QFont_PixelSize, nullptr, 0},
+    {"PointSize", &QFont_PointSize, nullptr, 0},
+    {"PointSizeF", &QFont_PointSizeF, nullptr, 0},
+    {"RawMode", &QFont_RawMode, nullptr, 0},
+    {"RawName", &QFont_RawName, nullptr, 0},
+    {"Resolve", &QFont_Resolve, nullptr, 1},
+    {"Resolve2", &QFont_Resolve2, nullptr, 0},
+    {"Resolve3", &QFont_Resolve3, nullptr, 1},
+    {"SetBold", &QFont_SetBold, nullptr, 1},
+    {"SetCapitalization", &QFont_SetCapitalization, nullptr, 1},
+    {"SetFamilies", &QFont_SetFamilies, nullptr, 1},
+    {"SetFamily", &QFont_SetFamily, nullptr, 1},
+    {"SetFixedPitch", &QFont_SetFixedPitch, nullptr, 1},
+    {"SetHintingPreference", &QFont_SetHintingPreference, nullptr, 1},
+    {"SetItalic", &QFont_SetItalic, nullptr, 1},
+    {"SetKerning", &QFont_SetKerning, nullptr, 1},
+    {"SetLetterSpacing", &QFont_SetLetterSpacing, nullptr, 2},
+    {"SetOverline", &QFont_SetOverline, nullptr, 1},
+    {"SetPixelSize", &QFont_SetPixelSize, nullptr, 1},
+    {"SetPointSize", &QFont_SetPointSize, nullptr, 1},
+    {"SetPointSizeF", &QFont_SetPointSizeF, nullptr, 1},
+    {"SetRawMode", &QFont_SetRawMode, nullptr, 1},
+    {"SetRawName", &QFont_SetRawName, nullptr, 1},
+    {"SetStretch", &QFont_SetStretch, nullptr, 1},
+    {"SetStrikeOut", &QFont_SetStrikeOut, nullptr, 1},
+    {"SetStyle", &QFont_SetStyle, nullptr, 1},
+    {"SetStyleHint", &QFont_SetStyleHint, nullptr, 2},
+    {"SetStyleName", &QFont_SetStyleName, nullptr, 1},
+    {"SetStyleStrategy", &QFont_SetStyleStrategy, nullptr, 1},
+    {"SetUnderline", &QFont_SetUnderline, nullptr, 1},
+    {"SetWeight", &QFont_SetWeight, nullptr, 1},
+    {"SetWordSpacing", &QFont_SetWordSpacing, nullptr, 1},
+    {"Stretch", &QFont_Stretch, nullptr, 0},
+    {"StrikeOut", &QFont_StrikeOut, nullptr, 0},
+    {"Style", &QFont_Style, nullptr, 0},
+    {"StyleHint", &QFont_StyleHint, nullptr, 0},
+    {"StyleName", &QFont_StyleName, nullptr, 0},
+    {"StyleStrategy", &QFont_StyleStrategy, nullptr, 0},
+    {"ToString", &QFont_ToString, nullptr, 0},
+    {"Underline", &QFont_Underline, nullptr, 0},
+    {"Weight", &QFont_Weight, nullptr, 0},
+    {"WordSpacing", &QFont_WordSpacing, nullptr, 0},
+};
+extern const GeneratedClass kClass_QFont = {"gui.QFont", kMembers_QFont, 61, ReceiverKind::Value};
+
 // ---- QFontComboBox
 void* as_QFontComboBox(void* receiver) {
   return static_cast<QFontComboBox*>(static_cast<QObject*>(receiver));
@@ -1984,7 +7387,7 @@ nlohmann::json new_QFontComboBox(GeneratedCall& c) {
 }
 nlohmann::json QFontComboBox_SetWritingSystem(GeneratedCall& c) {
   auto* self = static_cast<QFontComboBox*>(c.self);
-  const auto a0 = readEnum<QFontDatabase::WritingSystem>(c.arg(0), "a0", kEnum5, 35);
+  const auto a0 = readEnum<QFontDatabase::WritingSystem>(c.arg(0), "a0", kEnum_4ef1c504, 35);
   self->setWritingSystem(a0);
   return nullptr;
 }
@@ -2394,6329 +7797,1120 @@ const GeneratedMember kMembers_QFontComboBox[] = {
 };
 extern const GeneratedClass kClass_QFontComboBox = {"widgets.QFontComboBox", kMembers_QFontComboBox, 361, ReceiverKind::Object};
 
-// ---- QGestureEvent
-nlohmann::json QGestureEvent_Gestures(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerList(self->gestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
+// ---- QFontDialog
+void* as_QFontDialog(void* receiver) {
+  return static_cast<QFontDialog*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QGestureEvent_Gesture(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum6, 7);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->gesture(a0))), c.table, "widgets.QGesture");
+nlohmann::json new_QFontDialog(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QFontDialog(a0), c.table, "widgets.QFontDialog");
 }
-nlohmann::json QGestureEvent_ActiveGestures(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerList(self->activeGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
+nlohmann::json new_QFontDialog2(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "initial");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QFontDialog(a0, a1), c.table, "widgets.QFontDialog");
 }
-nlohmann::json QGestureEvent_CanceledGestures(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerList(self->canceledGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
-}
-nlohmann::json QGestureEvent_SetAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  const auto a1 = readBool(c.arg(1), "a1");
-  self->setAccepted(a0, a1);
+nlohmann::json QFontDialog_SetCurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setCurrentFont(a0);
   return nullptr;
 }
-nlohmann::json QGestureEvent_Accept(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  self->accept(a0);
+nlohmann::json QFontDialog_CurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
+}
+nlohmann::json QFontDialog_SelectedFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  return answerValue<QFont>(self->selectedFont(), c.table, "gui.QFont");
+}
+nlohmann::json QFontDialog_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum_9fcb8012, 6);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
   return nullptr;
 }
-nlohmann::json QGestureEvent_Ignore(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  self->ignore(a0);
+nlohmann::json QFontDialog_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum_9fcb8012, 6);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QFontDialog_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto a0 = readFlags<QFlags<QFontDialog::FontDialogOption>>(c.arg(0), "options", 63LL);
+  self->setOptions(a0);
   return nullptr;
 }
-nlohmann::json QGestureEvent_IsAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  return nlohmann::json(self->isAccepted(a0));
+nlohmann::json QFontDialog_Options(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  return answerFlags(self->options());
 }
-nlohmann::json QGestureEvent_SetAccepted2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum6, 7);
-  const auto a1 = readBool(c.arg(1), "a1");
-  self->setAccepted(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Accept2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum6, 7);
-  self->accept(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Ignore2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum6, 7);
-  self->ignore(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_IsAccepted2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum6, 7);
-  return nlohmann::json(self->isAccepted(a0));
-}
-nlohmann::json QGestureEvent_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  self->setWidget(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QGestureEvent_MapToGraphicsScene(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "gesturePoint");
-  return answerValue<QPointF>(self->mapToGraphicsScene(a0), c.table, "core.QPointF");
-}
-nlohmann::json QGestureEvent_DestroyQGestureEvent(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QGestureEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGestureEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGestureEvent[] = {
-    {"Accept", &QGestureEvent_Accept, nullptr, 1},
-    {"Accept2", &QGestureEvent_Accept2, nullptr, 1},
-    {"ActiveGestures", &QGestureEvent_ActiveGestures, nullptr, 0},
-    {"CanceledGestures", &QGestureEvent_CanceledGestures, nullptr, 0},
-    {"DestroyQGestureEvent", &QGestureEvent_DestroyQGestureEvent, nullptr, 0},
-    {"Gesture", &QGestureEvent_Gesture, nullptr, 1},
-    {"Gestures", &QGestureEvent_Gestures, nullptr, 0},
-    {"Ignore", &QGestureEvent_Ignore, nullptr, 1},
-    {"Ignore2", &QGestureEvent_Ignore2, nullptr, 1},
-    {"IsAccepted", &QGestureEvent_IsAccepted, nullptr, 1},
-    {"IsAccepted2", &QGestureEvent_IsAccepted2, nullptr, 1},
-    {"MapToGraphicsScene", &QGestureEvent_MapToGraphicsScene, nullptr, 1},
-    {"SetAccepted", &QGestureEvent_SetAccepted, nullptr, 2},
-    {"SetAccepted2", &QGestureEvent_SetAccepted2, nullptr, 2},
-    {"SetWidget", &QGestureEvent_SetWidget, nullptr, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGestureEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGestureEvent_to_QEvent, 0},
-    {"Widget", &QGestureEvent_Widget, nullptr, 0},
-};
-extern const GeneratedClass kClass_QGestureEvent = {"widgets.QGestureEvent", kMembers_QGestureEvent, 18, ReceiverKind::Value};
-
-// ---- QGraphicsItem
-nlohmann::json QGraphicsItem_Scene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->scene())), c.table, "widgets.QGraphicsScene");
-}
-nlohmann::json QGraphicsItem_ParentItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerItem<QGraphicsItem>(self->parentItem(), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsItem_TopLevelItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerItem<QGraphicsItem>(self->topLevelItem(), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsItem_ParentObject(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentObject())), c.table, "widgets.QGraphicsObject");
-}
-nlohmann::json QGraphicsItem_ParentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QGraphicsWidget");
-}
-nlohmann::json QGraphicsItem_TopLevelWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->topLevelWidget())), c.table, "widgets.QGraphicsWidget");
-}
-nlohmann::json QGraphicsItem_Window(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->window())), c.table, "widgets.QGraphicsWidget");
-}
-nlohmann::json QGraphicsItem_Panel(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerItem<QGraphicsItem>(self->panel(), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsItem_SetParentItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "parent");
-  refuseItemDescendant(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "parent");
-  self->setParentItem(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_ChildItems(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerList(self->childItems(), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsItem_IsWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(self->isWidget());
-}
-nlohmann::json QGraphicsItem_IsWindow(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(self->isWindow());
-}
-nlohmann::json QGraphicsItem_IsPanel(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(self->isPanel());
-}
-nlohmann::json QGraphicsItem_ToGraphicsObject(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->toGraphicsObject())), c.table, "widgets.QGraphicsObject");
-}
-nlohmann::json QGraphicsItem_ToGraphicsObject2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->toGraphicsObject())), c.table, "widgets.QGraphicsObject");
-}
-nlohmann::json QGraphicsItem_Group(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerItem<QGraphicsItem>(self->group(), c.table, "widgets.QGraphicsItemGroup");
-}
-nlohmann::json QGraphicsItem_SetGroup(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItemGroup, QGraphicsItem>(c.arg(0), c, false, "group");
-  refuseItemDescendant(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "group");
-  self->setGroup(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerFlags(self->flags());
-}
-nlohmann::json QGraphicsItem_SetFlag(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<QGraphicsItem::GraphicsItemFlag>(c.arg(0), "flag", kEnum7, 20);
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setFlag(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_SetFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readFlags<QFlags<QGraphicsItem::GraphicsItemFlag>>(c.arg(0), "flags", 1048575LL);
-  self->setFlags(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_CacheMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerEnum(self->cacheMode());
-}
-nlohmann::json QGraphicsItem_SetCacheMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<QGraphicsItem::CacheMode>(c.arg(0), "mode", kEnum8, 3);
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "cacheSize");
-  self->setCacheMode(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_PanelModality(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerEnum(self->panelModality());
-}
-nlohmann::json QGraphicsItem_SetPanelModality(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<QGraphicsItem::PanelModality>(c.arg(0), "panelModality", kEnum8, 3);
-  self->setPanelModality(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_IsBlockedByModalPanel(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readAbsent<QGraphicsItem **>(c.arg(0), "blockingPanel");
-  return nlohmann::json(self->isBlockedByModalPanel(a0));
-}
-nlohmann::json QGraphicsItem_ToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerText(self->toolTip());
-}
-nlohmann::json QGraphicsItem_SetToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "toolTip", TextBound::RichText);
-  self->setToolTip(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_Cursor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QCursor>(self->cursor(), c.table, "gui.QCursor");
-}
-nlohmann::json QGraphicsItem_SetCursor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "cursor");
-  self->setCursor(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_HasCursor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(self->hasCursor());
-}
-nlohmann::json QGraphicsItem_UnsetCursor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  self->unsetCursor();
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_IsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(self->isVisible());
-}
-nlohmann::json QGraphicsItem_IsVisibleTo(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "parent");
-  return nlohmann::json(self->isVisibleTo(a0));
-}
-nlohmann::json QGraphicsItem_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
+nlohmann::json QFontDialog_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
   const auto a0 = readBool(c.arg(0), "visible");
   self->setVisible(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsItem_Hide(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  self->hide();
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_Show(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  self->show();
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_IsEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(self->isEnabled());
-}
-nlohmann::json QGraphicsItem_SetEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_IsSelected(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(self->isSelected());
-}
-nlohmann::json QGraphicsItem_SetSelected(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "selected");
-  self->setSelected(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_AcceptDrops(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(self->acceptDrops());
-}
-nlohmann::json QGraphicsItem_SetAcceptDrops(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setAcceptDrops(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_Opacity(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->opacity()));
-}
-nlohmann::json QGraphicsItem_EffectiveOpacity(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->effectiveOpacity()));
-}
-nlohmann::json QGraphicsItem_SetOpacity(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "opacity"));
-  self->setOpacity(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_GraphicsEffect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->graphicsEffect())), c.table, "widgets.QGraphicsEffect");
-}
-nlohmann::json QGraphicsItem_SetGraphicsEffect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readObject<QGraphicsEffect>(c.arg(0), c, "QGraphicsEffect", false, "effect");
-  self->setGraphicsEffect(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_AcceptedMouseButtons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerFlags(self->acceptedMouseButtons());
-}
-nlohmann::json QGraphicsItem_SetAcceptedMouseButtons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
-  self->setAcceptedMouseButtons(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_AcceptHoverEvents(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(self->acceptHoverEvents());
-}
-nlohmann::json QGraphicsItem_SetAcceptHoverEvents(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setAcceptHoverEvents(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_AcceptTouchEvents(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(self->acceptTouchEvents());
-}
-nlohmann::json QGraphicsItem_SetAcceptTouchEvents(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setAcceptTouchEvents(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_FiltersChildEvents(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(self->filtersChildEvents());
-}
-nlohmann::json QGraphicsItem_SetFiltersChildEvents(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setFiltersChildEvents(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_HandlesChildEvents(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(self->handlesChildEvents());
-}
-nlohmann::json QGraphicsItem_SetHandlesChildEvents(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setHandlesChildEvents(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_IsActive(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(self->isActive());
-}
-nlohmann::json QGraphicsItem_SetActive(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "active");
-  self->setActive(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_HasFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(self->hasFocus());
-}
-nlohmann::json QGraphicsItem_SetFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum9, 9);
-  self->setFocus(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_ClearFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  self->clearFocus();
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_FocusProxy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerItem<QGraphicsItem>(self->focusProxy(), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsItem_SetFocusProxy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  self->setFocusProxy(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_FocusItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerItem<QGraphicsItem>(self->focusItem(), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsItem_FocusScopeItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerItem<QGraphicsItem>(self->focusScopeItem(), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsItem_GrabMouse(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  self->grabMouse();
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_UngrabMouse(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  self->ungrabMouse();
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_GrabKeyboard(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  self->grabKeyboard();
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_UngrabKeyboard(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  self->ungrabKeyboard();
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_Pos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsItem_X(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x()));
-}
-nlohmann::json QGraphicsItem_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  self->setX(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_Y(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y()));
-}
-nlohmann::json QGraphicsItem_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "y"));
-  self->setY(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_ScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsItem_SetPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_SetPos2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  self->setPos(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_MoveBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->moveBy(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_EnsureVisible(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readInt<int>(c.arg(1), "xmargin");
-  const auto a2 = readInt<int>(c.arg(2), "ymargin");
-  self->ensureVisible(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_EnsureVisible2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readInt<int>(c.arg(4), "xmargin");
-  const auto a5 = readInt<int>(c.arg(5), "ymargin");
-  self->ensureVisible(a0, a1, a2, a3, a4, a5);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_Matrix(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QMatrix>(self->matrix(), c.table, "gui.QMatrix");
-}
-nlohmann::json QGraphicsItem_SceneMatrix(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QMatrix>(self->sceneMatrix(), c.table, "gui.QMatrix");
-}
-nlohmann::json QGraphicsItem_SetMatrix(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
-  const auto a1 = readBool(c.arg(1), "combine");
-  self->setMatrix(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_ResetMatrix(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  self->resetMatrix();
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_Transform(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QTransform>(self->transform(), c.table, "gui.QTransform");
-}
-nlohmann::json QGraphicsItem_SceneTransform(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QTransform>(self->sceneTransform(), c.table, "gui.QTransform");
-}
-nlohmann::json QGraphicsItem_DeviceTransform(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "viewportTransform");
-  return answerValue<QTransform>(self->deviceTransform(a0), c.table, "gui.QTransform");
-}
-nlohmann::json QGraphicsItem_ItemTransform(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "other");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return answerValue<QTransform>(self->itemTransform(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QGraphicsItem_SetTransform(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  const auto a1 = readBool(c.arg(1), "combine");
-  self->setTransform(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_ResetTransform(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  self->resetTransform();
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_SetRotation(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "angle"));
-  self->setRotation(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_Rotation(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rotation()));
-}
-nlohmann::json QGraphicsItem_SetScale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "scale"));
-  self->setScale(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->scale()));
-}
-nlohmann::json QGraphicsItem_Transformations(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerList(self->transformations(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGraphicsTransform"); });
-}
-nlohmann::json QGraphicsItem_SetTransformations(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readList<QList<QGraphicsTransform *>>(c.arg(0), "transformations", [&](const nlohmann::json& e) { return readObject<QGraphicsTransform>(e, c, "QGraphicsTransform", false, "transformations"); });
-  self->setTransformations(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_TransformOriginPoint(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QPointF>(self->transformOriginPoint(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsItem_SetTransformOriginPoint(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "origin");
-  self->setTransformOriginPoint(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_SetTransformOriginPoint2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "ax"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "ay"));
-  self->setTransformOriginPoint(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_Advance(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "phase");
-  self->advance(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_ZValue(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->zValue()));
-}
-nlohmann::json QGraphicsItem_SetZValue(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "z"));
-  self->setZValue(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_StackBefore(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "sibling");
-  self->stackBefore(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsItem_ChildrenBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QRectF>(self->childrenBoundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsItem_SceneBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QRectF>(self->sceneBoundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsItem_IsClipped(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(self->isClipped());
-}
-nlohmann::json QGraphicsItem_ClipPath(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QPainterPath>(self->clipPath(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsItem_CollidesWithItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "other");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum3, 4);
-  return nlohmann::json(self->collidesWithItem(a0, a1));
-}
-nlohmann::json QGraphicsItem_CollidesWithPath(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum3, 4);
-  return nlohmann::json(self->collidesWithPath(a0, a1));
-}
-nlohmann::json QGraphicsItem_CollidingItems(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum3, 4);
-  return answerList(self->collidingItems(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsItem_IsObscured(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return nlohmann::json(self->isObscured(a0));
-}
-nlohmann::json QGraphicsItem_IsObscured2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return nlohmann::json(self->isObscured(a0, a1, a2, a3));
-}
-nlohmann::json QGraphicsItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsItem_BoundingRegion(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "itemToDeviceTransform");
-  return answerValue<QRegion>(self->boundingRegion(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QGraphicsItem_BoundingRegionGranularity(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->boundingRegionGranularity()));
-}
-nlohmann::json QGraphicsItem_SetBoundingRegionGranularity(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "granularity"));
-  self->setBoundingRegionGranularity(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_Update(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->update(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_Update2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "width"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "height"));
-  self->update(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_Scroll(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  const auto& a2 = readValue<QRectF>(c.arg(2), c, "core.QRectF", "rect");
-  self->scroll(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_MapToItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "point");
-  return answerValue<QPointF>(self->mapToItem(a0, a1), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsItem_MapToParent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QPointF>(self->mapToParent(a0), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsItem_MapToScene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QPointF>(self->mapToScene(a0), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsItem_MapToItem2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QRectF>(c.arg(1), c, "core.QRectF", "rect");
-  return answerValue<QPolygonF>(self->mapToItem(a0, a1), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsItem_MapToParent2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QPolygonF>(self->mapToParent(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsItem_MapToScene2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QPolygonF>(self->mapToScene(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsItem_MapRectToItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QRectF>(c.arg(1), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->mapRectToItem(a0, a1), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsItem_MapRectToParent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->mapRectToParent(a0), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsItem_MapRectToScene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->mapRectToScene(a0), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsItem_MapToItem3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QPolygonF>(c.arg(1), c, "gui.QPolygonF", "polygon");
-  return answerValue<QPolygonF>(self->mapToItem(a0, a1), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsItem_MapToParent3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  return answerValue<QPolygonF>(self->mapToParent(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsItem_MapToScene3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  return answerValue<QPolygonF>(self->mapToScene(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsItem_MapToItem4(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QPainterPath>(c.arg(1), c, "gui.QPainterPath", "path");
-  return answerValue<QPainterPath>(self->mapToItem(a0, a1), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsItem_MapToParent4(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  return answerValue<QPainterPath>(self->mapToParent(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsItem_MapToScene4(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  return answerValue<QPainterPath>(self->mapToScene(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsItem_MapFromItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "point");
-  return answerValue<QPointF>(self->mapFromItem(a0, a1), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsItem_MapFromParent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QPointF>(self->mapFromParent(a0), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsItem_MapFromScene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QPointF>(self->mapFromScene(a0), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsItem_MapFromItem2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QRectF>(c.arg(1), c, "core.QRectF", "rect");
-  return answerValue<QPolygonF>(self->mapFromItem(a0, a1), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsItem_MapFromParent2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QPolygonF>(self->mapFromParent(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsItem_MapFromScene2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QPolygonF>(self->mapFromScene(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsItem_MapRectFromItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QRectF>(c.arg(1), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->mapRectFromItem(a0, a1), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsItem_MapRectFromParent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->mapRectFromParent(a0), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsItem_MapRectFromScene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->mapRectFromScene(a0), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsItem_MapFromItem3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QPolygonF>(c.arg(1), c, "gui.QPolygonF", "polygon");
-  return answerValue<QPolygonF>(self->mapFromItem(a0, a1), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsItem_MapFromParent3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  return answerValue<QPolygonF>(self->mapFromParent(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsItem_MapFromScene3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  return answerValue<QPolygonF>(self->mapFromScene(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsItem_MapFromItem4(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QPainterPath>(c.arg(1), c, "gui.QPainterPath", "path");
-  return answerValue<QPainterPath>(self->mapFromItem(a0, a1), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsItem_MapFromParent4(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  return answerValue<QPainterPath>(self->mapFromParent(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsItem_MapFromScene4(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  return answerValue<QPainterPath>(self->mapFromScene(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsItem_MapToItem5(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
-  return answerValue<QPointF>(self->mapToItem(a0, a1, a2), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsItem_MapToParent5(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return answerValue<QPointF>(self->mapToParent(a0, a1), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsItem_MapToScene5(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return answerValue<QPointF>(self->mapToScene(a0, a1), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsItem_MapToItem6(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "w"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "h"));
-  return answerValue<QPolygonF>(self->mapToItem(a0, a1, a2, a3, a4), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsItem_MapToParent6(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return answerValue<QPolygonF>(self->mapToParent(a0, a1, a2, a3), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsItem_MapToScene6(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return answerValue<QPolygonF>(self->mapToScene(a0, a1, a2, a3), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsItem_MapRectToItem2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "w"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "h"));
-  return answerValue<QRectF>(self->mapRectToItem(a0, a1, a2, a3, a4), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsItem_MapRectToParent2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return answerValue<QRectF>(self->mapRectToParent(a0, a1, a2, a3), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsItem_MapRectToScene2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return answerValue<QRectF>(self->mapRectToScene(a0, a1, a2, a3), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsItem_MapFromItem5(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
-  return answerValue<QPointF>(self->mapFromItem(a0, a1, a2), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsItem_MapFromParent5(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return answerValue<QPointF>(self->mapFromParent(a0, a1), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsItem_MapFromScene5(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return answerValue<QPointF>(self->mapFromScene(a0, a1), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsItem_MapFromItem6(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "w"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "h"));
-  return answerValue<QPolygonF>(self->mapFromItem(a0, a1, a2, a3, a4), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsItem_MapFromParent6(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return answerValue<QPolygonF>(self->mapFromParent(a0, a1, a2, a3), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsItem_MapFromScene6(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return answerValue<QPolygonF>(self->mapFromScene(a0, a1, a2, a3), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsItem_MapRectFromItem2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "w"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "h"));
-  return answerValue<QRectF>(self->mapRectFromItem(a0, a1, a2, a3, a4), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsItem_MapRectFromParent2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return answerValue<QRectF>(self->mapRectFromParent(a0, a1, a2, a3), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsItem_MapRectFromScene2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return answerValue<QRectF>(self->mapRectFromScene(a0, a1, a2, a3), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsItem_IsAncestorOf(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "child");
-  return nlohmann::json(self->isAncestorOf(a0));
-}
-nlohmann::json QGraphicsItem_CommonAncestorItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "other");
-  return answerItem<QGraphicsItem>(self->commonAncestorItem(a0), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsItem_IsUnderMouse(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(self->isUnderMouse());
-}
-nlohmann::json QGraphicsItem_Data(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "key");
-  return answerVariant(self->data(a0), c.table);
-}
-nlohmann::json QGraphicsItem_SetData(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "key");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  self->setData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_InputMethodHints(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerFlags(self->inputMethodHints());
-}
-nlohmann::json QGraphicsItem_SetInputMethodHints(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(0), "hints", 4294909951LL);
-  self->setInputMethodHints(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsItem_InstallSceneEventFilter(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "filterItem");
-  self->installSceneEventFilter(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItem_RemoveSceneEventFilter(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "filterItem");
-  self->removeSceneEventFilter(a0);
-  return nullptr;
-}
-void* as_QGraphicsItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsItem_BoundingRect, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsItem_Contains, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsItem_Shape, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsItem_Type, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsItem_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsItem = {"widgets.QGraphicsItem", kMembers_QGraphicsItem, 182, ReceiverKind::Item};
-
-// ---- QGraphicsRotation
-void* as_QGraphicsRotation(void* receiver) {
-  return static_cast<QGraphicsRotation*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsRotation(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsRotation(a0), c.table, "widgets.QGraphicsRotation");
-}
-nlohmann::json QGraphicsRotation_Origin(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  return answerValue<QVector3D>(self->origin(), c.table, "gui.QVector3D");
-}
-nlohmann::json QGraphicsRotation_SetOrigin(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
-  self->setOrigin(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsRotation_Angle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  return nlohmann::json(static_cast<double>(self->angle()));
-}
-nlohmann::json QGraphicsRotation_SetAngle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  self->setAngle(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsRotation_Axis(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  return answerValue<QVector3D>(self->axis(), c.table, "gui.QVector3D");
-}
-nlohmann::json QGraphicsRotation_SetAxis(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "axis");
-  self->setAxis(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsRotation_SetAxis2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto a0 = readEnum<Qt::Axis>(c.arg(0), "axis", kEnum8, 3);
-  self->setAxis(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsRotation_ConnectOriginChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
+nlohmann::json QFontDialog_ConnectCurrentFontChanged(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsRotation::originChanged, self, [deliver, table, self]() {
+    return QObject::connect(self, &QFontDialog::currentFontChanged, self, [deliver, table, self](QFont s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
     });
   });
 }
-nlohmann::json QGraphicsRotation_ConnectAngleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
+nlohmann::json QFontDialog_ConnectFontSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsRotation::angleChanged, self, [deliver, table, self]() {
+    return QObject::connect(self, &QFontDialog::fontSelected, self, [deliver, table, self](QFont s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
     });
   });
 }
-nlohmann::json QGraphicsRotation_ConnectAxisChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsRotation::axisChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+void* as_QFontDialog_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QFontDialog*>(static_cast<QObject*>(receiver)));
 }
-const GeneratedMember kMembers_QGraphicsRotation[] = {
-    {"Angle", &QGraphicsRotation_Angle, as_QGraphicsRotation, 0},
-    {"Axis", &QGraphicsRotation_Axis, as_QGraphicsRotation, 0},
+const GeneratedMember kMembers_QFontDialog[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAngleChanged", &QGraphicsRotation_ConnectAngleChanged, as_QGraphicsRotation, 1},
-    {"ConnectAxisChanged", &QGraphicsRotation_ConnectAxisChanged, as_QGraphicsRotation, 1},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QFontDialog_to_QPaintDevice, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectCurrentFontChanged", &QFontDialog_ConnectCurrentFontChanged, as_QFontDialog, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectFontSelected", &QFontDialog_ConnectFontSelected, as_QFontDialog, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOriginChanged", &QGraphicsRotation_ConnectOriginChanged, as_QGraphicsRotation, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentFont", &QFontDialog_CurrentFont, as_QFontDialog, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectAngleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectAxisChanged", &disconnectSignal, nullptr, 0},
+    {"Depth", &QPaintDevice_Depth, as_QFontDialog_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFontDialog_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFontDialog_to_QPaintDevice, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentFontChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectFontSelected", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOriginChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QFontDialog_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFontDialog_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFontDialog_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Origin", &QGraphicsRotation_Origin, as_QGraphicsRotation, 0},
+    {"Options", &QFontDialog_Options, as_QFontDialog, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFontDialog_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFontDialog_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFontDialog_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetAngle", &QGraphicsRotation_SetAngle, as_QGraphicsRotation, 1},
-    {"SetAxis", &QGraphicsRotation_SetAxis, as_QGraphicsRotation, 1},
-    {"SetAxis2", &QGraphicsRotation_SetAxis2, as_QGraphicsRotation, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectedFont", &QFontDialog_SelectedFont, as_QFontDialog, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentFont", &QFontDialog_SetCurrentFont, as_QFontDialog, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrigin", &QGraphicsRotation_SetOrigin, as_QGraphicsRotation, 1},
+    {"SetOption", &QFontDialog_SetOption, as_QFontDialog, 2},
+    {"SetOptions", &QFontDialog_SetOptions, as_QFontDialog, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QFontDialog_SetVisible, as_QFontDialog, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QFontDialog_TestOption, as_QFontDialog, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QFontDialog_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QGraphicsRotation = {"widgets.QGraphicsRotation", kMembers_QGraphicsRotation, 30, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFontDialog = {"widgets.QFontDialog", kMembers_QFontDialog, 294, ReceiverKind::Object};
 
-// ---- QGraphicsSceneHelpEvent
-nlohmann::json new_QGraphicsSceneHelpEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum10, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHelpEvent(a0), c.table, "widgets.QGraphicsSceneHelpEvent");
+// ---- QFontInfo
+nlohmann::json new_QFontInfo(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  return answerValue<QFontInfo>(QFontInfo(a0), c.table, "gui.QFontInfo");
 }
-nlohmann::json QGraphicsSceneHelpEvent_ScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+nlohmann::json QFontInfo_Family(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return answerText(self->family());
 }
-nlohmann::json QGraphicsSceneHelpEvent_SetScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setScenePos(a0);
-  return nullptr;
+nlohmann::json QFontInfo_StyleName(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return answerText(self->styleName());
 }
-nlohmann::json QGraphicsSceneHelpEvent_ScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+nlohmann::json QFontInfo_PixelSize(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->pixelSize());
 }
-nlohmann::json QGraphicsSceneHelpEvent_SetScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->setScreenPos(a0);
-  return nullptr;
+nlohmann::json QFontInfo_PointSize(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->pointSize());
 }
-nlohmann::json QGraphicsSceneHelpEvent_DestroyQGraphicsSceneHelpEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-    delete self;
-  });
+nlohmann::json QFontInfo_PointSizeF(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(static_cast<double>(self->pointSizeF()));
 }
-void* as_QGraphicsSceneHelpEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+nlohmann::json QFontInfo_Italic(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->italic());
 }
-void* as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+nlohmann::json QFontInfo_Style(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return answerEnum(self->style());
 }
-void* as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent(void* receiver) {
-  return static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+nlohmann::json QFontInfo_Weight(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->weight());
 }
-const GeneratedMember kMembers_QGraphicsSceneHelpEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneHelpEvent", &QGraphicsSceneHelpEvent_DestroyQGraphicsSceneHelpEvent, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"ScenePos", &QGraphicsSceneHelpEvent_ScenePos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
-    {"ScreenPos", &QGraphicsSceneHelpEvent_ScreenPos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 1},
-    {"SetScenePos", &QGraphicsSceneHelpEvent_SetScenePos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 1},
-    {"SetScreenPos", &QGraphicsSceneHelpEvent_SetScreenPos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneHelpEvent = {"widgets.QGraphicsSceneHelpEvent", kMembers_QGraphicsSceneHelpEvent, 12, ReceiverKind::Item};
-
-// ---- QItemSelectionModel
-void* as_QItemSelectionModel(void* receiver) {
-  return static_cast<QItemSelectionModel*>(static_cast<QObject*>(receiver));
+nlohmann::json QFontInfo_Bold(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->bold());
 }
-nlohmann::json new_QItemSelectionModel(GeneratedCall& c) {
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", true, "model");
-  return answerNewObject(new QItemSelectionModel(a0), c.table, "core.QItemSelectionModel");
+nlohmann::json QFontInfo_Underline(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->underline());
 }
-nlohmann::json new_QItemSelectionModel2(GeneratedCall& c) {
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", false, "parent");
-  return answerNewObject(new QItemSelectionModel(a0, a1), c.table, "core.QItemSelectionModel");
+nlohmann::json QFontInfo_Overline(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->overline());
 }
-nlohmann::json QItemSelectionModel_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerValue<QModelIndex>(self->currentIndex(), c.table, "core.QModelIndex");
+nlohmann::json QFontInfo_StrikeOut(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->strikeOut());
 }
-nlohmann::json QItemSelectionModel_IsSelected(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  return nlohmann::json(self->isSelected(a0));
+nlohmann::json QFontInfo_FixedPitch(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->fixedPitch());
 }
-nlohmann::json QItemSelectionModel_IsRowSelected(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  checkOwner(a1, self->model(), "parent");
-  return nlohmann::json(self->isRowSelected(a0, a1));
+nlohmann::json QFontInfo_StyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return answerEnum(self->styleHint());
 }
-nlohmann::json QItemSelectionModel_IsColumnSelected(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  checkOwner(a1, self->model(), "parent");
-  return nlohmann::json(self->isColumnSelected(a0, a1));
+nlohmann::json QFontInfo_RawMode(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->rawMode());
 }
-nlohmann::json QItemSelectionModel_RowIntersectsSelection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  checkOwner(a1, self->model(), "parent");
-  return nlohmann::json(self->rowIntersectsSelection(a0, a1));
+nlohmann::json QFontInfo_ExactMatch(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->exactMatch());
 }
-nlohmann::json QItemSelectionModel_ColumnIntersectsSelection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  checkOwner(a1, self->model(), "parent");
-  return nlohmann::json(self->columnIntersectsSelection(a0, a1));
-}
-nlohmann::json QItemSelectionModel_HasSelection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return nlohmann::json(self->hasSelection());
-}
-nlohmann::json QItemSelectionModel_SelectedIndexes(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerList(self->selectedIndexes(), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
-}
-nlohmann::json QItemSelectionModel_SelectedRows(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerList(self->selectedRows(a0), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
-}
-nlohmann::json QItemSelectionModel_SelectedColumns(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return answerList(self->selectedColumns(a0), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
-}
-nlohmann::json QItemSelectionModel_Selection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerValue<QItemSelection>(self->selection(), c.table, "core.QItemSelection");
-}
-nlohmann::json QItemSelectionModel_Model(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QItemSelectionModel_Model2(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QItemSelectionModel_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setModel(a0);
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
-  self->setCurrentIndex(a0, a1);
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_Select(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
-  self->select(a0, a1);
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_Select2(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto& a0 = readValue<QItemSelection>(c.arg(0), c, "core.QItemSelection", "selection");
-  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
-  self->select(a0, a1);
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_ClearSelection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  self->clearSelection();
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_ClearCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  self->clearCurrentIndex();
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_ConnectSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::selectionChanged, self, [deliver, table, self](QItemSelection s0, QItemSelection s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QItemSelection>(s0, t, "core.QItemSelection"), answerValue<QItemSelection>(s1, t, "core.QItemSelection")}); });
-    });
-  });
-}
-nlohmann::json QItemSelectionModel_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::currentChanged, self, [deliver, table, self](QModelIndex s0, QModelIndex s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
-    });
-  });
-}
-nlohmann::json QItemSelectionModel_ConnectCurrentRowChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::currentRowChanged, self, [deliver, table, self](QModelIndex s0, QModelIndex s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
-    });
-  });
-}
-nlohmann::json QItemSelectionModel_ConnectCurrentColumnChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::currentColumnChanged, self, [deliver, table, self](QModelIndex s0, QModelIndex s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
-    });
-  });
-}
-nlohmann::json QItemSelectionModel_ConnectModelChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::modelChanged, self, [deliver, table, self](QAbstractItemModel* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QAbstractItemModel")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QItemSelectionModel[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Clear", &QItemSelectionModel_Clear, as_QItemSelectionModel, 0},
-    {"ClearCurrentIndex", &QItemSelectionModel_ClearCurrentIndex, as_QItemSelectionModel, 0},
-    {"ClearSelection", &QItemSelectionModel_ClearSelection, as_QItemSelectionModel, 0},
-    {"ColumnIntersectsSelection", &QItemSelectionModel_ColumnIntersectsSelection, as_QItemSelectionModel, 2},
-    {"ConnectCurrentChanged", &QItemSelectionModel_ConnectCurrentChanged, as_QItemSelectionModel, 1},
-    {"ConnectCurrentColumnChanged", &QItemSelectionModel_ConnectCurrentColumnChanged, as_QItemSelectionModel, 1},
-    {"ConnectCurrentRowChanged", &QItemSelectionModel_ConnectCurrentRowChanged, as_QItemSelectionModel, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectModelChanged", &QItemSelectionModel_ConnectModelChanged, as_QItemSelectionModel, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSelectionChanged", &QItemSelectionModel_ConnectSelectionChanged, as_QItemSelectionModel, 1},
-    {"CurrentIndex", &QItemSelectionModel_CurrentIndex, as_QItemSelectionModel, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentColumnChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentRowChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectModelChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
-    {"HasSelection", &QItemSelectionModel_HasSelection, as_QItemSelectionModel, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsColumnSelected", &QItemSelectionModel_IsColumnSelected, as_QItemSelectionModel, 2},
-    {"IsRowSelected", &QItemSelectionModel_IsRowSelected, as_QItemSelectionModel, 2},
-    {"IsSelected", &QItemSelectionModel_IsSelected, as_QItemSelectionModel, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Model", &QItemSelectionModel_Model, as_QItemSelectionModel, 0},
-    {"Model2", &QItemSelectionModel_Model2, as_QItemSelectionModel, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Reset", &QItemSelectionModel_Reset, as_QItemSelectionModel, 0},
-    {"RowIntersectsSelection", &QItemSelectionModel_RowIntersectsSelection, as_QItemSelectionModel, 2},
-    {"Select", &QItemSelectionModel_Select, as_QItemSelectionModel, 2},
-    {"Select2", &QItemSelectionModel_Select2, as_QItemSelectionModel, 2},
-    {"SelectedColumns", &QItemSelectionModel_SelectedColumns, as_QItemSelectionModel, 1},
-    {"SelectedIndexes", &QItemSelectionModel_SelectedIndexes, as_QItemSelectionModel, 0},
-    {"SelectedRows", &QItemSelectionModel_SelectedRows, as_QItemSelectionModel, 1},
-    {"Selection", &QItemSelectionModel_Selection, as_QItemSelectionModel, 0},
-    {"SetCurrentIndex", &QItemSelectionModel_SetCurrentIndex, as_QItemSelectionModel, 2},
-    {"SetModel", &QItemSelectionModel_SetModel, as_QItemSelectionModel, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QItemSelectionModel = {"core.QItemSelectionModel", kMembers_QItemSelectionModel, 48, ReceiverKind::Object};
-
-// ---- QKeySequence
-nlohmann::json new_QKeySequence(GeneratedCall& c) {
-  return answerValue<QKeySequence>(QKeySequence(), c.table, "gui.QKeySequence");
-}
-nlohmann::json new_QKeySequence2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "key");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum11, 2);
-  return answerValue<QKeySequence>(QKeySequence(a0, a1), c.table, "gui.QKeySequence");
-}
-nlohmann::json new_QKeySequence3(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "k1");
-  const auto a1 = readInt<int>(c.arg(1), "k2");
-  const auto a2 = readInt<int>(c.arg(2), "k3");
-  const auto a3 = readInt<int>(c.arg(3), "k4");
-  return answerValue<QKeySequence>(QKeySequence(a0, a1, a2, a3), c.table, "gui.QKeySequence");
-}
-nlohmann::json new_QKeySequence5(GeneratedCall& c) {
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum12, 71);
-  return answerValue<QKeySequence>(QKeySequence(a0), c.table, "gui.QKeySequence");
-}
-nlohmann::json QKeySequence_Count(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QKeySequence_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QKeySequence_ToString(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  const auto a0 = readEnum<QKeySequence::SequenceFormat>(c.arg(0), "format", kEnum11, 2);
-  return answerText(self->toString(a0));
-}
-nlohmann::json static_QKeySequence_FromString(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum11, 2);
-  return answerValue<QKeySequence>(QKeySequence::fromString(a0, a1), c.table, "gui.QKeySequence");
-}
-nlohmann::json static_QKeySequence_ListFromString(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum11, 2);
-  return answerList(QKeySequence::listFromString(a0, a1), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
-}
-nlohmann::json static_QKeySequence_ListToString(GeneratedCall& c) {
-  const auto a0 = readList<QList<QKeySequence>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readValue<QKeySequence>(e, c, "gui.QKeySequence", "list"); });
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum11, 2);
-  return answerText(QKeySequence::listToString(a0, a1));
-}
-nlohmann::json QKeySequence_Matches(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "seq");
-  return answerEnum(self->matches(a0));
-}
-nlohmann::json static_QKeySequence_Mnemonic(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  return answerValue<QKeySequence>(QKeySequence::mnemonic(a0), c.table, "gui.QKeySequence");
-}
-nlohmann::json static_QKeySequence_KeyBindings(GeneratedCall& c) {
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum12, 71);
-  return answerList(QKeySequence::keyBindings(a0), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
-}
-nlohmann::json QKeySequence_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json QKeySequence_DestroyQKeySequence(GeneratedCall& c) {
+nlohmann::json QFontInfo_DestroyQFontInfo(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QKeySequence[] = {
-    {"Count", &QKeySequence_Count, nullptr, 0},
-    {"DestroyQKeySequence", &QKeySequence_DestroyQKeySequence, nullptr, 0},
-    {"IsDetached", &QKeySequence_IsDetached, nullptr, 0},
-    {"IsEmpty", &QKeySequence_IsEmpty, nullptr, 0},
-    {"Matches", &QKeySequence_Matches, nullptr, 1},
-    {"ToString", &QKeySequence_ToString, nullptr, 1},
+const GeneratedMember kMembers_QFontInfo[] = {
+    {"Bold", &QFontInfo_Bold, nullptr, 0},
+    {"DestroyQFontInfo", &QFontInfo_DestroyQFontInfo, nullptr, 0},
+    {"ExactMatch", &QFontInfo_ExactMatch, nullptr, 0},
+    {"Family", &QFontInfo_Family, nullptr, 0},
+    {"FixedPitch", &QFontInfo_FixedPitch, nullptr, 0},
+    {"Italic", &QFontInfo_Italic, nullptr, 0},
+    {"Overline", &QFontInfo_Overline, nullptr, 0},
+    {"PixelSize", &QFontInfo_PixelSize, nullptr, 0},
+    {"PointSize", &QFontInfo_PointSize, nullptr, 0},
+    {"PointSizeF", &QFontInfo_PointSizeF, nullptr, 0},
+    {"RawMode", &QFontInfo_RawMode, nullptr, 0},
+    {"StrikeOut", &QFontInfo_StrikeOut, nullptr, 0},
+    {"Style", &QFontInfo_Style, nullptr, 0},
+    {"StyleHint", &QFontInfo_StyleHint, nullptr, 0},
+    {"StyleName", &QFontInfo_StyleName, nullptr, 0},
+    {"Underline", &QFontInfo_Underline, nullptr, 0},
+    {"Weight", &QFontInfo_Weight, nullptr, 0},
 };
-extern const GeneratedClass kClass_QKeySequence = {"gui.QKeySequence", kMembers_QKeySequence, 6, ReceiverKind::Value};
+extern const GeneratedClass kClass_QFontInfo = {"gui.QFontInfo", kMembers_QFontInfo, 17, ReceiverKind::Value};
 
-// ---- QLayout
-void* as_QLayout(void* receiver) {
-  return static_cast<QLayout*>(static_cast<QObject*>(receiver));
+// ---- QFontMetrics
+nlohmann::json new_QFontMetrics(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  return answerValue<QFontMetrics>(QFontMetrics(a0), c.table, "gui.QFontMetrics");
 }
-nlohmann::json QLayout_Margin(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->margin());
+nlohmann::json QFontMetrics_Ascent(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->ascent());
 }
-nlohmann::json QLayout_SetMargin(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setMargin(a0);
+nlohmann::json QFontMetrics_CapHeight(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->capHeight());
+}
+nlohmann::json QFontMetrics_Descent(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->descent());
+}
+nlohmann::json QFontMetrics_Height(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->height());
+}
+nlohmann::json QFontMetrics_Leading(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->leading());
+}
+nlohmann::json QFontMetrics_LineSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->lineSpacing());
+}
+nlohmann::json QFontMetrics_MinLeftBearing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->minLeftBearing());
+}
+nlohmann::json QFontMetrics_MinRightBearing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->minRightBearing());
+}
+nlohmann::json QFontMetrics_MaxWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->maxWidth());
+}
+nlohmann::json QFontMetrics_XHeight(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->xHeight());
+}
+nlohmann::json QFontMetrics_AverageCharWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->averageCharWidth());
+}
+nlohmann::json QFontMetrics_InFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->inFont(a0));
+}
+nlohmann::json QFontMetrics_InFontUcs4(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "ucs4");
+  return nlohmann::json(self->inFontUcs4(a0));
+}
+nlohmann::json QFontMetrics_LeftBearing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->leftBearing(a0));
+}
+nlohmann::json QFontMetrics_RightBearing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->rightBearing(a0));
+}
+nlohmann::json QFontMetrics_Width(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "len");
+  checkMeasuredText(a0, "text");
+  return nlohmann::json(self->width(a0, a1));
+}
+nlohmann::json QFontMetrics_Width2(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "len");
+  const auto a2 = readInt<int>(c.arg(2), "flags");
+  checkMeasuredText(a0, "text");
+  return nlohmann::json(self->width(a0, a1, a2));
+}
+nlohmann::json QFontMetrics_Width3(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->width(a0));
+}
+nlohmann::json QFontMetrics_HorizontalAdvance(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "len");
+  return nlohmann::json(self->horizontalAdvance(a0, a1));
+}
+nlohmann::json QFontMetrics_HorizontalAdvance2(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->horizontalAdvance(a0));
+}
+nlohmann::json QFontMetrics_CharWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "str");
+  const auto a1 = readInt<int>(c.arg(1), "pos");
+  return nlohmann::json(self->charWidth(a0, a1));
+}
+nlohmann::json QFontMetrics_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return answerValue<QRect>(self->boundingRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QFontMetrics_BoundingRect2(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerValue<QRect>(self->boundingRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QFontMetrics_BoundingRect3(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a1 = readInt<int>(c.arg(1), "flags");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readInt<int>(c.arg(3), "tabstops");
+  const auto a4 = readAbsent<int *>(c.arg(4), "tabarray");
+  return answerValue<QRect>(self->boundingRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
+}
+nlohmann::json QFontMetrics_BoundingRect4(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  const auto a4 = readInt<int>(c.arg(4), "flags");
+  const auto a5 = readText(c.arg(5), "text");
+  const auto a6 = readInt<int>(c.arg(6), "tabstops");
+  const auto a7 = readAbsent<int *>(c.arg(7), "tabarray");
+  return answerValue<QRect>(self->boundingRect(a0, a1, a2, a3, a4, a5, a6, a7), c.table, "core.QRect");
+}
+nlohmann::json QFontMetrics_Size(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "flags");
+  const auto a1 = readText(c.arg(1), "str");
+  const auto a2 = readInt<int>(c.arg(2), "tabstops");
+  const auto a3 = readAbsent<int *>(c.arg(3), "tabarray");
+  return answerValue<QSize>(self->size(a0, a1, a2, a3), c.table, "core.QSize");
+}
+nlohmann::json QFontMetrics_TightBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerValue<QRect>(self->tightBoundingRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QFontMetrics_ElidedText(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readEnum<Qt::TextElideMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
+  const auto a2 = readInt<int>(c.arg(2), "width");
+  const auto a3 = readInt<int>(c.arg(3), "flags");
+  return answerText(self->elidedText(a0, a1, a2, a3));
+}
+nlohmann::json QFontMetrics_UnderlinePos(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->underlinePos());
+}
+nlohmann::json QFontMetrics_OverlinePos(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->overlinePos());
+}
+nlohmann::json QFontMetrics_StrikeOutPos(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->strikeOutPos());
+}
+nlohmann::json QFontMetrics_LineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->lineWidth());
+}
+nlohmann::json QFontMetrics_FontDpi(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(static_cast<double>(self->fontDpi()));
+}
+nlohmann::json QFontMetrics_DestroyQFontMetrics(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QFontMetrics[] = {
+    {"Ascent", &QFontMetrics_Ascent, nullptr, 0},
+    {"AverageCharWidth", &QFontMetrics_AverageCharWidth, nullptr, 0},
+    {"BoundingRect", &QFontMetrics_BoundingRect, nullptr, 1},
+    {"BoundingRect2", &QFontMetrics_BoundingRect2, nullptr, 1},
+    {"BoundingRect3", &QFontMetrics_BoundingRect3, nullptr, 5},
+    {"BoundingRect4", &QFontMetrics_BoundingRect4, nullptr, 8},
+    {"CapHeight", &QFontMetrics_CapHeight, nullptr, 0},
+    {"CharWidth", &QFontMetrics_CharWidth, nullptr, 2},
+    {"Descent", &QFontMetrics_Descent, nullptr, 0},
+    {"DestroyQFontMetrics", &QFontMetrics_DestroyQFontMetrics, nullptr, 0},
+    {"ElidedText", &QFontMetrics_ElidedText, nullptr, 4},
+    {"FontDpi", &QFontMetrics_FontDpi, nullptr, 0},
+    {"Height", &QFontMetrics_Height, nullptr, 0},
+    {"HorizontalAdvance", &QFontMetrics_HorizontalAdvance, nullptr, 2},
+    {"HorizontalAdvance2", &QFontMetrics_HorizontalAdvance2, nullptr, 1},
+    {"InFont", &QFontMetrics_InFont, nullptr, 1},
+    {"InFontUcs4", &QFontMetrics_InFontUcs4, nullptr, 1},
+    {"Leading", &QFontMetrics_Leading, nullptr, 0},
+    {"LeftBearing", &QFontMetrics_LeftBearing, nullptr, 1},
+    {"LineSpacing", &QFontMetrics_LineSpacing, nullptr, 0},
+    {"LineWidth", &QFontMetrics_LineWidth, nullptr, 0},
+    {"MaxWidth", &QFontMetrics_MaxWidth, nullptr, 0},
+    {"MinLeftBearing", &QFontMetrics_MinLeftBearing, nullptr, 0},
+    {"MinRightBearing", &QFontMetrics_MinRightBearing, nullptr, 0},
+    {"OverlinePos", &QFontMetrics_OverlinePos, nullptr, 0},
+    {"RightBearing", &QFontMetrics_RightBearing, nullptr, 1},
+    {"Size", &QFontMetrics_Size, nullptr, 4},
+    {"StrikeOutPos", &QFontMetrics_StrikeOutPos, nullptr, 0},
+    {"TightBoundingRect", &QFontMetrics_TightBoundingRect, nullptr, 1},
+    {"UnderlinePos", &QFontMetrics_UnderlinePos, nullptr, 0},
+    {"Width", &QFontMetrics_Width, nullptr, 2},
+    {"Width2", &QFontMetrics_Width2, nullptr, 3},
+    {"Width3", &QFontMetrics_Width3, nullptr, 1},
+    {"XHeight", &QFontMetrics_XHeight, nullptr, 0},
+};
+extern const GeneratedClass kClass_QFontMetrics = {"gui.QFontMetrics", kMembers_QFontMetrics, 34, ReceiverKind::Value};
+
+// ---- QFormLayout
+void* as_QFormLayout(void* receiver) {
+  return static_cast<QFormLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QFormLayout(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QFormLayout(a0), c.table, "widgets.QFormLayout");
+}
+nlohmann::json QFormLayout_SetFieldGrowthPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readEnum<QFormLayout::FieldGrowthPolicy>(c.arg(0), "policy", kEnum_59a8ea94, 3);
+  self->setFieldGrowthPolicy(a0);
   return nullptr;
 }
-nlohmann::json QLayout_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
+nlohmann::json QFormLayout_FieldGrowthPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerEnum(self->fieldGrowthPolicy());
+}
+nlohmann::json QFormLayout_SetRowWrapPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readEnum<QFormLayout::RowWrapPolicy>(c.arg(0), "policy", kEnum_59a8ea94, 3);
+  self->setRowWrapPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_RowWrapPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerEnum(self->rowWrapPolicy());
+}
+nlohmann::json QFormLayout_SetLabelAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  self->setLabelAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_LabelAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerFlags(self->labelAlignment());
+}
+nlohmann::json QFormLayout_SetFormAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  self->setFormAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_FormAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerFlags(self->formAlignment());
+}
+nlohmann::json QFormLayout_SetHorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setHorizontalSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_HorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->horizontalSpacing());
+}
+nlohmann::json QFormLayout_SetVerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setVerticalSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_VerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->verticalSpacing());
+}
+nlohmann::json QFormLayout_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
   return nlohmann::json(self->spacing());
 }
-nlohmann::json QLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
+nlohmann::json QFormLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
   self->setSpacing(a0);
   return nullptr;
 }
-nlohmann::json QLayout_SetContentsMargins(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  const auto a1 = readInt<int>(c.arg(1), "top");
-  const auto a2 = readInt<int>(c.arg(2), "right");
-  const auto a3 = readInt<int>(c.arg(3), "bottom");
-  self->setContentsMargins(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QLayout_SetContentsMargins2(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  self->setContentsMargins(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_ContentsRect(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QRect>(self->contentsRect(), c.table, "core.QRect");
-}
-nlohmann::json QLayout_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  auto result = self->setAlignment(a0, a1);
+nlohmann::json QFormLayout_AddRow(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "label");
+  refuseAncestor(a0, self, "label");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "field");
+  refuseAncestor(a1, self, "field");
+  self->addRow(a0, a1);
   followLayoutWidget(self, a0);
-  return nlohmann::json(result);
-}
-nlohmann::json QLayout_SetAlignment2(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "l");
-  refuseAncestor(a0, self, "l");
-  refuseLayoutHoldingAncestor(a0, self, "l");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  return nlohmann::json(self->setAlignment(a0, a1));
-}
-nlohmann::json QLayout_SetSizeConstraint(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readEnum<QLayout::SizeConstraint>(c.arg(0), "a0", kEnum13, 6);
-  self->setSizeConstraint(a0);
+  followLayoutWidget(self, a1);
   return nullptr;
 }
-nlohmann::json QLayout_SizeConstraint(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerEnum(self->sizeConstraint());
-}
-nlohmann::json QLayout_SetMenuBar(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->setMenuBar(a0);
+nlohmann::json QFormLayout_AddRow2(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "label");
+  refuseAncestor(a0, self, "label");
+  const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "field");
+  refuseAncestor(a1, self, "field");
+  refuseLayoutHoldingAncestor(a1, self, "field");
+  self->addRow(a0, a1);
   followLayoutWidget(self, a0);
   return nullptr;
 }
-nlohmann::json QLayout_MenuBar(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuBar())), c.table, "widgets.QWidget");
-}
-nlohmann::json QLayout_ParentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  self->invalidate();
+nlohmann::json QFormLayout_AddRow3(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "labelText", TextBound::RichText);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "field");
+  refuseAncestor(a1, self, "field");
+  self->addRow(a0, a1);
+  followLayoutWidget(self, a1);
   return nullptr;
 }
-nlohmann::json QLayout_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QLayout_Activate(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->activate());
-}
-nlohmann::json QLayout_Update(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  self->update();
+nlohmann::json QFormLayout_AddRow4(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "labelText", TextBound::RichText);
+  const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "field");
+  refuseAncestor(a1, self, "field");
+  refuseLayoutHoldingAncestor(a1, self, "field");
+  self->addRow(a0, a1);
   return nullptr;
 }
-nlohmann::json QLayout_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->addWidget(a0);
+nlohmann::json QFormLayout_AddRow5(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->addRow(a0);
   followLayoutWidget(self, a0);
   return nullptr;
 }
-nlohmann::json QLayout_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
-  refuseHeldLayoutItem(a0, c.table, "a0");
+nlohmann::json QFormLayout_AddRow6(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "layout");
+  refuseAncestor(a0, self, "layout");
+  refuseLayoutHoldingAncestor(a0, self, "layout");
+  self->addRow(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_InsertRow(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "label");
+  refuseAncestor(a1, self, "label");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "field");
+  refuseAncestor(a2, self, "field");
+  self->insertRow(a0, a1, a2);
+  followLayoutWidget(self, a1);
+  followLayoutWidget(self, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_InsertRow2(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "label");
+  refuseAncestor(a1, self, "label");
+  const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "field");
+  refuseAncestor(a2, self, "field");
+  refuseLayoutHoldingAncestor(a2, self, "field");
+  self->insertRow(a0, a1, a2);
+  followLayoutWidget(self, a1);
+  return nullptr;
+}
+nlohmann::json QFormLayout_InsertRow3(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readBoundedText(c.arg(1), "labelText", TextBound::RichText);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "field");
+  refuseAncestor(a2, self, "field");
+  self->insertRow(a0, a1, a2);
+  followLayoutWidget(self, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_InsertRow4(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readBoundedText(c.arg(1), "labelText", TextBound::RichText);
+  const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "field");
+  refuseAncestor(a2, self, "field");
+  refuseLayoutHoldingAncestor(a2, self, "field");
+  self->insertRow(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_InsertRow5(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  self->insertRow(a0, a1);
+  followLayoutWidget(self, a1);
+  return nullptr;
+}
+nlohmann::json QFormLayout_InsertRow6(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "layout");
+  refuseAncestor(a1, self, "layout");
+  refuseLayoutHoldingAncestor(a1, self, "layout");
+  self->insertRow(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFormLayout_RemoveRow(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->removeRow(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_RemoveRow2(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->removeRow(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_RemoveRow3(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "layout");
+  refuseAncestor(a0, self, "layout");
+  refuseLayoutHoldingAncestor(a0, self, "layout");
+  self->removeRow(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_SetItem(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum_59a8ea94, 3);
+  const auto a2 = readItem<QLayoutItem, QLayoutItem>(c.arg(2), c, false, "item");
+  refuseHeldLayoutItem(a2, c.table, "item");
+  checkAtMost(a0, kMaxLayoutLines, "row");
+  self->setItem(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum_59a8ea94, 3);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
+  refuseAncestor(a2, self, "widget");
+  checkAtMost(a0, kMaxLayoutLines, "row");
+  self->setWidget(a0, a1, a2);
+  followLayoutWidget(self, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_SetLayout(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum_59a8ea94, 3);
+  const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "layout");
+  refuseAncestor(a2, self, "layout");
+  refuseLayoutHoldingAncestor(a2, self, "layout");
+  checkAtMost(a0, kMaxLayoutLines, "row");
+  self->setLayout(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum_59a8ea94, 3);
+  return answerItem<QLayoutItem>(self->itemAt(a0, a1), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QFormLayout_LabelForField(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "field");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->labelForField(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QFormLayout_LabelForField2(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "field");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->labelForField(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QFormLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "item");
+  refuseHeldLayoutItem(a0, c.table, "item");
   self->addItem(a0);
   return nullptr;
 }
-nlohmann::json QLayout_RemoveWidget(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->removeWidget(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_RemoveItem(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
-  self->removeItem(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QLayout_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
+nlohmann::json QFormLayout_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
   return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
 }
-nlohmann::json QLayout_TakeAt(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
+nlohmann::json QFormLayout_TakeAt(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
   return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
 }
-nlohmann::json QLayout_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QLayout_IndexOf2(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QLayout_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QLayout_ControlTypes(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerFlags(self->controlTypes());
-}
-nlohmann::json QLayout_ReplaceWidget(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "from");
-  refuseAncestor(a0, self, "from");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "to");
-  refuseAncestor(a1, self, "to");
-  const auto a2 = readFlags<QFlags<Qt::FindChildOption>>(c.arg(2), "options", 1LL);
-  return answerItem<QLayoutItem>(self->replaceWidget(a0, a1, a2), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QLayout_TotalHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  return nlohmann::json(self->totalHeightForWidth(a0));
-}
-nlohmann::json QLayout_TotalMinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->totalMinimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_TotalMaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->totalMaximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_TotalSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->totalSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_Layout(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->layout())), c.table, "widgets.QLayout");
-}
-nlohmann::json QLayout_SetEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setEnabled(a0);
+nlohmann::json QFormLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  self->setGeometry(a0);
   return nullptr;
 }
-nlohmann::json QLayout_IsEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->isEnabled());
+nlohmann::json QFormLayout_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
 }
-nlohmann::json static_QLayout_ClosestAcceptableSize(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "s");
-  return answerValue<QSize>(QLayout::closestAcceptableSize(a0, a1), c.table, "core.QSize");
+nlohmann::json QFormLayout_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-void* as_QLayout_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QLayout*>(static_cast<QObject*>(receiver)));
+nlohmann::json QFormLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
 }
-const GeneratedMember kMembers_QLayout[] = {
+nlohmann::json QFormLayout_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QFormLayout_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QFormLayout_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QFormLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QFormLayout_RowCount(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->rowCount());
+}
+void* as_QFormLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QFormLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QFormLayout[] = {
     {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddItem", &QLayout_AddItem, as_QLayout, 1},
+    {"AddItem", &QFormLayout_AddItem, as_QFormLayout, 1},
+    {"AddRow", &QFormLayout_AddRow, as_QFormLayout, 2},
+    {"AddRow2", &QFormLayout_AddRow2, as_QFormLayout, 2},
+    {"AddRow3", &QFormLayout_AddRow3, as_QFormLayout, 2},
+    {"AddRow4", &QFormLayout_AddRow4, as_QFormLayout, 2},
+    {"AddRow5", &QFormLayout_AddRow5, as_QFormLayout, 1},
+    {"AddRow6", &QFormLayout_AddRow6, as_QFormLayout, 1},
     {"AddWidget", &QLayout_AddWidget, as_QLayout, 1},
-    {"Alignment", &QLayoutItem_Alignment, as_QLayout_to_QLayoutItem, 0},
+    {"Alignment", &QLayoutItem_Alignment, as_QFormLayout_to_QLayoutItem, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
     {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
     {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QLayout_Count, as_QLayout, 0},
+    {"Count", &QFormLayout_Count, as_QFormLayout, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QLayout_ExpandingDirections, as_QLayout, 0},
+    {"ExpandingDirections", &QFormLayout_ExpandingDirections, as_QFormLayout, 0},
+    {"FieldGrowthPolicy", &QFormLayout_FieldGrowthPolicy, as_QFormLayout, 0},
+    {"FormAlignment", &QFormLayout_FormAlignment, as_QFormLayout, 0},
     {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QLayout_to_QLayoutItem, 0},
-    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QLayout_to_QLayoutItem, 1},
+    {"HasHeightForWidth", &QFormLayout_HasHeightForWidth, as_QFormLayout, 0},
+    {"HeightForWidth", &QFormLayout_HeightForWidth, as_QFormLayout, 1},
+    {"HorizontalSpacing", &QFormLayout_HorizontalSpacing, as_QFormLayout, 0},
     {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
     {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InsertRow", &QFormLayout_InsertRow, as_QFormLayout, 3},
+    {"InsertRow2", &QFormLayout_InsertRow2, as_QFormLayout, 3},
+    {"InsertRow3", &QFormLayout_InsertRow3, as_QFormLayout, 3},
+    {"InsertRow4", &QFormLayout_InsertRow4, as_QFormLayout, 3},
+    {"InsertRow5", &QFormLayout_InsertRow5, as_QFormLayout, 2},
+    {"InsertRow6", &QFormLayout_InsertRow6, as_QFormLayout, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QLayout_Invalidate, as_QLayout, 0},
+    {"Invalidate", &QFormLayout_Invalidate, as_QFormLayout, 0},
     {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
     {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QLayout_ItemAt, as_QLayout, 1},
+    {"ItemAt", &QFormLayout_ItemAt, as_QFormLayout, 2},
+    {"ItemAt2", &QFormLayout_ItemAt2, as_QFormLayout, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LabelAlignment", &QFormLayout_LabelAlignment, as_QFormLayout, 0},
+    {"LabelForField", &QFormLayout_LabelForField, as_QFormLayout, 1},
+    {"LabelForField2", &QFormLayout_LabelForField2, as_QFormLayout, 1},
     {"Layout", &QLayout_Layout, as_QLayout, 0},
     {"Margin", &QLayout_Margin, as_QLayout, 0},
     {"MaximumSize", &QLayout_MaximumSize, as_QLayout, 0},
     {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QLayout_to_QLayoutItem, 1},
-    {"MinimumSize", &QLayout_MinimumSize, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QFormLayout_to_QLayoutItem, 1},
+    {"MinimumSize", &QFormLayout_MinimumSize, as_QFormLayout, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
     {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveRow", &QFormLayout_RemoveRow, as_QFormLayout, 1},
+    {"RemoveRow2", &QFormLayout_RemoveRow2, as_QFormLayout, 1},
+    {"RemoveRow3", &QFormLayout_RemoveRow3, as_QFormLayout, 1},
     {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
     {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"RowCount", &QFormLayout_RowCount, as_QFormLayout, 0},
+    {"RowWrapPolicy", &QFormLayout_RowWrapPolicy, as_QFormLayout, 0},
     {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
     {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
     {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
     {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
     {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QLayout_SetGeometry, as_QLayout, 1},
+    {"SetFieldGrowthPolicy", &QFormLayout_SetFieldGrowthPolicy, as_QFormLayout, 1},
+    {"SetFormAlignment", &QFormLayout_SetFormAlignment, as_QFormLayout, 1},
+    {"SetGeometry", &QFormLayout_SetGeometry, as_QFormLayout, 1},
+    {"SetHorizontalSpacing", &QFormLayout_SetHorizontalSpacing, as_QFormLayout, 1},
+    {"SetItem", &QFormLayout_SetItem, as_QFormLayout, 3},
+    {"SetLabelAlignment", &QFormLayout_SetLabelAlignment, as_QFormLayout, 1},
+    {"SetLayout", &QFormLayout_SetLayout, as_QFormLayout, 3},
     {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
     {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetRowWrapPolicy", &QFormLayout_SetRowWrapPolicy, as_QFormLayout, 1},
     {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QLayout_SetSpacing, as_QLayout, 1},
+    {"SetSpacing", &QFormLayout_SetSpacing, as_QFormLayout, 1},
+    {"SetVerticalSpacing", &QFormLayout_SetVerticalSpacing, as_QFormLayout, 1},
+    {"SetWidget", &QFormLayout_SetWidget, as_QFormLayout, 3},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QLayoutItem_SizeHint, as_QLayout_to_QLayoutItem, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QLayout_to_QLayoutItem, 0},
-    {"Spacing", &QLayout_Spacing, as_QLayout, 0},
+    {"SizeHint", &QFormLayout_SizeHint, as_QFormLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QFormLayout_to_QLayoutItem, 0},
+    {"Spacing", &QFormLayout_Spacing, as_QFormLayout, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TakeAt", &QLayout_TakeAt, as_QLayout, 1},
+    {"TakeAt", &QFormLayout_TakeAt, as_QFormLayout, 1},
     {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
     {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
     {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
     {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
     {"Update", &QLayout_Update, as_QLayout, 0},
-    {"Widget", &QLayoutItem_Widget, as_QLayout_to_QLayoutItem, 0},
+    {"VerticalSpacing", &QFormLayout_VerticalSpacing, as_QFormLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QFormLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QLayout = {"widgets.QLayout", kMembers_QLayout, 65, ReceiverKind::Object};
-
-// ---- QLayoutItem
-nlohmann::json QLayoutItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLayoutItem_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayoutItem_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayoutItem_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QLayoutItem_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QLayoutItem_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QLayoutItem_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QLayoutItem_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QLayoutItem_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QLayoutItem_MinimumHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->minimumHeightForWidth(a0));
-}
-nlohmann::json QLayoutItem_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QLayoutItem_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QLayoutItem_Layout(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->layout())), c.table, "widgets.QLayout");
-}
-nlohmann::json QLayoutItem_SpacerItem(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerItem<QLayoutItem>(self->spacerItem(), c.table, "widgets.QSpacerItem");
-}
-nlohmann::json QLayoutItem_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QLayoutItem_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QLayoutItem_ControlTypes(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerFlags(self->controlTypes());
-}
-void* as_QLayoutItem_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QLayoutItem*>(receiver));
-}
-const GeneratedMember kMembers_QLayoutItem[] = {
-    {"Alignment", &QLayoutItem_Alignment, as_QLayoutItem_to_QLayoutItem, 0},
-    {"ControlTypes", &QLayoutItem_ControlTypes, as_QLayoutItem_to_QLayoutItem, 0},
-    {"ExpandingDirections", &QLayoutItem_ExpandingDirections, as_QLayoutItem_to_QLayoutItem, 0},
-    {"Geometry", &QLayoutItem_Geometry, as_QLayoutItem_to_QLayoutItem, 0},
-    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QLayoutItem_to_QLayoutItem, 0},
-    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
-    {"Invalidate", &QLayoutItem_Invalidate, as_QLayoutItem_to_QLayoutItem, 0},
-    {"IsEmpty", &QLayoutItem_IsEmpty, as_QLayoutItem_to_QLayoutItem, 0},
-    {"Layout", &QLayoutItem_Layout, as_QLayoutItem_to_QLayoutItem, 0},
-    {"MaximumSize", &QLayoutItem_MaximumSize, as_QLayoutItem_to_QLayoutItem, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
-    {"MinimumSize", &QLayoutItem_MinimumSize, as_QLayoutItem_to_QLayoutItem, 0},
-    {"SetAlignment", &QLayoutItem_SetAlignment, as_QLayoutItem_to_QLayoutItem, 1},
-    {"SetGeometry", &QLayoutItem_SetGeometry, as_QLayoutItem_to_QLayoutItem, 1},
-    {"SizeHint", &QLayoutItem_SizeHint, as_QLayoutItem_to_QLayoutItem, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QLayoutItem_to_QLayoutItem, 0},
-    {"Widget", &QLayoutItem_Widget, as_QLayoutItem_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QLayoutItem = {"widgets.QLayoutItem", kMembers_QLayoutItem, 17, ReceiverKind::Item};
-
-// ---- QMatrix
-nlohmann::json new_QMatrix(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum1, 1);
-  return answerValue<QMatrix>(QMatrix(a0), c.table, "gui.QMatrix");
-}
-nlohmann::json new_QMatrix2(GeneratedCall& c) {
-  return answerValue<QMatrix>(QMatrix(), c.table, "gui.QMatrix");
-}
-nlohmann::json new_QMatrix3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m21"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m22"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
-  return answerValue<QMatrix>(QMatrix(a0, a1, a2, a3, a4, a5), c.table, "gui.QMatrix");
-}
-nlohmann::json QMatrix_SetMatrix(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m21"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m22"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
-  self->setMatrix(a0, a1, a2, a3, a4, a5);
-  return nullptr;
-}
-nlohmann::json QMatrix_M11(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m11()));
-}
-nlohmann::json QMatrix_M12(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m12()));
-}
-nlohmann::json QMatrix_M21(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m21()));
-}
-nlohmann::json QMatrix_M22(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m22()));
-}
-nlohmann::json QMatrix_Dx(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dx()));
-}
-nlohmann::json QMatrix_Dy(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dy()));
-}
-nlohmann::json QMatrix_MapRect(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  return answerValue<QRect>(self->mapRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QMatrix_MapRect2(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "a0");
-  return answerValue<QRectF>(self->mapRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QMatrix_Map3(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QPoint>(self->map(a0), c.table, "core.QPoint");
-}
-nlohmann::json QMatrix_Map4(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return answerValue<QPointF>(self->map(a0), c.table, "core.QPointF");
-}
-nlohmann::json QMatrix_Map5(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "l");
-  return answerValue<QLine>(self->map(a0), c.table, "core.QLine");
-}
-nlohmann::json QMatrix_Map6(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return answerValue<QLineF>(self->map(a0), c.table, "core.QLineF");
-}
-nlohmann::json QMatrix_Map7(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "a");
-  return answerValue<QPolygonF>(self->map(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QMatrix_Map8(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
-  return answerValue<QPolygon>(self->map(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QMatrix_Map9(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  return answerValue<QRegion>(self->map(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QMatrix_Map10(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
-  return answerValue<QPainterPath>(self->map(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QMatrix_MapToPolygon(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return answerValue<QPolygon>(self->mapToPolygon(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QMatrix_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QMatrix_IsIdentity(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(self->isIdentity());
-}
-nlohmann::json QMatrix_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QMatrix>(self->translate(a0, a1), c.table, "gui.QMatrix");
-}
-nlohmann::json QMatrix_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sy"));
-  return answerValue<QMatrix>(self->scale(a0, a1), c.table, "gui.QMatrix");
-}
-nlohmann::json QMatrix_Shear(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sh"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sv"));
-  return answerValue<QMatrix>(self->shear(a0, a1), c.table, "gui.QMatrix");
-}
-nlohmann::json QMatrix_Rotate(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
-  return answerValue<QMatrix>(self->rotate(a0), c.table, "gui.QMatrix");
-}
-nlohmann::json QMatrix_IsInvertible(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(self->isInvertible());
-}
-nlohmann::json QMatrix_Determinant(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->determinant()));
-}
-nlohmann::json QMatrix_Inverted(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto a0 = readAbsent<bool *>(c.arg(0), "invertible");
-  return answerValue<QMatrix>(self->inverted(a0), c.table, "gui.QMatrix");
-}
-nlohmann::json QMatrix_DestroyQMatrix(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QMatrix[] = {
-    {"DestroyQMatrix", &QMatrix_DestroyQMatrix, nullptr, 0},
-    {"Determinant", &QMatrix_Determinant, nullptr, 0},
-    {"Dx", &QMatrix_Dx, nullptr, 0},
-    {"Dy", &QMatrix_Dy, nullptr, 0},
-    {"Inverted", &QMatrix_Inverted, nullptr, 1},
-    {"IsIdentity", &QMatrix_IsIdentity, nullptr, 0},
-    {"IsInvertible", &QMatrix_IsInvertible, nullptr, 0},
-    {"M11", &QMatrix_M11, nullptr, 0},
-    {"M12", &QMatrix_M12, nullptr, 0},
-    {"M21", &QMatrix_M21, nullptr, 0},
-    {"M22", &QMatrix_M22, nullptr, 0},
-    {"Map10", &QMatrix_Map10, nullptr, 1},
-    {"Map3", &QMatrix_Map3, nullptr, 1},
-    {"Map4", &QMatrix_Map4, nullptr, 1},
-    {"Map5", &QMatrix_Map5, nullptr, 1},
-    {"Map6", &QMatrix_Map6, nullptr, 1},
-    {"Map7", &QMatrix_Map7, nullptr, 1},
-    {"Map8", &QMatrix_Map8, nullptr, 1},
-    {"Map9", &QMatrix_Map9, nullptr, 1},
-    {"MapRect", &QMatrix_MapRect, nullptr, 1},
-    {"MapRect2", &QMatrix_MapRect2, nullptr, 1},
-    {"MapToPolygon", &QMatrix_MapToPolygon, nullptr, 1},
-    {"Reset", &QMatrix_Reset, nullptr, 0},
-    {"Rotate", &QMatrix_Rotate, nullptr, 1},
-    {"Scale", &QMatrix_Scale, nullptr, 2},
-    {"SetMatrix", &QMatrix_SetMatrix, nullptr, 6},
-    {"Shear", &QMatrix_Shear, nullptr, 2},
-    {"Translate", &QMatrix_Translate, nullptr, 2},
-};
-extern const GeneratedClass kClass_QMatrix = {"gui.QMatrix", kMembers_QMatrix, 28, ReceiverKind::Value};
-
-// ---- QPainter
-extern const GeneratedClass kClass_QPainter = {"gui.QPainter", nullptr, 0, ReceiverKind::Object};
-
-// ---- QPoint
-nlohmann::json new_QPoint(GeneratedCall& c) {
-  return answerValue<QPoint>(QPoint(), c.table, "core.QPoint");
-}
-nlohmann::json new_QPoint2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "xpos");
-  const auto a1 = readInt<int>(c.arg(1), "ypos");
-  return answerValue<QPoint>(QPoint(a0, a1), c.table, "core.QPoint");
-}
-nlohmann::json QPoint_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QPoint_X(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->x());
-}
-nlohmann::json QPoint_Y(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->y());
-}
-nlohmann::json QPoint_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  self->setX(a0);
-  return nullptr;
-}
-nlohmann::json QPoint_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "y");
-  self->setY(a0);
-  return nullptr;
-}
-nlohmann::json QPoint_ManhattanLength(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->manhattanLength());
-}
-nlohmann::json QPoint_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return answerValue<QPoint>(self->transposed(), c.table, "core.QPoint");
-}
-nlohmann::json QPoint_Rx(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->rx());
-}
-nlohmann::json QPoint_Ry(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->ry());
-}
-nlohmann::json static_QPoint_DotProduct(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p1");
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "p2");
-  return nlohmann::json(QPoint::dotProduct(a0, a1));
-}
-nlohmann::json QPoint_DestroyQPoint(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPoint[] = {
-    {"DestroyQPoint", &QPoint_DestroyQPoint, nullptr, 0},
-    {"IsNull", &QPoint_IsNull, nullptr, 0},
-    {"ManhattanLength", &QPoint_ManhattanLength, nullptr, 0},
-    {"Rx", &QPoint_Rx, nullptr, 0},
-    {"Ry", &QPoint_Ry, nullptr, 0},
-    {"SetX", &QPoint_SetX, nullptr, 1},
-    {"SetY", &QPoint_SetY, nullptr, 1},
-    {"Transposed", &QPoint_Transposed, nullptr, 0},
-    {"X", &QPoint_X, nullptr, 0},
-    {"Y", &QPoint_Y, nullptr, 0},
-};
-extern const GeneratedClass kClass_QPoint = {"core.QPoint", kMembers_QPoint, 10, ReceiverKind::Value};
-
-// ---- QPolygon
-nlohmann::json new_QPolygon(GeneratedCall& c) {
-  return answerValue<QPolygon>(QPolygon(), c.table, "gui.QPolygon");
-}
-nlohmann::json new_QPolygon2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  checkCount(a0, kMaxElements, "size");
-  return answerValue<QPolygon>(QPolygon(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json new_QPolygon3(GeneratedCall& c) {
-  const auto a0 = readList<QVector<QPoint>>(c.arg(0), "v", [&](const nlohmann::json& e) { return readValue<QPoint>(e, c, "core.QPoint", "v"); });
-  return answerValue<QPolygon>(QPolygon(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json new_QPolygon5(GeneratedCall& c) {
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readBool(c.arg(1), "closed");
-  return answerValue<QPolygon>(QPolygon(a0, a1), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPolygon_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "offset");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QPolygon_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  return answerValue<QPolygon>(self->translated(a0, a1), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "offset");
-  return answerValue<QPolygon>(self->translated(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  return answerValue<QRect>(self->boundingRect(), c.table, "core.QRect");
-}
-nlohmann::json QPolygon_Point2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "i");
-  checkIndex(a0, self->size(), "i");
-  return answerValue<QPoint>(self->point(a0), c.table, "core.QPoint");
-}
-nlohmann::json QPolygon_SetPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "x");
-  const auto a2 = readInt<int>(c.arg(2), "y");
-  checkIndex(a0, self->size(), "index");
-  self->setPoint(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QPolygon_SetPoint2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "p");
-  checkIndex(a0, self->size(), "index");
-  self->setPoint(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPolygon_PutPoints3(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "nPoints");
-  const auto& a2 = readValue<QPolygon>(c.arg(2), c, "gui.QPolygon", "from");
-  const auto a3 = readInt<int>(c.arg(3), "fromIndex");
-  checkCount(a0, kMaxElements, "index");
-  checkCount(a3, a2.size(), "fromIndex");
-  checkCount(a1, a2.size() - a3, "nPoints");
-  self->putPoints(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QPolygon_ContainsPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum11, 2);
-  return nlohmann::json(self->containsPoint(a0, a1));
-}
-nlohmann::json QPolygon_United(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  checkClippedPolygons(*self, a0, "r");
-  return answerValue<QPolygon>(self->united(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  checkClippedPolygons(*self, a0, "r");
-  return answerValue<QPolygon>(self->intersected(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Subtracted(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  checkClippedPolygons(*self, a0, "r");
-  return answerValue<QPolygon>(self->subtracted(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  checkClippedPolygons(*self, a0, "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QPolygon_DestroyQPolygon(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPolygon[] = {
-    {"BoundingRect", &QPolygon_BoundingRect, nullptr, 0},
-    {"ContainsPoint", &QPolygon_ContainsPoint, nullptr, 2},
-    {"DestroyQPolygon", &QPolygon_DestroyQPolygon, nullptr, 0},
-    {"Intersected", &QPolygon_Intersected, nullptr, 1},
-    {"Intersects", &QPolygon_Intersects, nullptr, 1},
-    {"Point2", &QPolygon_Point2, nullptr, 1},
-    {"PutPoints3", &QPolygon_PutPoints3, nullptr, 4},
-    {"SetPoint", &QPolygon_SetPoint, nullptr, 3},
-    {"SetPoint2", &QPolygon_SetPoint2, nullptr, 2},
-    {"Subtracted", &QPolygon_Subtracted, nullptr, 1},
-    {"Translate", &QPolygon_Translate, nullptr, 2},
-    {"Translate2", &QPolygon_Translate2, nullptr, 1},
-    {"Translated", &QPolygon_Translated, nullptr, 2},
-    {"Translated2", &QPolygon_Translated2, nullptr, 1},
-    {"United", &QPolygon_United, nullptr, 1},
-};
-extern const GeneratedClass kClass_QPolygon = {"gui.QPolygon", kMembers_QPolygon, 15, ReceiverKind::Value};
-
-// ---- QProgressBar
-void* as_QProgressBar(void* receiver) {
-  return static_cast<QProgressBar*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QProgressBar(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QProgressBar(a0), c.table, "widgets.QProgressBar");
-}
-nlohmann::json QProgressBar_Minimum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return nlohmann::json(self->minimum());
-}
-nlohmann::json QProgressBar_Maximum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return nlohmann::json(self->maximum());
-}
-nlohmann::json QProgressBar_Value(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return nlohmann::json(self->value());
-}
-nlohmann::json QProgressBar_Text(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QProgressBar_SetTextVisible(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setTextVisible(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_IsTextVisible(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return nlohmann::json(self->isTextVisible());
-}
-nlohmann::json QProgressBar_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QProgressBar_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QProgressBar_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QProgressBar_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QProgressBar_SetInvertedAppearance(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "invert");
-  self->setInvertedAppearance(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_InvertedAppearance(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return nlohmann::json(self->invertedAppearance());
-}
-nlohmann::json QProgressBar_SetTextDirection(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readEnum<QProgressBar::Direction>(c.arg(0), "textDirection", kEnum11, 2);
-  self->setTextDirection(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_TextDirection(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerEnum(self->textDirection());
-}
-nlohmann::json QProgressBar_SetFormat(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readText(c.arg(0), "format");
-  self->setFormat(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_ResetFormat(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  self->resetFormat();
-  return nullptr;
-}
-nlohmann::json QProgressBar_Format(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerText(self->format());
-}
-nlohmann::json QProgressBar_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QProgressBar_SetRange(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "minimum");
-  const auto a1 = readInt<int>(c.arg(1), "maximum");
-  self->setRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QProgressBar_SetMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "minimum");
-  self->setMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_SetMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "maximum");
-  self->setMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_SetValue(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "value");
-  self->setValue(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum4, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_ConnectValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QProgressBar::valueChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-void* as_QProgressBar_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QProgressBar*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QProgressBar[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QProgressBar_Alignment, as_QProgressBar, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QProgressBar_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectValueChanged", &QProgressBar_ConnectValueChanged, as_QProgressBar, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QProgressBar_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QProgressBar_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QProgressBar_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"Format", &QProgressBar_Format, as_QProgressBar, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QProgressBar_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvertedAppearance", &QProgressBar_InvertedAppearance, as_QProgressBar, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTextVisible", &QProgressBar_IsTextVisible, as_QProgressBar, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QProgressBar_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QProgressBar_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QProgressBar_Maximum, as_QProgressBar, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QProgressBar_Minimum, as_QProgressBar, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QProgressBar_MinimumSizeHint, as_QProgressBar, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QProgressBar_Orientation, as_QProgressBar, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QProgressBar_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QProgressBar_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QProgressBar_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QProgressBar_Reset, as_QProgressBar, 0},
-    {"ResetFormat", &QProgressBar_ResetFormat, as_QProgressBar, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QProgressBar_SetAlignment, as_QProgressBar, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFormat", &QProgressBar_SetFormat, as_QProgressBar, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInvertedAppearance", &QProgressBar_SetInvertedAppearance, as_QProgressBar, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QProgressBar_SetMaximum, as_QProgressBar, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QProgressBar_SetMinimum, as_QProgressBar, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QProgressBar_SetOrientation, as_QProgressBar, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QProgressBar_SetRange, as_QProgressBar, 2},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextDirection", &QProgressBar_SetTextDirection, as_QProgressBar, 1},
-    {"SetTextVisible", &QProgressBar_SetTextVisible, as_QProgressBar, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QProgressBar_SetValue, as_QProgressBar, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QProgressBar_SizeHint, as_QProgressBar, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QProgressBar_Text, as_QProgressBar, 0},
-    {"TextDirection", &QProgressBar_TextDirection, as_QProgressBar, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QProgressBar_Value, as_QProgressBar, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QProgressBar_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QProgressBar = {"widgets.QProgressBar", kMembers_QProgressBar, 289, ReceiverKind::Object};
-
-// ---- QRegularExpression
-nlohmann::json QRegularExpression_PatternOptions(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return answerFlags(self->patternOptions());
-}
-nlohmann::json QRegularExpression_SetPatternOptions(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto a0 = readFlags<QFlags<QRegularExpression::PatternOption>>(c.arg(0), "options", 511LL);
-  self->setPatternOptions(a0);
-  return nullptr;
-}
-nlohmann::json new_QRegularExpression(GeneratedCall& c) {
-  return answerValue<QRegularExpression>(QRegularExpression(), c.table, "core.QRegularExpression");
-}
-nlohmann::json new_QRegularExpression2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "pattern");
-  const auto a1 = readFlags<QFlags<QRegularExpression::PatternOption>>(c.arg(1), "options", 511LL);
-  return answerValue<QRegularExpression>(QRegularExpression(a0, a1), c.table, "core.QRegularExpression");
-}
-nlohmann::json QRegularExpression_Pattern(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return answerText(self->pattern());
-}
-nlohmann::json QRegularExpression_SetPattern(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto a0 = readText(c.arg(0), "pattern");
-  self->setPattern(a0);
-  return nullptr;
-}
-nlohmann::json QRegularExpression_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QRegularExpression_PatternErrorOffset(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return nlohmann::json(self->patternErrorOffset());
-}
-nlohmann::json QRegularExpression_ErrorString(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return answerText(self->errorString());
-}
-nlohmann::json QRegularExpression_CaptureCount(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return nlohmann::json(self->captureCount());
-}
-nlohmann::json QRegularExpression_NamedCaptureGroups(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return answerTextList(self->namedCaptureGroups());
-}
-nlohmann::json QRegularExpression_Match(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto a0 = readText(c.arg(0), "subject");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum3, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
-}
-nlohmann::json QRegularExpression_Match2(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "subjectRef");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum3, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
-}
-nlohmann::json QRegularExpression_Match3(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "subject");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum3, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
-}
-nlohmann::json QRegularExpression_GlobalMatch(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto a0 = readText(c.arg(0), "subject");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum3, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
-}
-nlohmann::json QRegularExpression_GlobalMatch2(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "subjectRef");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum3, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
-}
-nlohmann::json QRegularExpression_GlobalMatch3(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "subject");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum3, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
-}
-nlohmann::json QRegularExpression_Optimize(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  self->optimize();
-  return nullptr;
-}
-nlohmann::json static_QRegularExpression_Escape(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  return answerText(QRegularExpression::escape(a0));
-}
-nlohmann::json static_QRegularExpression_WildcardToRegularExpression(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  return answerText(QRegularExpression::wildcardToRegularExpression(a0));
-}
-nlohmann::json static_QRegularExpression_AnchoredPattern(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "expression");
-  return answerText(QRegularExpression::anchoredPattern(a0));
-}
-nlohmann::json static_QRegularExpression_Escape2(GeneratedCall& c) {
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "str");
-  return answerText(QRegularExpression::escape(a0));
-}
-nlohmann::json static_QRegularExpression_WildcardToRegularExpression2(GeneratedCall& c) {
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "str");
-  return answerText(QRegularExpression::wildcardToRegularExpression(a0));
-}
-nlohmann::json static_QRegularExpression_AnchoredPattern2(GeneratedCall& c) {
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "expression");
-  return answerText(QRegularExpression::anchoredPattern(a0));
-}
-nlohmann::json QRegularExpression_DestroyQRegularExpression(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QRegularExpression[] = {
-    {"CaptureCount", &QRegularExpression_CaptureCount, nullptr, 0},
-    {"DestroyQRegularExpression", &QRegularExpression_DestroyQRegularExpression, nullptr, 0},
-    {"ErrorString", &QRegularExpression_ErrorString, nullptr, 0},
-    {"GlobalMatch", &QRegularExpression_GlobalMatch, nullptr, 4},
-    {"GlobalMatch2", &QRegularExpression_GlobalMatch2, nullptr, 4},
-    {"GlobalMatch3", &QRegularExpression_GlobalMatch3, nullptr, 4},
-    {"IsValid", &QRegularExpression_IsValid, nullptr, 0},
-    {"Match", &QRegularExpression_Match, nullptr, 4},
-    {"Match2", &QRegularExpression_Match2, nullptr, 4},
-    {"Match3", &QRegularExpression_Match3, nullptr, 4},
-    {"NamedCaptureGroups", &QRegularExpression_NamedCaptureGroups, nullptr, 0},
-    {"Optimize", &QRegularExpression_Optimize, nullptr, 0},
-    {"Pattern", &QRegularExpression_Pattern, nullptr, 0},
-    {"PatternErrorOffset", &QRegularExpression_PatternErrorOffset, nullptr, 0},
-    {"PatternOptions", &QRegularExpression_PatternOptions, nullptr, 0},
-    {"SetPattern", &QRegularExpression_SetPattern, nullptr, 1},
-    {"SetPatternOptions", &QRegularExpression_SetPatternOptions, nullptr, 1},
-};
-extern const GeneratedClass kClass_QRegularExpression = {"core.QRegularExpression", kMembers_QRegularExpression, 17, ReceiverKind::Value};
-
-// ---- QSize
-nlohmann::json new_QSize(GeneratedCall& c) {
-  return answerValue<QSize>(QSize(), c.table, "core.QSize");
-}
-nlohmann::json new_QSize2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  return answerValue<QSize>(QSize(a0, a1), c.table, "core.QSize");
-}
-nlohmann::json QSize_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QSize_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QSize_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QSize_Width(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->width());
-}
-nlohmann::json QSize_Height(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->height());
-}
-nlohmann::json QSize_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  self->setWidth(a0);
-  return nullptr;
-}
-nlohmann::json QSize_SetHeight(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  self->setHeight(a0);
-  return nullptr;
-}
-nlohmann::json QSize_Transpose(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  self->transpose();
-  return nullptr;
-}
-nlohmann::json QSize_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return answerValue<QSize>(self->transposed(), c.table, "core.QSize");
-}
-nlohmann::json QSize_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum8, 3);
-  self->scale(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QSize_Scale2(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum8, 3);
-  self->scale(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSize_Scaled(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum8, 3);
-  return answerValue<QSize>(self->scaled(a0, a1, a2), c.table, "core.QSize");
-}
-nlohmann::json QSize_Scaled2(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum8, 3);
-  return answerValue<QSize>(self->scaled(a0, a1), c.table, "core.QSize");
-}
-nlohmann::json QSize_ExpandedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  return answerValue<QSize>(self->expandedTo(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_BoundedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  return answerValue<QSize>(self->boundedTo(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_GrownBy(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "m");
-  return answerValue<QSize>(self->grownBy(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_ShrunkBy(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "m");
-  return answerValue<QSize>(self->shrunkBy(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_Rwidth(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->rwidth());
-}
-nlohmann::json QSize_Rheight(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->rheight());
-}
-nlohmann::json QSize_DestroyQSize(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QSize[] = {
-    {"BoundedTo", &QSize_BoundedTo, nullptr, 1},
-    {"DestroyQSize", &QSize_DestroyQSize, nullptr, 0},
-    {"ExpandedTo", &QSize_ExpandedTo, nullptr, 1},
-    {"GrownBy", &QSize_GrownBy, nullptr, 1},
-    {"Height", &QSize_Height, nullptr, 0},
-    {"IsEmpty", &QSize_IsEmpty, nullptr, 0},
-    {"IsNull", &QSize_IsNull, nullptr, 0},
-    {"IsValid", &QSize_IsValid, nullptr, 0},
-    {"Rheight", &QSize_Rheight, nullptr, 0},
-    {"Rwidth", &QSize_Rwidth, nullptr, 0},
-    {"Scale", &QSize_Scale, nullptr, 3},
-    {"Scale2", &QSize_Scale2, nullptr, 2},
-    {"Scaled", &QSize_Scaled, nullptr, 3},
-    {"Scaled2", &QSize_Scaled2, nullptr, 2},
-    {"SetHeight", &QSize_SetHeight, nullptr, 1},
-    {"SetWidth", &QSize_SetWidth, nullptr, 1},
-    {"ShrunkBy", &QSize_ShrunkBy, nullptr, 1},
-    {"Transpose", &QSize_Transpose, nullptr, 0},
-    {"Transposed", &QSize_Transposed, nullptr, 0},
-    {"Width", &QSize_Width, nullptr, 0},
-};
-extern const GeneratedClass kClass_QSize = {"core.QSize", kMembers_QSize, 20, ReceiverKind::Value};
-
-// ---- QSlider
-void* as_QSlider(void* receiver) {
-  return static_cast<QSlider*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSlider(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QSlider(a0), c.table, "widgets.QSlider");
-}
-nlohmann::json new_QSlider2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum4, 2);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QSlider(a0, a1), c.table, "widgets.QSlider");
-}
-nlohmann::json QSlider_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QSlider_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QSlider_SetTickPosition(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  const auto a0 = readEnum<QSlider::TickPosition>(c.arg(0), "position", kEnum3, 4);
-  self->setTickPosition(a0);
-  return nullptr;
-}
-nlohmann::json QSlider_TickPosition(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  return answerEnum(self->tickPosition());
-}
-nlohmann::json QSlider_SetTickInterval(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "ti");
-  self->setTickInterval(a0);
-  return nullptr;
-}
-nlohmann::json QSlider_TickInterval(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  return nlohmann::json(self->tickInterval());
-}
-void* as_QSlider_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QSlider*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QSlider[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QSlider_to_QPaintDevice, 0},
-    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
-    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
-    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
-    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
-    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QSlider_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSlider_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSlider_to_QPaintDevice, 0},
-    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QSlider_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
-    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSlider_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSlider_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QSlider_MinimumSizeHint, as_QSlider, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSlider_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSlider_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSlider_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
-    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
-    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
-    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTickInterval", &QSlider_SetTickInterval, as_QSlider, 1},
-    {"SetTickPosition", &QSlider_SetTickPosition, as_QSlider, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QSlider_SizeHint, as_QSlider, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TickInterval", &QSlider_TickInterval, as_QSlider, 0},
-    {"TickPosition", &QSlider_TickPosition, as_QSlider, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QSlider_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QSlider = {"widgets.QSlider", kMembers_QSlider, 305, ReceiverKind::Object};
-
-// ---- QSplitterHandle
-void* as_QSplitterHandle(void* receiver) {
-  return static_cast<QSplitterHandle*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSplitterHandle(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum4, 2);
-  const auto a1 = readObject<QSplitter>(c.arg(1), c, "QSplitter", false, "parent");
-  return answerNewObject(new QSplitterHandle(a0, a1), c.table, "widgets.QSplitterHandle");
-}
-nlohmann::json QSplitterHandle_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum4, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QSplitterHandle_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QSplitterHandle_OpaqueResize(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return nlohmann::json(self->opaqueResize());
-}
-nlohmann::json QSplitterHandle_Splitter(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->splitter())), c.table, "widgets.QSplitter");
-}
-nlohmann::json QSplitterHandle_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-void* as_QSplitterHandle_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QSplitterHandle*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QSplitterHandle[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QSplitterHandle_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QSplitterHandle_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSplitterHandle_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSplitterHandle_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QSplitterHandle_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSplitterHandle_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSplitterHandle_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpaqueResize", &QSplitterHandle_OpaqueResize, as_QSplitterHandle, 0},
-    {"Orientation", &QSplitterHandle_Orientation, as_QSplitterHandle, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSplitterHandle_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSplitterHandle_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSplitterHandle_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QSplitterHandle_SetOrientation, as_QSplitterHandle, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QSplitterHandle_SizeHint, as_QSplitterHandle, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"Splitter", &QSplitterHandle_Splitter, as_QSplitterHandle, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QSplitterHandle_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QSplitterHandle = {"widgets.QSplitterHandle", kMembers_QSplitterHandle, 269, ReceiverKind::Object};
-
-// ---- QStyleHints
-void* as_QStyleHints(void* receiver) {
-  return static_cast<QStyleHints*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QStyleHints_SetMouseDoubleClickInterval(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "mouseDoubleClickInterval");
-  self->setMouseDoubleClickInterval(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_MouseDoubleClickInterval(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->mouseDoubleClickInterval());
-}
-nlohmann::json QStyleHints_MouseDoubleClickDistance(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->mouseDoubleClickDistance());
-}
-nlohmann::json QStyleHints_TouchDoubleTapDistance(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->touchDoubleTapDistance());
-}
-nlohmann::json QStyleHints_SetMousePressAndHoldInterval(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "mousePressAndHoldInterval");
-  self->setMousePressAndHoldInterval(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_MousePressAndHoldInterval(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->mousePressAndHoldInterval());
-}
-nlohmann::json QStyleHints_SetStartDragDistance(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "startDragDistance");
-  self->setStartDragDistance(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_StartDragDistance(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->startDragDistance());
-}
-nlohmann::json QStyleHints_SetStartDragTime(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "startDragTime");
-  self->setStartDragTime(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_StartDragTime(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->startDragTime());
-}
-nlohmann::json QStyleHints_StartDragVelocity(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->startDragVelocity());
-}
-nlohmann::json QStyleHints_SetKeyboardInputInterval(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "keyboardInputInterval");
-  self->setKeyboardInputInterval(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_KeyboardInputInterval(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->keyboardInputInterval());
-}
-nlohmann::json QStyleHints_KeyboardAutoRepeatRate(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->keyboardAutoRepeatRate());
-}
-nlohmann::json QStyleHints_SetCursorFlashTime(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "cursorFlashTime");
-  self->setCursorFlashTime(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_CursorFlashTime(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->cursorFlashTime());
-}
-nlohmann::json QStyleHints_ShowIsFullScreen(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->showIsFullScreen());
-}
-nlohmann::json QStyleHints_ShowIsMaximized(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->showIsMaximized());
-}
-nlohmann::json QStyleHints_ShowShortcutsInContextMenus(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->showShortcutsInContextMenus());
-}
-nlohmann::json QStyleHints_SetShowShortcutsInContextMenus(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readBool(c.arg(0), "showShortcutsInContextMenus");
-  self->setShowShortcutsInContextMenus(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_PasswordMaskDelay(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->passwordMaskDelay());
-}
-nlohmann::json QStyleHints_PasswordMaskCharacter(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return answerValue<QChar>(self->passwordMaskCharacter(), c.table, "core.QChar");
-}
-nlohmann::json QStyleHints_FontSmoothingGamma(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(static_cast<double>(self->fontSmoothingGamma()));
-}
-nlohmann::json QStyleHints_UseRtlExtensions(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->useRtlExtensions());
-}
-nlohmann::json QStyleHints_SetFocusOnTouchRelease(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->setFocusOnTouchRelease());
-}
-nlohmann::json QStyleHints_TabFocusBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return answerEnum(self->tabFocusBehavior());
-}
-nlohmann::json QStyleHints_SetTabFocusBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readEnum<Qt::TabFocusBehavior>(c.arg(0), "tabFocusBehavior", kEnum14, 4);
-  self->setTabFocusBehavior(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_SingleClickActivation(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->singleClickActivation());
-}
-nlohmann::json QStyleHints_UseHoverEffects(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->useHoverEffects());
-}
-nlohmann::json QStyleHints_SetUseHoverEffects(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readBool(c.arg(0), "useHoverEffects");
-  self->setUseHoverEffects(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_WheelScrollLines(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->wheelScrollLines());
-}
-nlohmann::json QStyleHints_SetWheelScrollLines(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "scrollLines");
-  self->setWheelScrollLines(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_SetMouseQuickSelectionThreshold(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "threshold");
-  self->setMouseQuickSelectionThreshold(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_MouseQuickSelectionThreshold(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->mouseQuickSelectionThreshold());
-}
-nlohmann::json QStyleHints_ConnectCursorFlashTimeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::cursorFlashTimeChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectKeyboardInputIntervalChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::keyboardInputIntervalChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectMouseDoubleClickIntervalChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::mouseDoubleClickIntervalChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectMousePressAndHoldIntervalChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::mousePressAndHoldIntervalChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectStartDragDistanceChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::startDragDistanceChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectStartDragTimeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::startDragTimeChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectTabFocusBehaviorChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::tabFocusBehaviorChanged, self, [deliver, table, self](Qt::TabFocusBehavior s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectUseHoverEffectsChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::useHoverEffectsChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectShowShortcutsInContextMenusChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::showShortcutsInContextMenusChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectWheelScrollLinesChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::wheelScrollLinesChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectMouseQuickSelectionThresholdChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::mouseQuickSelectionThresholdChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QStyleHints[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectCursorFlashTimeChanged", &QStyleHints_ConnectCursorFlashTimeChanged, as_QStyleHints, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectKeyboardInputIntervalChanged", &QStyleHints_ConnectKeyboardInputIntervalChanged, as_QStyleHints, 1},
-    {"ConnectMouseDoubleClickIntervalChanged", &QStyleHints_ConnectMouseDoubleClickIntervalChanged, as_QStyleHints, 1},
-    {"ConnectMousePressAndHoldIntervalChanged", &QStyleHints_ConnectMousePressAndHoldIntervalChanged, as_QStyleHints, 1},
-    {"ConnectMouseQuickSelectionThresholdChanged", &QStyleHints_ConnectMouseQuickSelectionThresholdChanged, as_QStyleHints, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectShowShortcutsInContextMenusChanged", &QStyleHints_ConnectShowShortcutsInContextMenusChanged, as_QStyleHints, 1},
-    {"ConnectStartDragDistanceChanged", &QStyleHints_ConnectStartDragDistanceChanged, as_QStyleHints, 1},
-    {"ConnectStartDragTimeChanged", &QStyleHints_ConnectStartDragTimeChanged, as_QStyleHints, 1},
-    {"ConnectTabFocusBehaviorChanged", &QStyleHints_ConnectTabFocusBehaviorChanged, as_QStyleHints, 1},
-    {"ConnectUseHoverEffectsChanged", &QStyleHints_ConnectUseHoverEffectsChanged, as_QStyleHints, 1},
-    {"ConnectWheelScrollLinesChanged", &QStyleHints_ConnectWheelScrollLinesChanged, as_QStyleHints, 1},
-    {"CursorFlashTime", &QStyleHints_CursorFlashTime, as_QStyleHints, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectCursorFlashTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectKeyboardInputIntervalChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectMouseDoubleClickIntervalChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectMousePressAndHoldIntervalChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectMouseQuickSelectionThresholdChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectShowShortcutsInContextMenusChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectStartDragDistanceChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectStartDragTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabFocusBehaviorChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUseHoverEffectsChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWheelScrollLinesChanged", &disconnectSignal, nullptr, 0},
-    {"FontSmoothingGamma", &QStyleHints_FontSmoothingGamma, as_QStyleHints, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardAutoRepeatRate", &QStyleHints_KeyboardAutoRepeatRate, as_QStyleHints, 0},
-    {"KeyboardInputInterval", &QStyleHints_KeyboardInputInterval, as_QStyleHints, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MouseDoubleClickDistance", &QStyleHints_MouseDoubleClickDistance, as_QStyleHints, 0},
-    {"MouseDoubleClickInterval", &QStyleHints_MouseDoubleClickInterval, as_QStyleHints, 0},
-    {"MousePressAndHoldInterval", &QStyleHints_MousePressAndHoldInterval, as_QStyleHints, 0},
-    {"MouseQuickSelectionThreshold", &QStyleHints_MouseQuickSelectionThreshold, as_QStyleHints, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PasswordMaskCharacter", &QStyleHints_PasswordMaskCharacter, as_QStyleHints, 0},
-    {"PasswordMaskDelay", &QStyleHints_PasswordMaskDelay, as_QStyleHints, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetCursorFlashTime", &QStyleHints_SetCursorFlashTime, as_QStyleHints, 1},
-    {"SetFocusOnTouchRelease", &QStyleHints_SetFocusOnTouchRelease, as_QStyleHints, 0},
-    {"SetKeyboardInputInterval", &QStyleHints_SetKeyboardInputInterval, as_QStyleHints, 1},
-    {"SetMouseDoubleClickInterval", &QStyleHints_SetMouseDoubleClickInterval, as_QStyleHints, 1},
-    {"SetMousePressAndHoldInterval", &QStyleHints_SetMousePressAndHoldInterval, as_QStyleHints, 1},
-    {"SetMouseQuickSelectionThreshold", &QStyleHints_SetMouseQuickSelectionThreshold, as_QStyleHints, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetShowShortcutsInContextMenus", &QStyleHints_SetShowShortcutsInContextMenus, as_QStyleHints, 1},
-    {"SetStartDragDistance", &QStyleHints_SetStartDragDistance, as_QStyleHints, 1},
-    {"SetStartDragTime", &QStyleHints_SetStartDragTime, as_QStyleHints, 1},
-    {"SetTabFocusBehavior", &QStyleHints_SetTabFocusBehavior, as_QStyleHints, 1},
-    {"SetUseHoverEffects", &QStyleHints_SetUseHoverEffects, as_QStyleHints, 1},
-    {"SetWheelScrollLines", &QStyleHints_SetWheelScrollLines, as_QStyleHints, 1},
-    {"ShowIsFullScreen", &QStyleHints_ShowIsFullScreen, as_QStyleHints, 0},
-    {"ShowIsMaximized", &QStyleHints_ShowIsMaximized, as_QStyleHints, 0},
-    {"ShowShortcutsInContextMenus", &QStyleHints_ShowShortcutsInContextMenus, as_QStyleHints, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleClickActivation", &QStyleHints_SingleClickActivation, as_QStyleHints, 0},
-    {"StartDragDistance", &QStyleHints_StartDragDistance, as_QStyleHints, 0},
-    {"StartDragTime", &QStyleHints_StartDragTime, as_QStyleHints, 0},
-    {"StartDragVelocity", &QStyleHints_StartDragVelocity, as_QStyleHints, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TabFocusBehavior", &QStyleHints_TabFocusBehavior, as_QStyleHints, 0},
-    {"TouchDoubleTapDistance", &QStyleHints_TouchDoubleTapDistance, as_QStyleHints, 0},
-    {"UseHoverEffects", &QStyleHints_UseHoverEffects, as_QStyleHints, 0},
-    {"UseRtlExtensions", &QStyleHints_UseRtlExtensions, as_QStyleHints, 0},
-    {"WheelScrollLines", &QStyleHints_WheelScrollLines, as_QStyleHints, 0},
-};
-extern const GeneratedClass kClass_QStyleHints = {"gui.QStyleHints", kMembers_QStyleHints, 73, ReceiverKind::Object};
-
-// ---- QStyleOptionGroupBox
-nlohmann::json new_QStyleOptionGroupBox(GeneratedCall& c) {
-  return answerValue<QStyleOptionGroupBox>(QStyleOptionGroupBox(), c.table, "widgets.QStyleOptionGroupBox");
-}
-nlohmann::json QStyleOptionGroupBox_DestroyQStyleOptionGroupBox(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionGroupBox_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionGroupBox*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionGroupBox[] = {
-    {"DestroyQStyleOptionGroupBox", &QStyleOptionGroupBox_DestroyQStyleOptionGroupBox, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionGroupBox_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionGroupBox_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionGroupBox = {"widgets.QStyleOptionGroupBox", kMembers_QStyleOptionGroupBox, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionTab
-nlohmann::json new_QStyleOptionTab(GeneratedCall& c) {
-  return answerValue<QStyleOptionTab>(QStyleOptionTab(), c.table, "widgets.QStyleOptionTab");
-}
-nlohmann::json QStyleOptionTab_DestroyQStyleOptionTab(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionTab_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTab*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionTab[] = {
-    {"DestroyQStyleOptionTab", &QStyleOptionTab_DestroyQStyleOptionTab, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTab_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTab_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionTab = {"widgets.QStyleOptionTab", kMembers_QStyleOptionTab, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionViewItem
-nlohmann::json new_QStyleOptionViewItem(GeneratedCall& c) {
-  return answerValue<QStyleOptionViewItem>(QStyleOptionViewItem(), c.table, "widgets.QStyleOptionViewItem");
-}
-nlohmann::json QStyleOptionViewItem_DestroyQStyleOptionViewItem(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionViewItem_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionViewItem*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionViewItem[] = {
-    {"DestroyQStyleOptionViewItem", &QStyleOptionViewItem_DestroyQStyleOptionViewItem, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionViewItem_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionViewItem_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionViewItem = {"widgets.QStyleOptionViewItem", kMembers_QStyleOptionViewItem, 3, ReceiverKind::Value};
-
-// ---- QTabBar
-void* as_QTabBar(void* receiver) {
-  return static_cast<QTabBar*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTabBar(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QTabBar(a0), c.table, "widgets.QTabBar");
-}
-nlohmann::json QTabBar_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return answerEnum(self->shape());
-}
-nlohmann::json QTabBar_SetShape(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readEnum<QTabBar::Shape>(c.arg(0), "shape", kEnum15, 8);
-  self->setShape(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_AddTab(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return nlohmann::json(self->addTab(a0));
-}
-nlohmann::json QTabBar_AddTab2(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  return nlohmann::json(self->addTab(a0, a1));
-}
-nlohmann::json QTabBar_InsertTab(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "text");
-  return nlohmann::json(self->insertTab(a0, a1));
-}
-nlohmann::json QTabBar_InsertTab2(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  const auto a2 = readText(c.arg(2), "text");
-  return nlohmann::json(self->insertTab(a0, a1, a2));
-}
-nlohmann::json QTabBar_RemoveTab(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeTab(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_MoveTab(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "from");
-  const auto a1 = readInt<int>(c.arg(1), "to");
-  self->moveTab(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_IsTabEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->isTabEnabled(a0));
-}
-nlohmann::json QTabBar_SetTabEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setTabEnabled(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_IsTabVisible(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->isTabVisible(a0));
-}
-nlohmann::json QTabBar_SetTabVisible(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBool(c.arg(1), "visible");
-  self->setTabVisible(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabText(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->tabText(a0));
-}
-nlohmann::json QTabBar_SetTabText(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "text");
-  self->setTabText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QColor>(self->tabTextColor(a0), c.table, "gui.QColor");
-}
-nlohmann::json QTabBar_SetTabTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
-  self->setTabTextColor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabIcon(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QIcon>(self->tabIcon(a0), c.table, "gui.QIcon");
-}
-nlohmann::json QTabBar_SetTabIcon(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  self->setTabIcon(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_ElideMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return answerEnum(self->elideMode());
-}
-nlohmann::json QTabBar_SetElideMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum3, 4);
-  self->setElideMode(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_SetTabToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBoundedText(c.arg(1), "tip", TextBound::RichText);
-  self->setTabToolTip(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->tabToolTip(a0));
-}
-nlohmann::json QTabBar_SetTabWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  self->setTabWhatsThis(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->tabWhatsThis(a0));
-}
-nlohmann::json QTabBar_SetTabData(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readVariant(c.arg(1), c.table, "data");
-  self->setTabData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabData(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerVariant(self->tabData(a0), c.table);
-}
-nlohmann::json QTabBar_TabRect(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QRect>(self->tabRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QTabBar_TabAt(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return nlohmann::json(self->tabAt(a0));
-}
-nlohmann::json QTabBar_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QTabBar_Count(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QTabBar_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QTabBar_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QTabBar_SetDrawBase(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "drawTheBase");
-  self->setDrawBase(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_DrawBase(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->drawBase());
-}
-nlohmann::json QTabBar_IconSize(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
-}
-nlohmann::json QTabBar_SetIconSize(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setIconSize(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_UsesScrollButtons(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->usesScrollButtons());
-}
-nlohmann::json QTabBar_SetUsesScrollButtons(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "useButtons");
-  self->setUsesScrollButtons(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->tabsClosable());
-}
-nlohmann::json QTabBar_SetTabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "closable");
-  self->setTabsClosable(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_SetTabButton(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum11, 2);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
-  refuseAncestor(a2, self, "widget");
-  self->setTabButton(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabButton(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum11, 2);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tabButton(a0, a1))), c.table, "widgets.QWidget");
-}
-nlohmann::json QTabBar_SelectionBehaviorOnRemove(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return answerEnum(self->selectionBehaviorOnRemove());
-}
-nlohmann::json QTabBar_SetSelectionBehaviorOnRemove(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readEnum<QTabBar::SelectionBehavior>(c.arg(0), "behavior", kEnum8, 3);
-  self->setSelectionBehaviorOnRemove(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_Expanding(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->expanding());
-}
-nlohmann::json QTabBar_SetExpanding(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setExpanding(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_IsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->isMovable());
-}
-nlohmann::json QTabBar_SetMovable(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "movable");
-  self->setMovable(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_DocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->documentMode());
-}
-nlohmann::json QTabBar_SetDocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "set");
-  self->setDocumentMode(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_AutoHide(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->autoHide());
-}
-nlohmann::json QTabBar_SetAutoHide(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "hide");
-  self->setAutoHide(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_ChangeCurrentOnDrag(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->changeCurrentOnDrag());
-}
-nlohmann::json QTabBar_SetChangeCurrentOnDrag(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "change");
-  self->setChangeCurrentOnDrag(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_AccessibleTabName(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->accessibleTabName(a0));
-}
-nlohmann::json QTabBar_SetAccessibleTabName(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "name");
-  self->setAccessibleTabName(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::currentChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QTabBar_ConnectTabCloseRequested(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::tabCloseRequested, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QTabBar_ConnectTabMoved(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::tabMoved, self, [deliver, table, self](int s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
-    });
-  });
-}
-nlohmann::json QTabBar_ConnectTabBarClicked(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::tabBarClicked, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QTabBar_ConnectTabBarDoubleClicked(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::tabBarDoubleClicked, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-void* as_QTabBar_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QTabBar*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QTabBar[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"AccessibleTabName", &QTabBar_AccessibleTabName, as_QTabBar, 1},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddTab", &QTabBar_AddTab, as_QTabBar, 1},
-    {"AddTab2", &QTabBar_AddTab2, as_QTabBar, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoHide", &QTabBar_AutoHide, as_QTabBar, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChangeCurrentOnDrag", &QTabBar_ChangeCurrentOnDrag, as_QTabBar, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QTabBar_to_QPaintDevice, 0},
-    {"ConnectCurrentChanged", &QTabBar_ConnectCurrentChanged, as_QTabBar, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTabBarClicked", &QTabBar_ConnectTabBarClicked, as_QTabBar, 1},
-    {"ConnectTabBarDoubleClicked", &QTabBar_ConnectTabBarDoubleClicked, as_QTabBar, 1},
-    {"ConnectTabCloseRequested", &QTabBar_ConnectTabCloseRequested, as_QTabBar, 1},
-    {"ConnectTabMoved", &QTabBar_ConnectTabMoved, as_QTabBar, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QTabBar_Count, as_QTabBar, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QTabBar_CurrentIndex, as_QTabBar, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QTabBar_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTabBar_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTabBar_to_QPaintDevice, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabBarClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabBarDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabCloseRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DocumentMode", &QTabBar_DocumentMode, as_QTabBar, 0},
-    {"DrawBase", &QTabBar_DrawBase, as_QTabBar, 0},
-    {"ElideMode", &QTabBar_ElideMode, as_QTabBar, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Expanding", &QTabBar_Expanding, as_QTabBar, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QTabBar_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IconSize", &QTabBar_IconSize, as_QTabBar, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertTab", &QTabBar_InsertTab, as_QTabBar, 2},
-    {"InsertTab2", &QTabBar_InsertTab2, as_QTabBar, 3},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsMovable", &QTabBar_IsMovable, as_QTabBar, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTabEnabled", &QTabBar_IsTabEnabled, as_QTabBar, 1},
-    {"IsTabVisible", &QTabBar_IsTabVisible, as_QTabBar, 1},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTabBar_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTabBar_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QTabBar_MinimumSizeHint, as_QTabBar, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"MoveTab", &QTabBar_MoveTab, as_QTabBar, 2},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTabBar_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTabBar_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTabBar_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveTab", &QTabBar_RemoveTab, as_QTabBar, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectionBehaviorOnRemove", &QTabBar_SelectionBehaviorOnRemove, as_QTabBar, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAccessibleTabName", &QTabBar_SetAccessibleTabName, as_QTabBar, 2},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoHide", &QTabBar_SetAutoHide, as_QTabBar, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetChangeCurrentOnDrag", &QTabBar_SetChangeCurrentOnDrag, as_QTabBar, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentIndex", &QTabBar_SetCurrentIndex, as_QTabBar, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDocumentMode", &QTabBar_SetDocumentMode, as_QTabBar, 1},
-    {"SetDrawBase", &QTabBar_SetDrawBase, as_QTabBar, 1},
-    {"SetElideMode", &QTabBar_SetElideMode, as_QTabBar, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExpanding", &QTabBar_SetExpanding, as_QTabBar, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIconSize", &QTabBar_SetIconSize, as_QTabBar, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetMovable", &QTabBar_SetMovable, as_QTabBar, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetSelectionBehaviorOnRemove", &QTabBar_SetSelectionBehaviorOnRemove, as_QTabBar, 1},
-    {"SetShape", &QTabBar_SetShape, as_QTabBar, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabButton", &QTabBar_SetTabButton, as_QTabBar, 3},
-    {"SetTabData", &QTabBar_SetTabData, as_QTabBar, 2},
-    {"SetTabEnabled", &QTabBar_SetTabEnabled, as_QTabBar, 2},
-    {"SetTabIcon", &QTabBar_SetTabIcon, as_QTabBar, 2},
-    {"SetTabText", &QTabBar_SetTabText, as_QTabBar, 2},
-    {"SetTabTextColor", &QTabBar_SetTabTextColor, as_QTabBar, 2},
-    {"SetTabToolTip", &QTabBar_SetTabToolTip, as_QTabBar, 2},
-    {"SetTabVisible", &QTabBar_SetTabVisible, as_QTabBar, 2},
-    {"SetTabWhatsThis", &QTabBar_SetTabWhatsThis, as_QTabBar, 2},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTabsClosable", &QTabBar_SetTabsClosable, as_QTabBar, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetUsesScrollButtons", &QTabBar_SetUsesScrollButtons, as_QTabBar, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shape", &QTabBar_Shape, as_QTabBar, 0},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QTabBar_SizeHint, as_QTabBar, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabAt", &QTabBar_TabAt, as_QTabBar, 1},
-    {"TabButton", &QTabBar_TabButton, as_QTabBar, 2},
-    {"TabData", &QTabBar_TabData, as_QTabBar, 1},
-    {"TabIcon", &QTabBar_TabIcon, as_QTabBar, 1},
-    {"TabRect", &QTabBar_TabRect, as_QTabBar, 1},
-    {"TabText", &QTabBar_TabText, as_QTabBar, 1},
-    {"TabTextColor", &QTabBar_TabTextColor, as_QTabBar, 1},
-    {"TabToolTip", &QTabBar_TabToolTip, as_QTabBar, 1},
-    {"TabWhatsThis", &QTabBar_TabWhatsThis, as_QTabBar, 1},
-    {"TabsClosable", &QTabBar_TabsClosable, as_QTabBar, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"UsesScrollButtons", &QTabBar_UsesScrollButtons, as_QTabBar, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QTabBar_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QTabBar = {"widgets.QTabBar", kMembers_QTabBar, 330, ReceiverKind::Object};
-
-// ---- QTextCursor
-nlohmann::json new_QTextCursor(GeneratedCall& c) {
-  return answerValue<QTextCursor>(QTextCursor(), c.table, "gui.QTextCursor");
-}
-nlohmann::json new_QTextCursor2(GeneratedCall& c) {
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
-  return answerValue<QTextCursor>(QTextCursor(a0), c.table, "gui.QTextCursor");
-}
-nlohmann::json new_QTextCursor5(GeneratedCall& c) {
-  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "frame");
-  return answerValue<QTextCursor>(QTextCursor(a0), c.table, "gui.QTextCursor");
-}
-nlohmann::json new_QTextCursor6(GeneratedCall& c) {
-  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
-  checkValid(a0, "block");
-  return answerValue<QTextCursor>(QTextCursor(a0), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextCursor_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QTextCursor_SetPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum11, 2);
-  self->setPosition(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextCursor_Position(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->position());
-}
-nlohmann::json QTextCursor_PositionInBlock(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->positionInBlock());
-}
-nlohmann::json QTextCursor_Anchor(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->anchor());
-}
-nlohmann::json QTextCursor_InsertText(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->insertText(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_InsertText2(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "format");
-  self->insertText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextCursor_MovePosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "op", kEnum16, 25);
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "a1", kEnum11, 2);
-  const auto a2 = readInt<int>(c.arg(2), "n");
-  return nlohmann::json(self->movePosition(a0, a1, a2));
-}
-nlohmann::json QTextCursor_VisualNavigation(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->visualNavigation());
-}
-nlohmann::json QTextCursor_SetVisualNavigation(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setVisualNavigation(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_SetVerticalMovementX(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  self->setVerticalMovementX(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_VerticalMovementX(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->verticalMovementX());
-}
-nlohmann::json QTextCursor_SetKeepPositionOnInsert(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setKeepPositionOnInsert(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_KeepPositionOnInsert(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->keepPositionOnInsert());
-}
-nlohmann::json QTextCursor_DeleteChar(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  self->deleteChar();
-  return nullptr;
-}
-nlohmann::json QTextCursor_DeletePreviousChar(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  self->deletePreviousChar();
-  return nullptr;
-}
-nlohmann::json QTextCursor_Select(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextCursor::SelectionType>(c.arg(0), "selection", kEnum3, 4);
-  self->select(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_HasSelection(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->hasSelection());
-}
-nlohmann::json QTextCursor_HasComplexSelection(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->hasComplexSelection());
-}
-nlohmann::json QTextCursor_RemoveSelectedText(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  self->removeSelectedText();
-  return nullptr;
-}
-nlohmann::json QTextCursor_ClearSelection(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  self->clearSelection();
-  return nullptr;
-}
-nlohmann::json QTextCursor_SelectionStart(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->selectionStart());
-}
-nlohmann::json QTextCursor_SelectionEnd(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->selectionEnd());
-}
-nlohmann::json QTextCursor_SelectedText(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return answerText(self->selectedText());
-}
-nlohmann::json QTextCursor_Selection(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return answerValue<QTextDocumentFragment>(self->selection(), c.table, "gui.QTextDocumentFragment");
-}
-nlohmann::json QTextCursor_Block(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return answerValue<QTextBlock>(self->block(), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextCursor_CharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return answerValue<QTextCharFormat>(self->charFormat(), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QTextCursor_SetCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
-  self->setCharFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_MergeCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
-  self->mergeCharFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_BlockFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return answerValue<QTextBlockFormat>(self->blockFormat(), c.table, "gui.QTextBlockFormat");
-}
-nlohmann::json QTextCursor_SetBlockFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextBlockFormat>(c.arg(0), c, "gui.QTextBlockFormat", "format");
-  self->setBlockFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_MergeBlockFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextBlockFormat>(c.arg(0), c, "gui.QTextBlockFormat", "modifier");
-  self->mergeBlockFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_BlockCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return answerValue<QTextCharFormat>(self->blockCharFormat(), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QTextCursor_SetBlockCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
-  self->setBlockCharFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_MergeBlockCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
-  self->mergeBlockCharFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_AtBlockStart(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->atBlockStart());
-}
-nlohmann::json QTextCursor_AtBlockEnd(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->atBlockEnd());
-}
-nlohmann::json QTextCursor_AtStart(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->atStart());
-}
-nlohmann::json QTextCursor_AtEnd(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->atEnd());
-}
-nlohmann::json QTextCursor_InsertBlock(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  self->insertBlock();
-  return nullptr;
-}
-nlohmann::json QTextCursor_InsertBlock2(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextBlockFormat>(c.arg(0), c, "gui.QTextBlockFormat", "format");
-  self->insertBlock(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_InsertBlock3(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextBlockFormat>(c.arg(0), c, "gui.QTextBlockFormat", "format");
-  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "charFormat");
-  self->insertBlock(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextCursor_InsertList(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextListFormat>(c.arg(0), c, "gui.QTextListFormat", "format");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertList(a0))), c.table, "gui.QTextList");
-}
-nlohmann::json QTextCursor_InsertList2(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum17, 9);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertList(a0))), c.table, "gui.QTextList");
-}
-nlohmann::json QTextCursor_CreateList(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextListFormat>(c.arg(0), c, "gui.QTextListFormat", "format");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createList(a0))), c.table, "gui.QTextList");
-}
-nlohmann::json QTextCursor_CreateList2(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum17, 9);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createList(a0))), c.table, "gui.QTextList");
-}
-nlohmann::json QTextCursor_CurrentList(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentList())), c.table, "gui.QTextList");
-}
-nlohmann::json QTextCursor_InsertTable(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "rows");
-  const auto a1 = readInt<int>(c.arg(1), "cols");
-  const auto& a2 = readValue<QTextTableFormat>(c.arg(2), c, "gui.QTextTableFormat", "format");
-  checkAtMost(a1, kMaxTextTableCells, "cols");
-  checkAtMost(a0, kMaxTextTableCells / std::max(1, a1), "rows");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertTable(a0, a1, a2))), c.table, "gui.QTextTable");
-}
-nlohmann::json QTextCursor_InsertTable2(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "rows");
-  const auto a1 = readInt<int>(c.arg(1), "cols");
-  checkAtMost(a1, kMaxTextTableCells, "cols");
-  checkAtMost(a0, kMaxTextTableCells / std::max(1, a1), "rows");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertTable(a0, a1))), c.table, "gui.QTextTable");
-}
-nlohmann::json QTextCursor_CurrentTable(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentTable())), c.table, "gui.QTextTable");
-}
-nlohmann::json QTextCursor_InsertFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextFrameFormat>(c.arg(0), c, "gui.QTextFrameFormat", "format");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertFrame(a0))), c.table, "gui.QTextFrame");
-}
-nlohmann::json QTextCursor_CurrentFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentFrame())), c.table, "gui.QTextFrame");
-}
-nlohmann::json QTextCursor_InsertFragment(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextDocumentFragment>(c.arg(0), c, "gui.QTextDocumentFragment", "fragment");
-  self->insertFragment(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_InsertHtml(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
-  self->insertHtml(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_InsertImage(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextImageFormat>(c.arg(0), c, "gui.QTextImageFormat", "format");
-  const auto a1 = readEnum<QTextFrameFormat::Position>(c.arg(1), "alignment", kEnum8, 3);
-  self->insertImage(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextCursor_InsertImage2(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextImageFormat>(c.arg(0), c, "gui.QTextImageFormat", "format");
-  self->insertImage(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_InsertImage3(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readText(c.arg(0), "name");
-  self->insertImage(a0);
-  return nullptr;
-}
-nlohmann::json QTextCursor_InsertImage4(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
-  const auto a1 = readText(c.arg(1), "name");
-  self->insertImage(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextCursor_BeginEditBlock(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  self->beginEditBlock();
-  return nullptr;
-}
-nlohmann::json QTextCursor_JoinPreviousEditBlock(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  self->joinPreviousEditBlock();
-  return nullptr;
-}
-nlohmann::json QTextCursor_EndEditBlock(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  self->endEditBlock();
-  return nullptr;
-}
-nlohmann::json QTextCursor_IsCopyOf(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "other");
-  return nlohmann::json(self->isCopyOf(a0));
-}
-nlohmann::json QTextCursor_BlockNumber(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->blockNumber());
-}
-nlohmann::json QTextCursor_ColumnNumber(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  return nlohmann::json(self->columnNumber());
-}
-nlohmann::json QTextCursor_Document(GeneratedCall& c) {
-  auto* self = static_cast<QTextCursor*>(c.self);
-  refuseUnless(!self->isNull(), "a null cursor has no document");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QTextCursor_DestroyQTextCursor(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTextCursor[] = {
-    {"Anchor", &QTextCursor_Anchor, nullptr, 0},
-    {"AtBlockEnd", &QTextCursor_AtBlockEnd, nullptr, 0},
-    {"AtBlockStart", &QTextCursor_AtBlockStart, nullptr, 0},
-    {"AtEnd", &QTextCursor_AtEnd, nullptr, 0},
-    {"AtStart", &QTextCursor_AtStart, nullptr, 0},
-    {"BeginEditBlock", &QTextCursor_BeginEditBlock, nullptr, 0},
-    {"Block", &QTextCursor_Block, nullptr, 0},
-    {"BlockCharFormat", &QTextCursor_BlockCharFormat, nullptr, 0},
-    {"BlockFormat", &QTextCursor_BlockFormat, nullptr, 0},
-    {"BlockNumber", &QTextCursor_BlockNumber, nullptr, 0},
-    {"CharFormat", &QTextCursor_CharFormat, nullptr, 0},
-    {"ClearSelection", &QTextCursor_ClearSelection, nullptr, 0},
-    {"ColumnNumber", &QTextCursor_ColumnNumber, nullptr, 0},
-    {"CreateList", &QTextCursor_CreateList, nullptr, 1},
-    {"CreateList2", &QTextCursor_CreateList2, nullptr, 1},
-    {"CurrentFrame", &QTextCursor_CurrentFrame, nullptr, 0},
-    {"CurrentList", &QTextCursor_CurrentList, nullptr, 0},
-    {"CurrentTable", &QTextCursor_CurrentTable, nullptr, 0},
-    {"DeleteChar", &QTextCursor_DeleteChar, nullptr, 0},
-    {"DeletePreviousChar", &QTextCursor_DeletePreviousChar, nullptr, 0},
-    {"DestroyQTextCursor", &QTextCursor_DestroyQTextCursor, nullptr, 0},
-    {"Document", &QTextCursor_Document, nullptr, 0},
-    {"EndEditBlock", &QTextCursor_EndEditBlock, nullptr, 0},
-    {"HasComplexSelection", &QTextCursor_HasComplexSelection, nullptr, 0},
-    {"HasSelection", &QTextCursor_HasSelection, nullptr, 0},
-    {"InsertBlock", &QTextCursor_InsertBlock, nullptr, 0},
-    {"InsertBlock2", &QTextCursor_InsertBlock2, nullptr, 1},
-    {"InsertBlock3", &QTextCursor_InsertBlock3, nullptr, 2},
-    {"InsertFragment", &QTextCursor_InsertFragment, nullptr, 1},
-    {"InsertFrame", &QTextCursor_InsertFrame, nullptr, 1},
-    {"InsertHtml", &QTextCursor_InsertHtml, nullptr, 1},
-    {"InsertImage", &QTextCursor_InsertImage, nullptr, 2},
-    {"InsertImage2", &QTextCursor_InsertImage2, nullptr, 1},
-    {"InsertImage3", &QTextCursor_InsertImage3, nullptr, 1},
-    {"InsertImage4", &QTextCursor_InsertImage4, nullptr, 2},
-    {"InsertList", &QTextCursor_InsertList, nullptr, 1},
-    {"InsertList2", &QTextCursor_InsertList2, nullptr, 1},
-    {"InsertTable", &QTextCursor_InsertTable, nullptr, 3},
-    {"InsertTable2", &QTextCursor_InsertTable2, nullptr, 2},
-    {"InsertText", &QTextCursor_InsertText, nullptr, 1},
-    {"InsertText2", &QTextCursor_InsertText2, nullptr, 2},
-    {"IsCopyOf", &QTextCursor_IsCopyOf, nullptr, 1},
-    {"IsNull", &QTextCursor_IsNull, nullptr, 0},
-    {"JoinPreviousEditBlock", &QTextCursor_JoinPreviousEditBlock, nullptr, 0},
-    {"KeepPositionOnInsert", &QTextCursor_KeepPositionOnInsert, nullptr, 0},
-    {"MergeBlockCharFormat", &QTextCursor_MergeBlockCharFormat, nullptr, 1},
-    {"MergeBlockFormat", &QTextCursor_MergeBlockFormat, nullptr, 1},
-    {"MergeCharFormat", &QTextCursor_MergeCharFormat, nullptr, 1},
-    {"MovePosition", &QTextCursor_MovePosition, nullptr, 3},
-    {"Position", &QTextCursor_Position, nullptr, 0},
-    {"PositionInBlock", &QTextCursor_PositionInBlock, nullptr, 0},
-    {"RemoveSelectedText", &QTextCursor_RemoveSelectedText, nullptr, 0},
-    {"Select", &QTextCursor_Select, nullptr, 1},
-    {"SelectedText", &QTextCursor_SelectedText, nullptr, 0},
-    {"Selection", &QTextCursor_Selection, nullptr, 0},
-    {"SelectionEnd", &QTextCursor_SelectionEnd, nullptr, 0},
-    {"SelectionStart", &QTextCursor_SelectionStart, nullptr, 0},
-    {"SetBlockCharFormat", &QTextCursor_SetBlockCharFormat, nullptr, 1},
-    {"SetBlockFormat", &QTextCursor_SetBlockFormat, nullptr, 1},
-    {"SetCharFormat", &QTextCursor_SetCharFormat, nullptr, 1},
-    {"SetKeepPositionOnInsert", &QTextCursor_SetKeepPositionOnInsert, nullptr, 1},
-    {"SetPosition", &QTextCursor_SetPosition, nullptr, 2},
-    {"SetVerticalMovementX", &QTextCursor_SetVerticalMovementX, nullptr, 1},
-    {"SetVisualNavigation", &QTextCursor_SetVisualNavigation, nullptr, 1},
-    {"VerticalMovementX", &QTextCursor_VerticalMovementX, nullptr, 0},
-    {"VisualNavigation", &QTextCursor_VisualNavigation, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTextCursor = {"gui.QTextCursor", kMembers_QTextCursor, 66, ReceiverKind::Value};
-
-// ---- QTimeEdit
-void* as_QTimeEdit(void* receiver) {
-  return static_cast<QTimeEdit*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTimeEdit(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QTimeEdit(a0), c.table, "widgets.QTimeEdit");
-}
-nlohmann::json new_QTimeEdit2(GeneratedCall& c) {
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QTimeEdit(a0, a1), c.table, "widgets.QTimeEdit");
-}
-nlohmann::json QTimeEdit_ConnectUserTimeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTimeEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeEdit::userTimeChanged, self, [deliver, table, self](QTime s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}); });
-    });
-  });
-}
-void* as_QTimeEdit_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QTimeEdit*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QTimeEdit[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
-    {"Calendar", &QDateTimeEdit_Calendar, as_QDateTimeEdit, 0},
-    {"CalendarPopup", &QDateTimeEdit_CalendarPopup, as_QDateTimeEdit, 0},
-    {"CalendarWidget", &QDateTimeEdit_CalendarWidget, as_QDateTimeEdit, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QDateTimeEdit_Clear, as_QDateTimeEdit, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearMaximumDate", &QDateTimeEdit_ClearMaximumDate, as_QDateTimeEdit, 0},
-    {"ClearMaximumDateTime", &QDateTimeEdit_ClearMaximumDateTime, as_QDateTimeEdit, 0},
-    {"ClearMaximumTime", &QDateTimeEdit_ClearMaximumTime, as_QDateTimeEdit, 0},
-    {"ClearMinimumDate", &QDateTimeEdit_ClearMinimumDate, as_QDateTimeEdit, 0},
-    {"ClearMinimumDateTime", &QDateTimeEdit_ClearMinimumDateTime, as_QDateTimeEdit, 0},
-    {"ClearMinimumTime", &QDateTimeEdit_ClearMinimumTime, as_QDateTimeEdit, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QTimeEdit_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDateChanged", &QDateTimeEdit_ConnectDateChanged, as_QDateTimeEdit, 1},
-    {"ConnectDateTimeChanged", &QDateTimeEdit_ConnectDateTimeChanged, as_QDateTimeEdit, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTimeChanged", &QDateTimeEdit_ConnectTimeChanged, as_QDateTimeEdit, 1},
-    {"ConnectUserTimeChanged", &QTimeEdit_ConnectUserTimeChanged, as_QTimeEdit, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentSection", &QDateTimeEdit_CurrentSection, as_QDateTimeEdit, 0},
-    {"CurrentSectionIndex", &QDateTimeEdit_CurrentSectionIndex, as_QDateTimeEdit, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"Date", &QDateTimeEdit_Date, as_QDateTimeEdit, 0},
-    {"DateTime", &QDateTimeEdit_DateTime, as_QDateTimeEdit, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QTimeEdit_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTimeEdit_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTimeEdit_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDateTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUserTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayFormat", &QDateTimeEdit_DisplayFormat, as_QDateTimeEdit, 0},
-    {"DisplayedSections", &QDateTimeEdit_DisplayedSections, as_QDateTimeEdit, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QTimeEdit_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
-    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTimeEdit_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTimeEdit_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumDate", &QDateTimeEdit_MaximumDate, as_QDateTimeEdit, 0},
-    {"MaximumDateTime", &QDateTimeEdit_MaximumDateTime, as_QDateTimeEdit, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumTime", &QDateTimeEdit_MaximumTime, as_QDateTimeEdit, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumDate", &QDateTimeEdit_MinimumDate, as_QDateTimeEdit, 0},
-    {"MinimumDateTime", &QDateTimeEdit_MinimumDateTime, as_QDateTimeEdit, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
-    {"MinimumTime", &QDateTimeEdit_MinimumTime, as_QDateTimeEdit, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTimeEdit_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTimeEdit_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTimeEdit_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SectionAt", &QDateTimeEdit_SectionAt, as_QDateTimeEdit, 1},
-    {"SectionCount", &QDateTimeEdit_SectionCount, as_QDateTimeEdit, 0},
-    {"SectionText", &QDateTimeEdit_SectionText, as_QDateTimeEdit, 1},
-    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
-    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
-    {"SetCalendar", &QDateTimeEdit_SetCalendar, as_QDateTimeEdit, 1},
-    {"SetCalendarPopup", &QDateTimeEdit_SetCalendarPopup, as_QDateTimeEdit, 1},
-    {"SetCalendarWidget", &QDateTimeEdit_SetCalendarWidget, as_QDateTimeEdit, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
-    {"SetCurrentSection", &QDateTimeEdit_SetCurrentSection, as_QDateTimeEdit, 1},
-    {"SetCurrentSectionIndex", &QDateTimeEdit_SetCurrentSectionIndex, as_QDateTimeEdit, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDate", &QDateTimeEdit_SetDate, as_QDateTimeEdit, 1},
-    {"SetDateRange", &QDateTimeEdit_SetDateRange, as_QDateTimeEdit, 2},
-    {"SetDateTime", &QDateTimeEdit_SetDateTime, as_QDateTimeEdit, 1},
-    {"SetDateTimeRange", &QDateTimeEdit_SetDateTimeRange, as_QDateTimeEdit, 2},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDisplayFormat", &QDateTimeEdit_SetDisplayFormat, as_QDateTimeEdit, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumDate", &QDateTimeEdit_SetMaximumDate, as_QDateTimeEdit, 1},
-    {"SetMaximumDateTime", &QDateTimeEdit_SetMaximumDateTime, as_QDateTimeEdit, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumTime", &QDateTimeEdit_SetMaximumTime, as_QDateTimeEdit, 1},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumDate", &QDateTimeEdit_SetMinimumDate, as_QDateTimeEdit, 1},
-    {"SetMinimumDateTime", &QDateTimeEdit_SetMinimumDateTime, as_QDateTimeEdit, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumTime", &QDateTimeEdit_SetMinimumTime, as_QDateTimeEdit, 1},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
-    {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTime", &QDateTimeEdit_SetTime, as_QDateTimeEdit, 1},
-    {"SetTimeRange", &QDateTimeEdit_SetTimeRange, as_QDateTimeEdit, 2},
-    {"SetTimeSpec", &QDateTimeEdit_SetTimeSpec, as_QDateTimeEdit, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDateTimeEdit_SizeHint, as_QDateTimeEdit, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QDateTimeEdit_StepBy, as_QDateTimeEdit, 1},
-    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"Time", &QDateTimeEdit_Time, as_QDateTimeEdit, 0},
-    {"TimeSpec", &QDateTimeEdit_TimeSpec, as_QDateTimeEdit, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QTimeEdit_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QTimeEdit = {"widgets.QTimeEdit", kMembers_QTimeEdit, 349, ReceiverKind::Object};
-
-// ---- QUrl
-nlohmann::json new_QUrl(GeneratedCall& c) {
-  return answerValue<QUrl>(QUrl(), c.table, "core.QUrl");
-}
-nlohmann::json new_QUrl3(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "url");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  return answerValue<QUrl>(QUrl(a0, a1), c.table, "core.QUrl");
-}
-nlohmann::json QUrl_SetUrl(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "url");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  self->setUrl(a0, a1);
-  return nullptr;
-}
-nlohmann::json static_QUrl_FromEncoded(GeneratedCall& c) {
-  const auto a0 = readBytes(c.arg(0), "url");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  return answerValue<QUrl>(QUrl::fromEncoded(a0, a1), c.table, "core.QUrl");
-}
-nlohmann::json static_QUrl_FromUserInput(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "userInput");
-  return answerValue<QUrl>(QUrl::fromUserInput(a0), c.table, "core.QUrl");
-}
-nlohmann::json static_QUrl_FromUserInput2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "userInput");
-  const auto a1 = readText(c.arg(1), "workingDirectory");
-  const auto a2 = readFlags<QFlags<QUrl::UserInputResolutionOption>>(c.arg(2), "options", 1LL);
-  return answerValue<QUrl>(QUrl::fromUserInput(a0, a1, a2), c.table, "core.QUrl");
-}
-nlohmann::json QUrl_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QUrl_ErrorString(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return answerText(self->errorString());
-}
-nlohmann::json QUrl_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QUrl_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QUrl_SetScheme(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "scheme");
-  self->setScheme(a0);
-  return nullptr;
-}
-nlohmann::json QUrl_Scheme(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return answerText(self->scheme());
-}
-nlohmann::json QUrl_SetAuthority(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "authority");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  self->setAuthority(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_Authority(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->authority(a0));
-}
-nlohmann::json QUrl_SetUserInfo(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "userInfo");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  self->setUserInfo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_UserInfo(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->userInfo(a0));
-}
-nlohmann::json QUrl_SetUserName(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "userName");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  self->setUserName(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_UserName(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->userName(a0));
-}
-nlohmann::json QUrl_SetPassword(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "password");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  self->setPassword(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_Password(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "a0", 133169152LL);
-  return answerText(self->password(a0));
-}
-nlohmann::json QUrl_SetHost(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "host");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  self->setHost(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_Host(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "a0", 133169152LL);
-  return answerText(self->host(a0));
-}
-nlohmann::json QUrl_TopLevelDomain(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->topLevelDomain(a0));
-}
-nlohmann::json QUrl_SetPort(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "port");
-  self->setPort(a0);
-  return nullptr;
-}
-nlohmann::json QUrl_Port(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "defaultPort");
-  return nlohmann::json(self->port(a0));
-}
-nlohmann::json QUrl_SetPath(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "path");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  self->setPath(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_Path(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->path(a0));
-}
-nlohmann::json QUrl_FileName(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->fileName(a0));
-}
-nlohmann::json QUrl_HasQuery(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->hasQuery());
-}
-nlohmann::json QUrl_SetQuery(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "query");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  self->setQuery(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_SetQuery2(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto& a0 = readValue<QUrlQuery>(c.arg(0), c, "core.QUrlQuery", "query");
-  self->setQuery(a0);
-  return nullptr;
-}
-nlohmann::json QUrl_Query(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "a0", 133169152LL);
-  return answerText(self->query(a0));
-}
-nlohmann::json QUrl_HasFragment(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->hasFragment());
-}
-nlohmann::json QUrl_Fragment(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->fragment(a0));
-}
-nlohmann::json QUrl_SetFragment(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "fragment");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  self->setFragment(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_Resolved(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "relative");
-  return answerValue<QUrl>(self->resolved(a0), c.table, "core.QUrl");
-}
-nlohmann::json QUrl_IsRelative(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->isRelative());
-}
-nlohmann::json QUrl_IsParentOf(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "url");
-  return nlohmann::json(self->isParentOf(a0));
-}
-nlohmann::json QUrl_IsLocalFile(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->isLocalFile());
-}
-nlohmann::json static_QUrl_FromLocalFile(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "localfile");
-  return answerValue<QUrl>(QUrl::fromLocalFile(a0), c.table, "core.QUrl");
-}
-nlohmann::json QUrl_ToLocalFile(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return answerText(self->toLocalFile());
-}
-nlohmann::json QUrl_Detach(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  self->detach();
-  return nullptr;
-}
-nlohmann::json QUrl_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json static_QUrl_FromPercentEncoding(GeneratedCall& c) {
-  const auto a0 = readBytes(c.arg(0), "a0");
-  return answerText(QUrl::fromPercentEncoding(a0));
-}
-nlohmann::json static_QUrl_ToPercentEncoding(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "a0");
-  const auto a1 = readBytes(c.arg(1), "exclude");
-  const auto a2 = readBytes(c.arg(2), "include");
-  return answerBytes(QUrl::toPercentEncoding(a0, a1, a2));
-}
-nlohmann::json static_QUrl_FromAce(GeneratedCall& c) {
-  const auto a0 = readBytes(c.arg(0), "a0");
-  return answerText(QUrl::fromAce(a0));
-}
-nlohmann::json static_QUrl_ToAce(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "a0");
-  return answerBytes(QUrl::toAce(a0));
-}
-nlohmann::json static_QUrl_IdnWhitelist(GeneratedCall&) {
-  return answerTextList(QUrl::idnWhitelist());
-}
-nlohmann::json static_QUrl_FromStringList(GeneratedCall& c) {
-  const auto a0 = readTextList(c.arg(0), "uris");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  return answerList(QUrl::fromStringList(a0, a1), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
-}
-nlohmann::json static_QUrl_SetIdnWhitelist(GeneratedCall& c) {
-  const auto a0 = readTextList(c.arg(0), "a0");
-  QUrl::setIdnWhitelist(a0);
-  return nullptr;
-}
-nlohmann::json QUrl_DestroyQUrl(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QUrl[] = {
-    {"Authority", &QUrl_Authority, nullptr, 1},
-    {"Clear", &QUrl_Clear, nullptr, 0},
-    {"DestroyQUrl", &QUrl_DestroyQUrl, nullptr, 0},
-    {"Detach", &QUrl_Detach, nullptr, 0},
-    {"ErrorString", &QUrl_ErrorString, nullptr, 0},
-    {"FileName", &QUrl_FileName, nullptr, 1},
-    {"Fragment", &QUrl_Fragment, nullptr, 1},
-    {"HasFragment", &QUrl_HasFragment, nullptr, 0},
-    {"HasQuery", &QUrl_HasQuery, nullptr, 0},
-    {"Host", &QUrl_Host, nullptr, 1},
-    {"IsDetached", &QUrl_IsDetached, nullptr, 0},
-    {"IsEmpty", &QUrl_IsEmpty, nullptr, 0},
-    {"IsLocalFile", &QUrl_IsLocalFile, nullptr, 0},
-    {"IsParentOf", &QUrl_IsParentOf, nullptr, 1},
-    {"IsRelative", &QUrl_IsRelative, nullptr, 0},
-    {"IsValid", &QUrl_IsValid, nullptr, 0},
-    {"Password", &QUrl_Password, nullptr, 1},
-    {"Path", &QUrl_Path, nullptr, 1},
-    {"Port", &QUrl_Port, nullptr, 1},
-    {"Query", &QUrl_Query, nullptr, 1},
-    {"Resolved", &QUrl_Resolved, nullptr, 1},
-    {"Scheme", &QUrl_Scheme, nullptr, 0},
-    {"SetAuthority", &QUrl_SetAuthority, nullptr, 2},
-    {"SetFragment", &QUrl_SetFragment, nullptr, 2},
-    {"SetHost", &QUrl_SetHost, nullptr, 2},
-    {"SetPassword", &QUrl_SetPassword, nullptr, 2},
-    {"SetPath", &QUrl_SetPath, nullptr, 2},
-    {"SetPort", &QUrl_SetPort, nullptr, 1},
-    {"SetQuery", &QUrl_SetQuery, nullptr, 2},
-    {"SetQuery2", &QUrl_SetQuery2, nullptr, 1},
-    {"SetScheme", &QUrl_SetScheme, nullptr, 1},
-    {"SetUrl", &QUrl_SetUrl, nullptr, 2},
-    {"SetUserInfo", &QUrl_SetUserInfo, nullptr, 2},
-    {"SetUserName", &QUrl_SetUserName, nullptr, 2},
-    {"ToLocalFile", &QUrl_ToLocalFile, nullptr, 0},
-    {"TopLevelDomain", &QUrl_TopLevelDomain, nullptr, 1},
-    {"UserInfo", &QUrl_UserInfo, nullptr, 1},
-    {"UserName", &QUrl_UserName, nullptr, 1},
-};
-extern const GeneratedClass kClass_QUrl = {"core.QUrl", kMembers_QUrl, 38, ReceiverKind::Value};
-
-// ---- QVector3D
-nlohmann::json new_QVector3D(GeneratedCall& c) {
-  return answerValue<QVector3D>(QVector3D(), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum1, 1);
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D3(GeneratedCall& c) {
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "xpos"));
-  const auto a1 = static_cast<float>(readFloat(c.arg(1), "ypos"));
-  const auto a2 = static_cast<float>(readFloat(c.arg(2), "zpos"));
-  return answerValue<QVector3D>(QVector3D(a0, a1, a2), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D4(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D5(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D6(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector2D>(c.arg(0), c, "gui.QVector2D", "vector");
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D7(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector2D>(c.arg(0), c, "gui.QVector2D", "vector");
-  const auto a1 = static_cast<float>(readFloat(c.arg(1), "zpos"));
-  return answerValue<QVector3D>(QVector3D(a0, a1), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D8(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector4D>(c.arg(0), c, "gui.QVector4D", "vector");
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QVector3D_X(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x()));
-}
-nlohmann::json QVector3D_Y(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y()));
-}
-nlohmann::json QVector3D_Z(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->z()));
-}
-nlohmann::json QVector3D_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "x"));
-  self->setX(a0);
-  return nullptr;
-}
-nlohmann::json QVector3D_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "y"));
-  self->setY(a0);
-  return nullptr;
-}
-nlohmann::json QVector3D_SetZ(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "z"));
-  self->setZ(a0);
-  return nullptr;
-}
-nlohmann::json QVector3D_Length(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->length()));
-}
-nlohmann::json QVector3D_LengthSquared(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->lengthSquared()));
-}
-nlohmann::json QVector3D_Normalized(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QVector3D>(self->normalized(), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_Normalize(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  self->normalize();
-  return nullptr;
-}
-nlohmann::json static_QVector3D_DotProduct(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
-  return nlohmann::json(static_cast<double>(QVector3D::dotProduct(a0, a1)));
-}
-nlohmann::json static_QVector3D_CrossProduct(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
-  return answerValue<QVector3D>(QVector3D::crossProduct(a0, a1), c.table, "gui.QVector3D");
-}
-nlohmann::json static_QVector3D_Normal(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
-  return answerValue<QVector3D>(QVector3D::normal(a0, a1), c.table, "gui.QVector3D");
-}
-nlohmann::json static_QVector3D_Normal2(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
-  const auto& a2 = readValue<QVector3D>(c.arg(2), c, "gui.QVector3D", "v3");
-  return answerValue<QVector3D>(QVector3D::normal(a0, a1, a2), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_Project(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
-  const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "viewport");
-  return answerValue<QVector3D>(self->project(a0, a1, a2), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_Unproject(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
-  const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "viewport");
-  return answerValue<QVector3D>(self->unproject(a0, a1, a2), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_DistanceToPoint(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
-  return nlohmann::json(static_cast<double>(self->distanceToPoint(a0)));
-}
-nlohmann::json QVector3D_DistanceToPlane(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "plane");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "normal");
-  return nlohmann::json(static_cast<double>(self->distanceToPlane(a0, a1)));
-}
-nlohmann::json QVector3D_DistanceToPlane2(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "plane1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "plane2");
-  const auto& a2 = readValue<QVector3D>(c.arg(2), c, "gui.QVector3D", "plane3");
-  return nlohmann::json(static_cast<double>(self->distanceToPlane(a0, a1, a2)));
-}
-nlohmann::json QVector3D_DistanceToLine(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "direction");
-  return nlohmann::json(static_cast<double>(self->distanceToLine(a0, a1)));
-}
-nlohmann::json QVector3D_ToVector2D(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QVector2D>(self->toVector2D(), c.table, "gui.QVector2D");
-}
-nlohmann::json QVector3D_ToVector4D(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QVector4D>(self->toVector4D(), c.table, "gui.QVector4D");
-}
-nlohmann::json QVector3D_ToPoint(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QPoint>(self->toPoint(), c.table, "core.QPoint");
-}
-nlohmann::json QVector3D_ToPointF(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QPointF>(self->toPointF(), c.table, "core.QPointF");
-}
-nlohmann::json QVector3D_DestroyQVector3D(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QVector3D[] = {
-    {"DestroyQVector3D", &QVector3D_DestroyQVector3D, nullptr, 0},
-    {"DistanceToLine", &QVector3D_DistanceToLine, nullptr, 2},
-    {"DistanceToPlane", &QVector3D_DistanceToPlane, nullptr, 2},
-    {"DistanceToPlane2", &QVector3D_DistanceToPlane2, nullptr, 3},
-    {"DistanceToPoint", &QVector3D_DistanceToPoint, nullptr, 1},
-    {"IsNull", &QVector3D_IsNull, nullptr, 0},
-    {"Length", &QVector3D_Length, nullptr, 0},
-    {"LengthSquared", &QVector3D_LengthSquared, nullptr, 0},
-    {"Normalize", &QVector3D_Normalize, nullptr, 0},
-    {"Normalized", &QVector3D_Normalized, nullptr, 0},
-    {"Project", &QVector3D_Project, nullptr, 3},
-    {"SetX", &QVector3D_SetX, nullptr, 1},
-    {"SetY", &QVector3D_SetY, nullptr, 1},
-    {"SetZ", &QVector3D_SetZ, nullptr, 1},
-    {"ToPoint", &QVector3D_ToPoint, nullptr, 0},
-    {"ToPointF", &QVector3D_ToPointF, nullptr, 0},
-    {"ToVector2D", &QVector3D_ToVector2D, nullptr, 0},
-    {"ToVector4D", &QVector3D_ToVector4D, nullptr, 0},
-    {"Unproject", &QVector3D_Unproject, nullptr, 3},
-    {"X", &QVector3D_X, nullptr, 0},
-    {"Y", &QVector3D_Y, nullptr, 0},
-    {"Z", &QVector3D_Z, nullptr, 0},
-};
-extern const GeneratedClass kClass_QVector3D = {"gui.QVector3D", kMembers_QVector3D, 22, ReceiverKind::Value};
+extern const GeneratedClass kClass_QFormLayout = {"widgets.QFormLayout", kMembers_QFormLayout, 99, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

@@ -13,427 +13,3908 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {1LL, 2LL};
-const long long kEnum1[] = {0LL, 1LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
-const long long kEnum3[] = {1LL, 2LL, 4LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum8[] = {16LL, 32LL, 48LL};
-const long long kEnum9[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum10[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum11[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL, 262LL, 263LL, 264LL, 265LL, 266LL, 267LL, 268LL, 269LL, 270LL, 271LL, 272LL, 273LL, 274LL, 275LL, 276LL, 277LL, 278LL, 279LL, 280LL, 281LL, 282LL, 283LL, 284LL, 285LL, 286LL, 287LL, 288LL, 289LL, 290LL, 291LL, 292LL, 293LL, 294LL, 295LL, 296LL, 297LL, 298LL, 299LL, 300LL, 301LL, 302LL, 303LL, 304LL, 305LL, 306LL, 307LL, 308LL, 309LL, 310LL, 311LL, 312LL, 313LL, 314LL, 315LL, 316LL, 317LL, 318LL, 319LL, 320LL, 321LL, 322LL, 323LL, 324LL, 325LL, 326LL, 327LL, 328LL, 329LL, 330LL, 331LL, 332LL, 333LL, 334LL, 335LL, 336LL, 337LL, 338LL, 339LL, 340LL, 341LL, 342LL, 343LL, 344LL, 345LL, 346LL, 347LL, 348LL, 349LL, 350LL, 351LL, 352LL, 353LL, 354LL, 355LL, 356LL, 357LL, 358LL, 359LL, 360LL, 361LL, 362LL, 363LL, 364LL, 365LL, 366LL, 367LL, 368LL, 369LL, 370LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL};
-const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum18[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
-const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
-const long long kEnum20[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum_59a8ea94[] = {0LL, 1LL, 2LL};
+const long long kEnum_bbe2b9f7[] = {0LL, 1LL, 2LL, 11LL, 15LL};
+const long long kEnum_92ca0597[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum_2834006b[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
+const long long kEnum_2b0e6c9b[] = {1LL, 2LL};
+const long long kEnum_8e08fb01[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum_b3c55716[] = {0LL, 1LL};
+const long long kEnum_17e7be4e[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL};
+const long long kEnum_ecb637fa[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum_8fedd848[] = {1LL, 2LL, 4LL};
+const long long kEnum_44bd42d1[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum_8a002fbe[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum_8094967e[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
+const long long kEnum_f4dbdf21[] = {0LL};
 }  // namespace
 
-// ---- QAbstractProxyModel
-void* as_QAbstractProxyModel(void* receiver) {
-  return static_cast<QAbstractProxyModel*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsWidget
+void* as_QGraphicsWidget(void* receiver) {
+  return static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QAbstractProxyModel_SetSourceModel(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "sourceModel");
-  refuseAncestor(a0, self, "sourceModel");
-  self->setSourceModel(a0);
+nlohmann::json new_QGraphicsWidget(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "wFlags");
+  return answerNewObject(new QGraphicsWidget(a0, a1), c.table, "widgets.QGraphicsWidget");
+}
+nlohmann::json QGraphicsWidget_Layout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerItem<QGraphicsLayoutItem>(self->layout(), c.table, "widgets.QGraphicsLayout");
+}
+nlohmann::json QGraphicsWidget_SetLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readItem<QGraphicsLayout, QGraphicsLayoutItem>(c.arg(0), c, false, "layout");
+  self->setLayout(a0);
   return nullptr;
 }
-nlohmann::json QAbstractProxyModel_SourceModel(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->sourceModel())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QAbstractProxyModel_MapToSource(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "proxyIndex");
-  checkOwner(a0, self, "proxyIndex");
-  return answerValue<QModelIndex>(self->mapToSource(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QAbstractProxyModel_MapFromSource(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceIndex");
-  checkOwner(a0, self->sourceModel(), "sourceIndex");
-  return answerValue<QModelIndex>(self->mapFromSource(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QAbstractProxyModel_MapSelectionToSource(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QItemSelection>(c.arg(0), c, "core.QItemSelection", "selection");
-  return answerValue<QItemSelection>(self->mapSelectionToSource(a0), c.table, "core.QItemSelection");
-}
-nlohmann::json QAbstractProxyModel_MapSelectionFromSource(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QItemSelection>(c.arg(0), c, "core.QItemSelection", "selection");
-  return answerValue<QItemSelection>(self->mapSelectionFromSource(a0), c.table, "core.QItemSelection");
-}
-nlohmann::json QAbstractProxyModel_Submit(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  return nlohmann::json(self->submit());
-}
-nlohmann::json QAbstractProxyModel_Revert(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  self->revert();
+nlohmann::json QGraphicsWidget_AdjustSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  self->adjustSize();
   return nullptr;
 }
-nlohmann::json QAbstractProxyModel_Data(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "proxyIndex");
-  checkOwner(a0, self, "proxyIndex");
-  const auto a1 = readInt<int>(c.arg(1), "role");
-  return answerVariant(self->data(a0, a1), c.table);
+nlohmann::json QGraphicsWidget_LayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerEnum(self->layoutDirection());
 }
-nlohmann::json QAbstractProxyModel_HeaderData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "section");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum0, 2);
-  const auto a2 = readInt<int>(c.arg(2), "role");
-  return answerVariant(self->headerData(a0, a1, a2), c.table);
-}
-nlohmann::json QAbstractProxyModel_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self, "index");
-  return answerFlags(self->flags(a0));
-}
-nlohmann::json QAbstractProxyModel_SetData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self, "index");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  const auto a2 = readInt<int>(c.arg(2), "role");
-  return nlohmann::json(self->setData(a0, a1, a2));
-}
-nlohmann::json QAbstractProxyModel_SetHeaderData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "section");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum0, 2);
-  const auto a2 = readVariant(c.arg(2), c.table, "value");
-  const auto a3 = readInt<int>(c.arg(3), "role");
-  return nlohmann::json(self->setHeaderData(a0, a1, a2, a3));
-}
-nlohmann::json QAbstractProxyModel_Buddy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self, "index");
-  return answerValue<QModelIndex>(self->buddy(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QAbstractProxyModel_CanFetchMore(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
-  checkOwner(a0, self, "parent");
-  return nlohmann::json(self->canFetchMore(a0));
-}
-nlohmann::json QAbstractProxyModel_FetchMore(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
-  checkOwner(a0, self, "parent");
-  self->fetchMore(a0);
+nlohmann::json QGraphicsWidget_SetLayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum_59a8ea94, 3);
+  self->setLayoutDirection(a0);
   return nullptr;
 }
-nlohmann::json QAbstractProxyModel_Sort(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum1, 2);
-  self->sort(a0, a1);
+nlohmann::json QGraphicsWidget_UnsetLayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  self->unsetLayoutDirection();
   return nullptr;
 }
-nlohmann::json QAbstractProxyModel_Span(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self, "index");
-  return answerValue<QSize>(self->span(a0), c.table, "core.QSize");
+nlohmann::json QGraphicsWidget_Style(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->style())), c.table, "widgets.QStyle");
 }
-nlohmann::json QAbstractProxyModel_HasChildren(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
-  checkOwner(a0, self, "parent");
-  return nlohmann::json(self->hasChildren(a0));
+nlohmann::json QGraphicsWidget_SetStyle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
+  refuseAncestor(a0, self, "style");
+  self->setStyle(a0);
+  return nullptr;
 }
-nlohmann::json QAbstractProxyModel_Sibling(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "idx");
-  checkOwner(a2, self, "idx");
-  return answerValue<QModelIndex>(self->sibling(a0, a1, a2), c.table, "core.QModelIndex");
+nlohmann::json QGraphicsWidget_Font(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
 }
-nlohmann::json QAbstractProxyModel_MimeData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto a0 = readList<QList<QModelIndex>>(c.arg(0), "indexes", [&](const nlohmann::json& e) { return readValue<QModelIndex>(e, c, "core.QModelIndex", "indexes"); });
-  for (const auto& e : a0) checkOwner(e, self, "indexes");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mimeData(a0))), c.table, "core.QMimeData");
+nlohmann::json QGraphicsWidget_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
 }
-nlohmann::json QAbstractProxyModel_CanDropMimeData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
-  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum2, 6);
-  const auto a2 = readInt<int>(c.arg(2), "row");
-  const auto a3 = readInt<int>(c.arg(3), "column");
-  const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
-  checkOwner(a4, self, "parent");
-  return nlohmann::json(self->canDropMimeData(a0, a1, a2, a3, a4));
+nlohmann::json QGraphicsWidget_Palette(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QPalette>(self->palette(), c.table, "gui.QPalette");
 }
-nlohmann::json QAbstractProxyModel_DropMimeData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
-  refuseAncestor(a0, self, "data");
-  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum2, 6);
-  const auto a2 = readInt<int>(c.arg(2), "row");
-  const auto a3 = readInt<int>(c.arg(3), "column");
-  const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
-  checkOwner(a4, self, "parent");
-  return nlohmann::json(self->dropMimeData(a0, a1, a2, a3, a4));
+nlohmann::json QGraphicsWidget_SetPalette(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "palette");
+  self->setPalette(a0);
+  return nullptr;
 }
-nlohmann::json QAbstractProxyModel_MimeTypes(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  return answerTextList(self->mimeTypes());
+nlohmann::json QGraphicsWidget_AutoFillBackground(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return nlohmann::json(self->autoFillBackground());
 }
-nlohmann::json QAbstractProxyModel_SupportedDragActions(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  return answerFlags(self->supportedDragActions());
+nlohmann::json QGraphicsWidget_SetAutoFillBackground(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setAutoFillBackground(a0);
+  return nullptr;
 }
-nlohmann::json QAbstractProxyModel_SupportedDropActions(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  return answerFlags(self->supportedDropActions());
+nlohmann::json QGraphicsWidget_Resize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  self->resize(a0);
+  return nullptr;
 }
-nlohmann::json QAbstractProxyModel_ConnectSourceModelChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+nlohmann::json QGraphicsWidget_Resize2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
+  self->resize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_Size(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QSizeF>(self->size(), c.table, "core.QSizeF");
+}
+nlohmann::json QGraphicsWidget_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetGeometry2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->setGeometry(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_Rect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsWidget_SetContentsMargins(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
+  self->setContentsMargins(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetContentsMargins2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
+  self->setContentsMargins(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetWindowFrameMargins(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
+  self->setWindowFrameMargins(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetWindowFrameMargins2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
+  self->setWindowFrameMargins(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_UnsetWindowFrameMargins(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  self->unsetWindowFrameMargins();
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_WindowFrameGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QRectF>(self->windowFrameGeometry(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsWidget_WindowFrameRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QRectF>(self->windowFrameRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsWidget_WindowFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerFlags(self->windowFlags());
+}
+nlohmann::json QGraphicsWidget_WindowType(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerEnum(self->windowType());
+}
+nlohmann::json QGraphicsWidget_SetWindowFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readWindowFlags(c.arg(0), "wFlags");
+  self->setWindowFlags(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_IsActiveWindow(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return nlohmann::json(self->isActiveWindow());
+}
+nlohmann::json QGraphicsWidget_SetWindowTitle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setWindowTitle(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_WindowTitle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerText(self->windowTitle());
+}
+nlohmann::json QGraphicsWidget_FocusPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerEnum(self->focusPolicy());
+}
+nlohmann::json QGraphicsWidget_SetFocusPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum_bbe2b9f7, 5);
+  self->setFocusPolicy(a0);
+  return nullptr;
+}
+nlohmann::json static_QGraphicsWidget_SetTabOrder(GeneratedCall& c) {
+  const auto a0 = readObject<QGraphicsWidget>(c.arg(0), c, "QGraphicsWidget", false, "first");
+  const auto a1 = readObject<QGraphicsWidget>(c.arg(1), c, "QGraphicsWidget", false, "second");
+  refuseUnless((a0 ? a0->scene() : a1 ? a1->scene() : nullptr) != nullptr, "the widgets are in no scene");
+  QGraphicsWidget::setTabOrder(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_FocusWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->focusWidget())), c.table, "widgets.QGraphicsWidget");
+}
+nlohmann::json QGraphicsWidget_GrabShortcut(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "sequence");
+  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum_92ca0597, 4);
+  return nlohmann::json(self->grabShortcut(a0, a1));
+}
+nlohmann::json QGraphicsWidget_ReleaseShortcut(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  self->releaseShortcut(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetShortcutEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setShortcutEnabled(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetShortcutAutoRepeat(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setShortcutAutoRepeat(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  refuseAncestor(a0, self, "action");
+  self->addAction(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_AddActions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readList<QList<QAction *>>(c.arg(0), "actions", [&](const nlohmann::json& e) { return readObject<QAction>(e, c, "QAction", false, "actions"); });
+  self->addActions(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_InsertActions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readList<QList<QAction *>>(c.arg(1), "actions", [&](const nlohmann::json& e) { return readObject<QAction>(e, c, "QAction", false, "actions"); });
+  self->insertActions(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_InsertAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readObject<QAction>(c.arg(1), c, "QAction", false, "action");
+  refuseAncestor(a1, self, "action");
+  self->insertAction(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_RemoveAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  refuseAncestor(a0, self, "action");
+  self->removeAction(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_Actions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerList(self->actions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAction"); });
+}
+nlohmann::json QGraphicsWidget_SetAttribute(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum_2834006b, 112);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setAttribute(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_TestAttribute(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum_2834006b, 112);
+  return nlohmann::json(self->testAttribute(a0));
+}
+nlohmann::json QGraphicsWidget_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsWidget_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsWidget_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsWidget_ConnectGeometryChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractProxyModel::sourceModelChanged, self, [deliver, table, self]() {
+    return QObject::connect(self, &QGraphicsWidget::geometryChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-const GeneratedMember kMembers_QAbstractProxyModel[] = {
+nlohmann::json QGraphicsWidget_ConnectLayoutChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsWidget::layoutChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsWidget_Close(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return nlohmann::json(self->close());
+}
+void* as_QGraphicsWidget_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver)));
+}
+void* as_QGraphicsWidget_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsWidget[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Actions", &QGraphicsWidget_Actions, as_QGraphicsWidget, 0},
+    {"AddAction", &QGraphicsWidget_AddAction, as_QGraphicsWidget, 1},
+    {"AddActions", &QGraphicsWidget_AddActions, as_QGraphicsWidget, 1},
+    {"AdjustSize", &QGraphicsWidget_AdjustSize, as_QGraphicsWidget, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"AutoFillBackground", &QGraphicsWidget_AutoFillBackground, as_QGraphicsWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Buddy", &QAbstractProxyModel_Buddy, as_QAbstractProxyModel, 1},
-    {"CanDropMimeData", &QAbstractProxyModel_CanDropMimeData, as_QAbstractProxyModel, 5},
-    {"CanFetchMore", &QAbstractProxyModel_CanFetchMore, as_QAbstractProxyModel, 1},
-    {"CheckIndex", &QAbstractItemModel_CheckIndex, as_QAbstractItemModel, 2},
+    {"BoundingRect", &QGraphicsWidget_BoundingRect, as_QGraphicsWidget, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsWidget_to_QGraphicsItem, 0},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ColumnCount", &QAbstractItemModel_ColumnCount, as_QAbstractItemModel, 1},
-    {"ConnectColumnsAboutToBeInserted", &QAbstractItemModel_ConnectColumnsAboutToBeInserted, as_QAbstractItemModel, 1},
-    {"ConnectColumnsAboutToBeMoved", &QAbstractItemModel_ConnectColumnsAboutToBeMoved, as_QAbstractItemModel, 1},
-    {"ConnectColumnsAboutToBeRemoved", &QAbstractItemModel_ConnectColumnsAboutToBeRemoved, as_QAbstractItemModel, 1},
-    {"ConnectColumnsInserted", &QAbstractItemModel_ConnectColumnsInserted, as_QAbstractItemModel, 1},
-    {"ConnectColumnsMoved", &QAbstractItemModel_ConnectColumnsMoved, as_QAbstractItemModel, 1},
-    {"ConnectColumnsRemoved", &QAbstractItemModel_ConnectColumnsRemoved, as_QAbstractItemModel, 1},
-    {"ConnectDataChanged", &QAbstractItemModel_ConnectDataChanged, as_QAbstractItemModel, 1},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Close", &QGraphicsWidget_Close, as_QGraphicsWidget, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHeaderDataChanged", &QAbstractItemModel_ConnectHeaderDataChanged, as_QAbstractItemModel, 1},
-    {"ConnectLayoutAboutToBeChanged", &QAbstractItemModel_ConnectLayoutAboutToBeChanged, as_QAbstractItemModel, 1},
-    {"ConnectLayoutChanged", &QAbstractItemModel_ConnectLayoutChanged, as_QAbstractItemModel, 1},
-    {"ConnectModelAboutToBeReset", &QAbstractItemModel_ConnectModelAboutToBeReset, as_QAbstractItemModel, 1},
-    {"ConnectModelReset", &QAbstractItemModel_ConnectModelReset, as_QAbstractItemModel, 1},
+    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
+    {"ConnectGeometryChanged", &QGraphicsWidget_ConnectGeometryChanged, as_QGraphicsWidget, 1},
+    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
+    {"ConnectLayoutChanged", &QGraphicsWidget_ConnectLayoutChanged, as_QGraphicsWidget, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRowsAboutToBeInserted", &QAbstractItemModel_ConnectRowsAboutToBeInserted, as_QAbstractItemModel, 1},
-    {"ConnectRowsAboutToBeMoved", &QAbstractItemModel_ConnectRowsAboutToBeMoved, as_QAbstractItemModel, 1},
-    {"ConnectRowsAboutToBeRemoved", &QAbstractItemModel_ConnectRowsAboutToBeRemoved, as_QAbstractItemModel, 1},
-    {"ConnectRowsInserted", &QAbstractItemModel_ConnectRowsInserted, as_QAbstractItemModel, 1},
-    {"ConnectRowsMoved", &QAbstractItemModel_ConnectRowsMoved, as_QAbstractItemModel, 1},
-    {"ConnectRowsRemoved", &QAbstractItemModel_ConnectRowsRemoved, as_QAbstractItemModel, 1},
-    {"ConnectSourceModelChanged", &QAbstractProxyModel_ConnectSourceModelChanged, as_QAbstractProxyModel, 1},
-    {"Data", &QAbstractProxyModel_Data, as_QAbstractProxyModel, 2},
+    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
+    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
+    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
+    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
+    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
+    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
+    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
+    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
+    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
+    {"Contains", &QGraphicsItem_Contains, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsWidget_to_QGraphicsItem, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectColumnsAboutToBeInserted", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsAboutToBeMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsAboutToBeRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsInserted", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectDataChanged", &disconnectSignal, nullptr, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHeaderDataChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutAboutToBeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectModelAboutToBeReset", &disconnectSignal, nullptr, 0},
-    {"DisconnectModelReset", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsAboutToBeInserted", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsAboutToBeMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsAboutToBeRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsInserted", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectSourceModelChanged", &disconnectSignal, nullptr, 0},
-    {"DropMimeData", &QAbstractProxyModel_DropMimeData, as_QAbstractProxyModel, 5},
-    {"FetchMore", &QAbstractProxyModel_FetchMore, as_QAbstractProxyModel, 1},
-    {"Flags", &QAbstractProxyModel_Flags, as_QAbstractProxyModel, 1},
-    {"HasChildren", &QAbstractProxyModel_HasChildren, as_QAbstractProxyModel, 1},
-    {"HasIndex", &QAbstractItemModel_HasIndex, as_QAbstractItemModel, 3},
-    {"HeaderData", &QAbstractProxyModel_HeaderData, as_QAbstractProxyModel, 3},
-    {"Index", &QAbstractItemModel_Index, as_QAbstractItemModel, 3},
-    {"InsertColumn", &QAbstractItemModel_InsertColumn, as_QAbstractItemModel, 2},
-    {"InsertColumns", &QAbstractItemModel_InsertColumns, as_QAbstractItemModel, 3},
-    {"InsertRow", &QAbstractItemModel_InsertRow, as_QAbstractItemModel, 2},
-    {"InsertRows", &QAbstractItemModel_InsertRows, as_QAbstractItemModel, 3},
+    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsWidget_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsWidget_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"FocusPolicy", &QGraphicsWidget_FocusPolicy, as_QGraphicsWidget, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"FocusWidget", &QGraphicsWidget_FocusWidget, as_QGraphicsWidget, 0},
+    {"Font", &QGraphicsWidget_Font, as_QGraphicsWidget, 0},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"GrabShortcut", &QGraphicsWidget_GrabShortcut, as_QGraphicsWidget, 2},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"InsertAction", &QGraphicsWidget_InsertAction, as_QGraphicsWidget, 2},
+    {"InsertActions", &QGraphicsWidget_InsertActions, as_QGraphicsWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsActiveWindow", &QGraphicsWidget_IsActiveWindow, as_QGraphicsWidget, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QGraphicsWidget_Layout, as_QGraphicsWidget, 0},
+    {"LayoutDirection", &QGraphicsWidget_LayoutDirection, as_QGraphicsWidget, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsWidget_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsWidget_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsWidget_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsWidget_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsWidget_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsWidget_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"Palette", &QGraphicsWidget_Palette, as_QGraphicsWidget, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"Rect", &QGraphicsWidget_Rect, as_QGraphicsWidget, 0},
+    {"ReleaseShortcut", &QGraphicsWidget_ReleaseShortcut, as_QGraphicsWidget, 1},
+    {"RemoveAction", &QGraphicsWidget_RemoveAction, as_QGraphicsWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Resize", &QGraphicsWidget_Resize, as_QGraphicsWidget, 1},
+    {"Resize2", &QGraphicsWidget_Resize2, as_QGraphicsWidget, 2},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsWidget_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetAttribute", &QGraphicsWidget_SetAttribute, as_QGraphicsWidget, 2},
+    {"SetAutoFillBackground", &QGraphicsWidget_SetAutoFillBackground, as_QGraphicsWidget, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetContentsMargins", &QGraphicsWidget_SetContentsMargins, as_QGraphicsWidget, 4},
+    {"SetContentsMargins2", &QGraphicsWidget_SetContentsMargins2, as_QGraphicsWidget, 1},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFocusPolicy", &QGraphicsWidget_SetFocusPolicy, as_QGraphicsWidget, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFont", &QGraphicsWidget_SetFont, as_QGraphicsWidget, 1},
+    {"SetGeometry", &QGraphicsWidget_SetGeometry, as_QGraphicsWidget, 1},
+    {"SetGeometry2", &QGraphicsWidget_SetGeometry2, as_QGraphicsWidget, 4},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetLayout", &QGraphicsWidget_SetLayout, as_QGraphicsWidget, 1},
+    {"SetLayoutDirection", &QGraphicsWidget_SetLayoutDirection, as_QGraphicsWidget, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetPalette", &QGraphicsWidget_SetPalette, as_QGraphicsWidget, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetShortcutAutoRepeat", &QGraphicsWidget_SetShortcutAutoRepeat, as_QGraphicsWidget, 2},
+    {"SetShortcutEnabled", &QGraphicsWidget_SetShortcutEnabled, as_QGraphicsWidget, 2},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 3},
+    {"SetStyle", &QGraphicsWidget_SetStyle, as_QGraphicsWidget, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetWindowFlags", &QGraphicsWidget_SetWindowFlags, as_QGraphicsWidget, 1},
+    {"SetWindowFrameMargins", &QGraphicsWidget_SetWindowFrameMargins, as_QGraphicsWidget, 4},
+    {"SetWindowFrameMargins2", &QGraphicsWidget_SetWindowFrameMargins2, as_QGraphicsWidget, 1},
+    {"SetWindowTitle", &QGraphicsWidget_SetWindowTitle, as_QGraphicsWidget, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsWidget_Shape, as_QGraphicsWidget, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QGraphicsWidget_Size, as_QGraphicsWidget, 0},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Style", &QGraphicsWidget_Style, as_QGraphicsWidget, 0},
+    {"TestAttribute", &QGraphicsWidget_TestAttribute, as_QGraphicsWidget, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsWidget_Type, as_QGraphicsWidget, 0},
+    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"UnsetLayoutDirection", &QGraphicsWidget_UnsetLayoutDirection, as_QGraphicsWidget, 0},
+    {"UnsetWindowFrameMargins", &QGraphicsWidget_UnsetWindowFrameMargins, as_QGraphicsWidget, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"WindowFlags", &QGraphicsWidget_WindowFlags, as_QGraphicsWidget, 0},
+    {"WindowFrameGeometry", &QGraphicsWidget_WindowFrameGeometry, as_QGraphicsWidget, 0},
+    {"WindowFrameRect", &QGraphicsWidget_WindowFrameRect, as_QGraphicsWidget, 0},
+    {"WindowTitle", &QGraphicsWidget_WindowTitle, as_QGraphicsWidget, 0},
+    {"WindowType", &QGraphicsWidget_WindowType, as_QGraphicsWidget, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsWidget_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsWidget = {"widgets.QGraphicsWidget", kMembers_QGraphicsWidget, 309, ReceiverKind::Object};
+
+// ---- QGridLayout
+void* as_QGridLayout(void* receiver) {
+  return static_cast<QGridLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGridLayout(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerNewObject(new QGridLayout(a0), c.table, "widgets.QGridLayout");
+}
+nlohmann::json new_QGridLayout2(GeneratedCall& c) {
+  return answerNewObject(new QGridLayout(), c.table, "widgets.QGridLayout");
+}
+nlohmann::json QGridLayout_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QGridLayout_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QGridLayout_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QGridLayout_SetHorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setHorizontalSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_HorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->horizontalSpacing());
+}
+nlohmann::json QGridLayout_SetVerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setVerticalSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_VerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->verticalSpacing());
+}
+nlohmann::json QGridLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->spacing());
+}
+nlohmann::json QGridLayout_SetRowStretch(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  checkIndex(a0, kMaxLayoutLines, "row");
+  self->setRowStretch(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGridLayout_SetColumnStretch(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  checkIndex(a0, kMaxLayoutLines, "column");
+  self->setColumnStretch(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGridLayout_RowStretch(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  checkIndex(a0, self->rowCount(), "row");
+  return nlohmann::json(self->rowStretch(a0));
+}
+nlohmann::json QGridLayout_ColumnStretch(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  checkIndex(a0, self->columnCount(), "column");
+  return nlohmann::json(self->columnStretch(a0));
+}
+nlohmann::json QGridLayout_SetRowMinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "minSize");
+  checkIndex(a0, kMaxLayoutLines, "row");
+  self->setRowMinimumHeight(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGridLayout_SetColumnMinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "minSize");
+  checkIndex(a0, kMaxLayoutLines, "column");
+  self->setColumnMinimumWidth(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGridLayout_RowMinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  checkIndex(a0, self->rowCount(), "row");
+  return nlohmann::json(self->rowMinimumHeight(a0));
+}
+nlohmann::json QGridLayout_ColumnMinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  checkIndex(a0, self->columnCount(), "column");
+  return nlohmann::json(self->columnMinimumWidth(a0));
+}
+nlohmann::json QGridLayout_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->columnCount());
+}
+nlohmann::json QGridLayout_RowCount(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->rowCount());
+}
+nlohmann::json QGridLayout_CellRect(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerValue<QRect>(self->cellRect(a0, a1), c.table, "core.QRect");
+}
+nlohmann::json QGridLayout_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QGridLayout_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QGridLayout_MinimumHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->minimumHeightForWidth(a0));
+}
+nlohmann::json QGridLayout_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QGridLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QGridLayout_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->addWidget(a0);
+  followLayoutWidget(self, a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_AddWidget2(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "a3", 511LL);
+  checkAtMost(a1, kMaxLayoutLines, "row");
+  checkAtMost(a2, kMaxLayoutLines, "column");
+  self->addWidget(a0, a1, a2, a3);
+  followLayoutWidget(self, a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_AddWidget3(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
+  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
+  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
+  checkAtMost(a1, kMaxLayoutLines, "row");
+  checkAtMost(a2, kMaxLayoutLines, "column");
+  checkAtMost(a3, kMaxLayoutLines, "rowSpan");
+  checkAtMost(a4, kMaxLayoutLines, "columnSpan");
+  self->addWidget(a0, a1, a2, a3, a4, a5);
+  followLayoutWidget(self, a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_AddLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  refuseLayoutHoldingAncestor(a0, self, "a0");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "a3", 511LL);
+  checkAtMost(a1, kMaxLayoutLines, "row");
+  checkAtMost(a2, kMaxLayoutLines, "column");
+  self->addLayout(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGridLayout_AddLayout2(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  refuseLayoutHoldingAncestor(a0, self, "a0");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
+  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
+  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
+  checkAtMost(a1, kMaxLayoutLines, "row");
+  checkAtMost(a2, kMaxLayoutLines, "column");
+  checkAtMost(a3, kMaxLayoutLines, "rowSpan");
+  checkAtMost(a4, kMaxLayoutLines, "columnSpan");
+  self->addLayout(a0, a1, a2, a3, a4, a5);
+  return nullptr;
+}
+nlohmann::json QGridLayout_SetOriginCorner(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "a0", kEnum_92ca0597, 4);
+  self->setOriginCorner(a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_OriginCorner(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return answerEnum(self->originCorner());
+}
+nlohmann::json QGridLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QGridLayout_ItemAtPosition(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerItem<QLayoutItem>(self->itemAtPosition(a0, a1), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QGridLayout_TakeAt(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QGridLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QGridLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "item");
+  refuseHeldLayoutItem(a0, c.table, "item");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
+  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
+  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
+  checkAtMost(a1, kMaxLayoutLines, "row");
+  checkAtMost(a2, kMaxLayoutLines, "column");
+  checkAtMost(a3, kMaxLayoutLines, "rowSpan");
+  checkAtMost(a4, kMaxLayoutLines, "columnSpan");
+  self->addItem(a0, a1, a2, a3, a4, a5);
+  return nullptr;
+}
+nlohmann::json QGridLayout_SetDefaultPositioning(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "n");
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orient", kEnum_2b0e6c9b, 2);
+  checkAtMost(a0, kMaxLayoutLines, "n");
+  self->setDefaultPositioning(a0, a1);
+  return nullptr;
+}
+void* as_QGridLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QGridLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QGridLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QGridLayout_AddItem, as_QGridLayout, 6},
+    {"AddLayout", &QGridLayout_AddLayout, as_QGridLayout, 4},
+    {"AddLayout2", &QGridLayout_AddLayout2, as_QGridLayout, 6},
+    {"AddWidget", &QGridLayout_AddWidget, as_QGridLayout, 1},
+    {"AddWidget2", &QGridLayout_AddWidget2, as_QGridLayout, 4},
+    {"AddWidget3", &QGridLayout_AddWidget3, as_QGridLayout, 6},
+    {"Alignment", &QLayoutItem_Alignment, as_QGridLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CellRect", &QGridLayout_CellRect, as_QGridLayout, 2},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ColumnCount", &QGridLayout_ColumnCount, as_QGridLayout, 0},
+    {"ColumnMinimumWidth", &QGridLayout_ColumnMinimumWidth, as_QGridLayout, 1},
+    {"ColumnStretch", &QGridLayout_ColumnStretch, as_QGridLayout, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QGridLayout_Count, as_QGridLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QGridLayout_ExpandingDirections, as_QGridLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QGridLayout_HasHeightForWidth, as_QGridLayout, 0},
+    {"HeightForWidth", &QGridLayout_HeightForWidth, as_QGridLayout, 1},
+    {"HorizontalSpacing", &QGridLayout_HorizontalSpacing, as_QGridLayout, 0},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QGridLayout_Invalidate, as_QGridLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QGridLayout_ItemAt, as_QGridLayout, 1},
+    {"ItemAtPosition", &QGridLayout_ItemAtPosition, as_QGridLayout, 2},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QGridLayout_MaximumSize, as_QGridLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QGridLayout_MinimumHeightForWidth, as_QGridLayout, 1},
+    {"MinimumSize", &QGridLayout_MinimumSize, as_QGridLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OriginCorner", &QGridLayout_OriginCorner, as_QGridLayout, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"RowCount", &QGridLayout_RowCount, as_QGridLayout, 0},
+    {"RowMinimumHeight", &QGridLayout_RowMinimumHeight, as_QGridLayout, 1},
+    {"RowStretch", &QGridLayout_RowStretch, as_QGridLayout, 1},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetColumnMinimumWidth", &QGridLayout_SetColumnMinimumWidth, as_QGridLayout, 2},
+    {"SetColumnStretch", &QGridLayout_SetColumnStretch, as_QGridLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetDefaultPositioning", &QGridLayout_SetDefaultPositioning, as_QGridLayout, 2},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QGridLayout_SetGeometry, as_QGridLayout, 1},
+    {"SetHorizontalSpacing", &QGridLayout_SetHorizontalSpacing, as_QGridLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOriginCorner", &QGridLayout_SetOriginCorner, as_QGridLayout, 1},
+    {"SetRowMinimumHeight", &QGridLayout_SetRowMinimumHeight, as_QGridLayout, 2},
+    {"SetRowStretch", &QGridLayout_SetRowStretch, as_QGridLayout, 2},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QGridLayout_SetSpacing, as_QGridLayout, 1},
+    {"SetVerticalSpacing", &QGridLayout_SetVerticalSpacing, as_QGridLayout, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QGridLayout_SizeHint, as_QGridLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QGridLayout_to_QLayoutItem, 0},
+    {"Spacing", &QGridLayout_Spacing, as_QGridLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TakeAt", &QGridLayout_TakeAt, as_QGridLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"VerticalSpacing", &QGridLayout_VerticalSpacing, as_QGridLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QGridLayout_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QGridLayout = {"widgets.QGridLayout", kMembers_QGridLayout, 88, ReceiverKind::Object};
+
+// ---- QGroupBox
+void* as_QGroupBox(void* receiver) {
+  return static_cast<QGroupBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGroupBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QGroupBox(a0), c.table, "widgets.QGroupBox");
+}
+nlohmann::json new_QGroupBox2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "title");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QGroupBox(a0, a1), c.table, "widgets.QGroupBox");
+}
+nlohmann::json QGroupBox_Title(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return answerText(self->title());
+}
+nlohmann::json QGroupBox_SetTitle(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setTitle(a0);
+  return nullptr;
+}
+nlohmann::json QGroupBox_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QGroupBox_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "alignment");
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QGroupBox_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QGroupBox_IsFlat(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return nlohmann::json(self->isFlat());
+}
+nlohmann::json QGroupBox_SetFlat(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "flat");
+  self->setFlat(a0);
+  return nullptr;
+}
+nlohmann::json QGroupBox_IsCheckable(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return nlohmann::json(self->isCheckable());
+}
+nlohmann::json QGroupBox_SetCheckable(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "checkable");
+  self->setCheckable(a0);
+  return nullptr;
+}
+nlohmann::json QGroupBox_IsChecked(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return nlohmann::json(self->isChecked());
+}
+nlohmann::json QGroupBox_SetChecked(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "checked");
+  self->setChecked(a0);
+  return nullptr;
+}
+nlohmann::json QGroupBox_ConnectClicked(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGroupBox::clicked, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QGroupBox_ConnectToggled(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGroupBox::toggled, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+void* as_QGroupBox_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QGroupBox*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QGroupBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QGroupBox_Alignment, as_QGroupBox, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QGroupBox_to_QPaintDevice, 0},
+    {"ConnectClicked", &QGroupBox_ConnectClicked, as_QGroupBox, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectToggled", &QGroupBox_ConnectToggled, as_QGroupBox, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QGroupBox_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QGroupBox_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QGroupBox_to_QPaintDevice, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QGroupBox_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QGroupBox_IsCheckable, as_QGroupBox, 0},
+    {"IsChecked", &QGroupBox_IsChecked, as_QGroupBox, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFlat", &QGroupBox_IsFlat, as_QGroupBox, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QGroupBox_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QGroupBox_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QGroupBox_MinimumSizeHint, as_QGroupBox, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QGroupBox_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QGroupBox_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QGroupBox_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QGroupBox_SetAlignment, as_QGroupBox, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckable", &QGroupBox_SetCheckable, as_QGroupBox, 1},
+    {"SetChecked", &QGroupBox_SetChecked, as_QGroupBox, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlat", &QGroupBox_SetFlat, as_QGroupBox, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTitle", &QGroupBox_SetTitle, as_QGroupBox, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Title", &QGroupBox_Title, as_QGroupBox, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QGroupBox_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QGroupBox = {"widgets.QGroupBox", kMembers_QGroupBox, 279, ReceiverKind::Object};
+
+// ---- QGuiApplication
+void* as_QGuiApplication(void* receiver) {
+  return static_cast<QGuiApplication*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json static_QGuiApplication_SetApplicationDisplayName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  QGuiApplication::setApplicationDisplayName(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_ApplicationDisplayName(GeneratedCall&) {
+  return answerText(QGuiApplication::applicationDisplayName());
+}
+nlohmann::json static_QGuiApplication_SetDesktopFileName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  QGuiApplication::setDesktopFileName(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_DesktopFileName(GeneratedCall&) {
+  return answerText(QGuiApplication::desktopFileName());
+}
+nlohmann::json static_QGuiApplication_AllWindows(GeneratedCall& c) {
+  return answerList(QGuiApplication::allWindows(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QWindow"); });
+}
+nlohmann::json static_QGuiApplication_TopLevelWindows(GeneratedCall& c) {
+  return answerList(QGuiApplication::topLevelWindows(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QWindow"); });
+}
+nlohmann::json static_QGuiApplication_TopLevelAt(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::topLevelAt(a0))), c.table, "gui.QWindow");
+}
+nlohmann::json static_QGuiApplication_SetWindowIcon(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  QGuiApplication::setWindowIcon(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_WindowIcon(GeneratedCall& c) {
+  return answerValue<QIcon>(QGuiApplication::windowIcon(), c.table, "gui.QIcon");
+}
+nlohmann::json static_QGuiApplication_PlatformName(GeneratedCall&) {
+  return answerText(QGuiApplication::platformName());
+}
+nlohmann::json static_QGuiApplication_ModalWindow(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::modalWindow())), c.table, "gui.QWindow");
+}
+nlohmann::json static_QGuiApplication_FocusWindow(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::focusWindow())), c.table, "gui.QWindow");
+}
+nlohmann::json static_QGuiApplication_FocusObject(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::focusObject())), c.table, "core.QObject");
+}
+nlohmann::json static_QGuiApplication_PrimaryScreen(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::primaryScreen())), c.table, "gui.QScreen");
+}
+nlohmann::json static_QGuiApplication_Screens(GeneratedCall& c) {
+  return answerList(QGuiApplication::screens(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QScreen"); });
+}
+nlohmann::json static_QGuiApplication_ScreenAt(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::screenAt(a0))), c.table, "gui.QScreen");
+}
+nlohmann::json QGuiApplication_DevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
+}
+nlohmann::json static_QGuiApplication_SetOverrideCursor(GeneratedCall& c) {
+  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
+  QGuiApplication::setOverrideCursor(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_ChangeOverrideCursor(GeneratedCall& c) {
+  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
+  QGuiApplication::changeOverrideCursor(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_RestoreOverrideCursor(GeneratedCall&) {
+  QGuiApplication::restoreOverrideCursor();
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_Font(GeneratedCall& c) {
+  return answerValue<QFont>(QGuiApplication::font(), c.table, "gui.QFont");
+}
+nlohmann::json static_QGuiApplication_SetFont(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  QGuiApplication::setFont(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_Palette(GeneratedCall& c) {
+  return answerValue<QPalette>(QGuiApplication::palette(), c.table, "gui.QPalette");
+}
+nlohmann::json static_QGuiApplication_SetPalette(GeneratedCall& c) {
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "pal");
+  QGuiApplication::setPalette(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_KeyboardModifiers(GeneratedCall&) {
+  return answerFlags(QGuiApplication::keyboardModifiers());
+}
+nlohmann::json static_QGuiApplication_QueryKeyboardModifiers(GeneratedCall&) {
+  return answerFlags(QGuiApplication::queryKeyboardModifiers());
+}
+nlohmann::json static_QGuiApplication_MouseButtons(GeneratedCall&) {
+  return answerFlags(QGuiApplication::mouseButtons());
+}
+nlohmann::json static_QGuiApplication_SetLayoutDirection(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum_59a8ea94, 3);
+  QGuiApplication::setLayoutDirection(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_LayoutDirection(GeneratedCall&) {
+  return answerEnum(QGuiApplication::layoutDirection());
+}
+nlohmann::json static_QGuiApplication_IsRightToLeft(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::isRightToLeft());
+}
+nlohmann::json static_QGuiApplication_IsLeftToRight(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::isLeftToRight());
+}
+nlohmann::json static_QGuiApplication_StyleHints(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::styleHints())), c.table, "gui.QStyleHints");
+}
+nlohmann::json static_QGuiApplication_SetDesktopSettingsAware(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "on");
+  QGuiApplication::setDesktopSettingsAware(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_DesktopSettingsAware(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::desktopSettingsAware());
+}
+nlohmann::json static_QGuiApplication_InputMethod(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::inputMethod())), c.table, "gui.QInputMethod");
+}
+nlohmann::json static_QGuiApplication_SetQuitOnLastWindowClosed(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "quit");
+  QGuiApplication::setQuitOnLastWindowClosed(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_QuitOnLastWindowClosed(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::quitOnLastWindowClosed());
+}
+nlohmann::json static_QGuiApplication_ApplicationState(GeneratedCall&) {
+  return answerEnum(QGuiApplication::applicationState());
+}
+nlohmann::json static_QGuiApplication_SetHighDpiScaleFactorRoundingPolicy(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::HighDpiScaleFactorRoundingPolicy>(c.arg(0), "policy", kEnum_8e08fb01, 6);
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_HighDpiScaleFactorRoundingPolicy(GeneratedCall&) {
+  return answerEnum(QGuiApplication::highDpiScaleFactorRoundingPolicy());
+}
+nlohmann::json QGuiApplication_IsSessionRestored(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return nlohmann::json(self->isSessionRestored());
+}
+nlohmann::json QGuiApplication_SessionId(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return answerText(self->sessionId());
+}
+nlohmann::json QGuiApplication_SessionKey(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return answerText(self->sessionKey());
+}
+nlohmann::json QGuiApplication_IsSavingSession(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return nlohmann::json(self->isSavingSession());
+}
+nlohmann::json static_QGuiApplication_IsFallbackSessionManagementEnabled(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::isFallbackSessionManagementEnabled());
+}
+nlohmann::json static_QGuiApplication_SetFallbackSessionManagementEnabled(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "a0");
+  QGuiApplication::setFallbackSessionManagementEnabled(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_Sync(GeneratedCall&) {
+  QGuiApplication::sync();
+  return nullptr;
+}
+nlohmann::json QGuiApplication_ConnectFontDatabaseChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::fontDatabaseChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectScreenAdded(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::screenAdded, self, [deliver, table, self](QScreen* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectScreenRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::screenRemoved, self, [deliver, table, self](QScreen* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectPrimaryScreenChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::primaryScreenChanged, self, [deliver, table, self](QScreen* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectLastWindowClosed(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::lastWindowClosed, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectFocusObjectChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::focusObjectChanged, self, [deliver, table, self](QObject* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectFocusWindowChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::focusWindowChanged, self, [deliver, table, self](QWindow* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QWindow")}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectApplicationStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::applicationStateChanged, self, [deliver, table, self](Qt::ApplicationState s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectLayoutDirectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::layoutDirectionChanged, self, [deliver, table, self](Qt::LayoutDirection s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectPaletteChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::paletteChanged, self, [deliver, table, self](QPalette s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QPalette>(s0, t, "gui.QPalette")}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectApplicationDisplayNameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::applicationDisplayNameChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectFontChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::fontChanged, self, [deliver, table, self](QFont s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QGuiApplication[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
+    {"ConnectApplicationDisplayNameChanged", &QGuiApplication_ConnectApplicationDisplayNameChanged, as_QGuiApplication, 1},
+    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
+    {"ConnectApplicationStateChanged", &QGuiApplication_ConnectApplicationStateChanged, as_QGuiApplication, 1},
+    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFocusObjectChanged", &QGuiApplication_ConnectFocusObjectChanged, as_QGuiApplication, 1},
+    {"ConnectFocusWindowChanged", &QGuiApplication_ConnectFocusWindowChanged, as_QGuiApplication, 1},
+    {"ConnectFontChanged", &QGuiApplication_ConnectFontChanged, as_QGuiApplication, 1},
+    {"ConnectFontDatabaseChanged", &QGuiApplication_ConnectFontDatabaseChanged, as_QGuiApplication, 1},
+    {"ConnectLastWindowClosed", &QGuiApplication_ConnectLastWindowClosed, as_QGuiApplication, 1},
+    {"ConnectLayoutDirectionChanged", &QGuiApplication_ConnectLayoutDirectionChanged, as_QGuiApplication, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
+    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
+    {"ConnectPaletteChanged", &QGuiApplication_ConnectPaletteChanged, as_QGuiApplication, 1},
+    {"ConnectPrimaryScreenChanged", &QGuiApplication_ConnectPrimaryScreenChanged, as_QGuiApplication, 1},
+    {"ConnectScreenAdded", &QGuiApplication_ConnectScreenAdded, as_QGuiApplication, 1},
+    {"ConnectScreenRemoved", &QGuiApplication_ConnectScreenRemoved, as_QGuiApplication, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevicePixelRatio", &QGuiApplication_DevicePixelRatio, as_QGuiApplication, 0},
+    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationDisplayNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFocusObjectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFocusWindowChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFontChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFontDatabaseChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLastWindowClosed", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutDirectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPaletteChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPrimaryScreenChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScreenAdded", &disconnectSignal, nullptr, 0},
+    {"DisconnectScreenRemoved", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsSavingSession", &QGuiApplication_IsSavingSession, as_QGuiApplication, 0},
+    {"IsSessionRestored", &QGuiApplication_IsSessionRestored, as_QGuiApplication, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MapFromSource", &QAbstractProxyModel_MapFromSource, as_QAbstractProxyModel, 1},
-    {"MapSelectionFromSource", &QAbstractProxyModel_MapSelectionFromSource, as_QAbstractProxyModel, 1},
-    {"MapSelectionToSource", &QAbstractProxyModel_MapSelectionToSource, as_QAbstractProxyModel, 1},
-    {"MapToSource", &QAbstractProxyModel_MapToSource, as_QAbstractProxyModel, 1},
-    {"Match", &QAbstractItemModel_Match, as_QAbstractItemModel, 5},
-    {"MimeData", &QAbstractProxyModel_MimeData, as_QAbstractProxyModel, 1},
-    {"MimeTypes", &QAbstractProxyModel_MimeTypes, as_QAbstractProxyModel, 0},
-    {"MoveColumn", &QAbstractItemModel_MoveColumn, as_QAbstractItemModel, 4},
-    {"MoveColumns", &QAbstractItemModel_MoveColumns, as_QAbstractItemModel, 5},
-    {"MoveRow", &QAbstractItemModel_MoveRow, as_QAbstractItemModel, 4},
-    {"MoveRows", &QAbstractItemModel_MoveRows, as_QAbstractItemModel, 5},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QAbstractItemModel_Parent, as_QAbstractItemModel, 1},
-    {"RemoveColumn", &QAbstractItemModel_RemoveColumn, as_QAbstractItemModel, 2},
-    {"RemoveColumns", &QAbstractItemModel_RemoveColumns, as_QAbstractItemModel, 3},
+    {"Parent", &QObject_Parent, as_QObject, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveRow", &QAbstractItemModel_RemoveRow, as_QAbstractItemModel, 2},
-    {"RemoveRows", &QAbstractItemModel_RemoveRows, as_QAbstractItemModel, 3},
-    {"Revert", &QAbstractProxyModel_Revert, as_QAbstractProxyModel, 0},
-    {"RowCount", &QAbstractItemModel_RowCount, as_QAbstractItemModel, 1},
-    {"SetData", &QAbstractProxyModel_SetData, as_QAbstractProxyModel, 3},
-    {"SetHeaderData", &QAbstractProxyModel_SetHeaderData, as_QAbstractProxyModel, 4},
+    {"SessionId", &QGuiApplication_SessionId, as_QGuiApplication, 0},
+    {"SessionKey", &QGuiApplication_SessionKey, as_QGuiApplication, 0},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSourceModel", &QAbstractProxyModel_SetSourceModel, as_QAbstractProxyModel, 1},
-    {"Sibling", &QAbstractProxyModel_Sibling, as_QAbstractProxyModel, 3},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Sort", &QAbstractProxyModel_Sort, as_QAbstractProxyModel, 2},
-    {"SourceModel", &QAbstractProxyModel_SourceModel, as_QAbstractProxyModel, 0},
-    {"Span", &QAbstractProxyModel_Span, as_QAbstractProxyModel, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Submit", &QAbstractProxyModel_Submit, as_QAbstractProxyModel, 0},
-    {"SupportedDragActions", &QAbstractProxyModel_SupportedDragActions, as_QAbstractProxyModel, 0},
-    {"SupportedDropActions", &QAbstractProxyModel_SupportedDropActions, as_QAbstractProxyModel, 0},
 };
-extern const GeneratedClass kClass_QAbstractProxyModel = {"core.QAbstractProxyModel", kMembers_QAbstractProxyModel, 99, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGuiApplication = {"gui.QGuiApplication", kMembers_QGuiApplication, 56, ReceiverKind::Object};
 
-// ---- QAccessibleInterface
-extern const GeneratedClass kClass_QAccessibleInterface = {"gui.QAccessibleInterface", nullptr, 0, ReceiverKind::Object};
+// ---- QHBoxLayout
+void* as_QHBoxLayout(void* receiver) {
+  return static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QHBoxLayout(GeneratedCall& c) {
+  return answerNewObject(new QHBoxLayout(), c.table, "widgets.QHBoxLayout");
+}
+nlohmann::json new_QHBoxLayout2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerNewObject(new QHBoxLayout(a0), c.table, "widgets.QHBoxLayout");
+}
+void* as_QHBoxLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QHBoxLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
+    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
+    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
+    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
+    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QHBoxLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
+    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
+    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
+    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
+    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
+    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
+    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
+    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
+    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
+    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
+    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QHBoxLayout_to_QLayoutItem, 0},
+    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
+    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QHBoxLayout_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QHBoxLayout = {"widgets.QHBoxLayout", kMembers_QHBoxLayout, 80, ReceiverKind::Object};
 
-// ---- QColorDialog
-void* as_QColorDialog(void* receiver) {
-  return static_cast<QColorDialog*>(static_cast<QObject*>(receiver));
+// ---- QHeaderView
+void* as_QHeaderView(void* receiver) {
+  return static_cast<QHeaderView*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QColorDialog(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QColorDialog(a0), c.table, "widgets.QColorDialog");
-}
-nlohmann::json new_QColorDialog2(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "initial");
+nlohmann::json new_QHeaderView(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum_2b0e6c9b, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QColorDialog(a0, a1), c.table, "widgets.QColorDialog");
+  return answerNewObject(new QHeaderView(a0, a1), c.table, "widgets.QHeaderView");
 }
-nlohmann::json QColorDialog_SetCurrentColor(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setCurrentColor(a0);
+nlohmann::json QHeaderView_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
   return nullptr;
 }
-nlohmann::json QColorDialog_CurrentColor(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  return answerValue<QColor>(self->currentColor(), c.table, "gui.QColor");
+nlohmann::json QHeaderView_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return answerEnum(self->orientation());
 }
-nlohmann::json QColorDialog_SelectedColor(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  return answerValue<QColor>(self->selectedColor(), c.table, "gui.QColor");
+nlohmann::json QHeaderView_Offset(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->offset());
 }
-nlohmann::json QColorDialog_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  const auto a0 = readEnum<QColorDialog::ColorDialogOption>(c.arg(0), "option", kEnum3, 3);
+nlohmann::json QHeaderView_Length(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->length());
+}
+nlohmann::json QHeaderView_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QHeaderView_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "v");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_SectionSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  return nlohmann::json(self->sectionSizeHint(a0));
+}
+nlohmann::json QHeaderView_VisualIndexAt(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "position");
+  return nlohmann::json(self->visualIndexAt(a0));
+}
+nlohmann::json QHeaderView_LogicalIndexAt(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "position");
+  return nlohmann::json(self->logicalIndexAt(a0));
+}
+nlohmann::json QHeaderView_LogicalIndexAt2(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return nlohmann::json(self->logicalIndexAt(a0, a1));
+}
+nlohmann::json QHeaderView_LogicalIndexAt3(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return nlohmann::json(self->logicalIndexAt(a0));
+}
+nlohmann::json QHeaderView_SectionSize(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  return nlohmann::json(self->sectionSize(a0));
+}
+nlohmann::json QHeaderView_SectionPosition(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  return nlohmann::json(self->sectionPosition(a0));
+}
+nlohmann::json QHeaderView_SectionViewportPosition(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  return nlohmann::json(self->sectionViewportPosition(a0));
+}
+nlohmann::json QHeaderView_MoveSection(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "from");
+  const auto a1 = readInt<int>(c.arg(1), "to");
+  self->moveSection(a0, a1);
+  return nullptr;
+}
+nlohmann::json QHeaderView_SwapSections(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "first");
+  const auto a1 = readInt<int>(c.arg(1), "second");
+  self->swapSections(a0, a1);
+  return nullptr;
+}
+nlohmann::json QHeaderView_ResizeSection(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  const auto a1 = readInt<int>(c.arg(1), "size");
+  self->resizeSection(a0, a1);
+  return nullptr;
+}
+nlohmann::json QHeaderView_ResizeSections(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum_92ca0597, 4);
+  self->resizeSections(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_IsSectionHidden(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  return nlohmann::json(self->isSectionHidden(a0));
+}
+nlohmann::json QHeaderView_SetSectionHidden(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  const auto a1 = readBool(c.arg(1), "hide");
+  self->setSectionHidden(a0, a1);
+  return nullptr;
+}
+nlohmann::json QHeaderView_HiddenSectionCount(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->hiddenSectionCount());
+}
+nlohmann::json QHeaderView_HideSection(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  self->hideSection(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_ShowSection(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  self->showSection(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_Count(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QHeaderView_VisualIndex(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  return nlohmann::json(self->visualIndex(a0));
+}
+nlohmann::json QHeaderView_LogicalIndex(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "visualIndex");
+  return nlohmann::json(self->logicalIndex(a0));
+}
+nlohmann::json QHeaderView_SetSectionsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "movable");
+  self->setSectionsMovable(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_SectionsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->sectionsMovable());
+}
+nlohmann::json QHeaderView_SetFirstSectionMovable(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "movable");
+  self->setFirstSectionMovable(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_IsFirstSectionMovable(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->isFirstSectionMovable());
+}
+nlohmann::json QHeaderView_SetSectionsClickable(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "clickable");
+  self->setSectionsClickable(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_SectionsClickable(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->sectionsClickable());
+}
+nlohmann::json QHeaderView_SetHighlightSections(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "highlight");
+  self->setHighlightSections(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_HighlightSections(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->highlightSections());
+}
+nlohmann::json QHeaderView_SectionResizeMode(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  return answerEnum(self->sectionResizeMode(a0));
+}
+nlohmann::json QHeaderView_SetSectionResizeMode(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum_92ca0597, 4);
+  self->setSectionResizeMode(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_SetSectionResizeMode2(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  const auto a1 = readEnum<QHeaderView::ResizeMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
+  self->setSectionResizeMode(a0, a1);
+  return nullptr;
+}
+nlohmann::json QHeaderView_SetResizeContentsPrecision(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "precision");
+  self->setResizeContentsPrecision(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_ResizeContentsPrecision(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->resizeContentsPrecision());
+}
+nlohmann::json QHeaderView_StretchSectionCount(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->stretchSectionCount());
+}
+nlohmann::json QHeaderView_SetSortIndicatorShown(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "show");
+  self->setSortIndicatorShown(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_IsSortIndicatorShown(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->isSortIndicatorShown());
+}
+nlohmann::json QHeaderView_SetSortIndicator(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum_b3c55716, 2);
+  self->setSortIndicator(a0, a1);
+  return nullptr;
+}
+nlohmann::json QHeaderView_SortIndicatorSection(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->sortIndicatorSection());
+}
+nlohmann::json QHeaderView_SortIndicatorOrder(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return answerEnum(self->sortIndicatorOrder());
+}
+nlohmann::json QHeaderView_StretchLastSection(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->stretchLastSection());
+}
+nlohmann::json QHeaderView_SetStretchLastSection(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "stretch");
+  self->setStretchLastSection(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_CascadingSectionResizes(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->cascadingSectionResizes());
+}
+nlohmann::json QHeaderView_SetCascadingSectionResizes(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setCascadingSectionResizes(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_DefaultSectionSize(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->defaultSectionSize());
+}
+nlohmann::json QHeaderView_SetDefaultSectionSize(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setDefaultSectionSize(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_ResetDefaultSectionSize(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  self->resetDefaultSectionSize();
+  return nullptr;
+}
+nlohmann::json QHeaderView_MinimumSectionSize(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->minimumSectionSize());
+}
+nlohmann::json QHeaderView_SetMinimumSectionSize(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setMinimumSectionSize(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_MaximumSectionSize(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->maximumSectionSize());
+}
+nlohmann::json QHeaderView_SetMaximumSectionSize(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setMaximumSectionSize(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_DefaultAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return answerFlags(self->defaultAlignment());
+}
+nlohmann::json QHeaderView_SetDefaultAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  self->setDefaultAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_DoItemsLayout(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  self->doItemsLayout();
+  return nullptr;
+}
+nlohmann::json QHeaderView_SectionsMoved(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->sectionsMoved());
+}
+nlohmann::json QHeaderView_SectionsHidden(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return nlohmann::json(self->sectionsHidden());
+}
+nlohmann::json QHeaderView_SaveState(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  return answerBytes(self->saveState());
+}
+nlohmann::json QHeaderView_RestoreState(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readBytes(c.arg(0), "state");
+  return nlohmann::json(self->restoreState(a0));
+}
+nlohmann::json QHeaderView_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  self->reset();
+  return nullptr;
+}
+nlohmann::json QHeaderView_SetOffset(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "offset");
+  self->setOffset(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_SetOffsetToSectionPosition(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "visualIndex");
+  self->setOffsetToSectionPosition(a0);
+  return nullptr;
+}
+nlohmann::json QHeaderView_SetOffsetToLastSection(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  self->setOffsetToLastSection();
+  return nullptr;
+}
+nlohmann::json QHeaderView_HeaderDataChanged(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum_2b0e6c9b, 2);
+  const auto a1 = readInt<int>(c.arg(1), "logicalFirst");
+  const auto a2 = readInt<int>(c.arg(2), "logicalLast");
+  self->headerDataChanged(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QHeaderView_ConnectSectionMoved(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::sectionMoved, self, [deliver, table, self](int s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}); });
+    });
+  });
+}
+nlohmann::json QHeaderView_ConnectSectionResized(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::sectionResized, self, [deliver, table, self](int s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}); });
+    });
+  });
+}
+nlohmann::json QHeaderView_ConnectSectionPressed(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::sectionPressed, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QHeaderView_ConnectSectionClicked(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::sectionClicked, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QHeaderView_ConnectSectionEntered(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::sectionEntered, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QHeaderView_ConnectSectionDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::sectionDoubleClicked, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QHeaderView_ConnectSectionCountChanged(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::sectionCountChanged, self, [deliver, table, self](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QHeaderView_ConnectSectionHandleDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::sectionHandleDoubleClicked, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QHeaderView_ConnectGeometriesChanged(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::geometriesChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QHeaderView_ConnectSortIndicatorChanged(GeneratedCall& c) {
+  auto* self = static_cast<QHeaderView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QHeaderView::sortIndicatorChanged, self, [deliver, table, self](int s0, Qt::SortOrder s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), answerEnum(s1)}); });
+    });
+  });
+}
+void* as_QHeaderView_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QHeaderView*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QHeaderView[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CascadingSectionResizes", &QHeaderView_CascadingSectionResizes, as_QHeaderView, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QHeaderView_to_QPaintDevice, 0},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectGeometriesChanged", &QHeaderView_ConnectGeometriesChanged, as_QHeaderView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectSectionClicked", &QHeaderView_ConnectSectionClicked, as_QHeaderView, 1},
+    {"ConnectSectionCountChanged", &QHeaderView_ConnectSectionCountChanged, as_QHeaderView, 1},
+    {"ConnectSectionDoubleClicked", &QHeaderView_ConnectSectionDoubleClicked, as_QHeaderView, 1},
+    {"ConnectSectionEntered", &QHeaderView_ConnectSectionEntered, as_QHeaderView, 1},
+    {"ConnectSectionHandleDoubleClicked", &QHeaderView_ConnectSectionHandleDoubleClicked, as_QHeaderView, 1},
+    {"ConnectSectionMoved", &QHeaderView_ConnectSectionMoved, as_QHeaderView, 1},
+    {"ConnectSectionPressed", &QHeaderView_ConnectSectionPressed, as_QHeaderView, 1},
+    {"ConnectSectionResized", &QHeaderView_ConnectSectionResized, as_QHeaderView, 1},
+    {"ConnectSortIndicatorChanged", &QHeaderView_ConnectSortIndicatorChanged, as_QHeaderView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"Count", &QHeaderView_Count, as_QHeaderView, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultAlignment", &QHeaderView_DefaultAlignment, as_QHeaderView, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
+    {"DefaultSectionSize", &QHeaderView_DefaultSectionSize, as_QHeaderView, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QHeaderView_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QHeaderView_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QHeaderView_to_QPaintDevice, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectGeometriesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSectionClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectSectionCountChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSectionDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectSectionEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectSectionHandleDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectSectionMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectSectionPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSectionResized", &disconnectSignal, nullptr, 0},
+    {"DisconnectSortIndicatorChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QHeaderView_DoItemsLayout, as_QHeaderView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HeaderDataChanged", &QHeaderView_HeaderDataChanged, as_QHeaderView, 3},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QHeaderView_to_QPaintDevice, 0},
+    {"HiddenSectionCount", &QHeaderView_HiddenSectionCount, as_QHeaderView, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HideSection", &QHeaderView_HideSection, as_QHeaderView, 1},
+    {"HighlightSections", &QHeaderView_HighlightSections, as_QHeaderView, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFirstSectionMovable", &QHeaderView_IsFirstSectionMovable, as_QHeaderView, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSectionHidden", &QHeaderView_IsSectionHidden, as_QHeaderView, 1},
+    {"IsSortIndicatorShown", &QHeaderView_IsSortIndicatorShown, as_QHeaderView, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Length", &QHeaderView_Length, as_QHeaderView, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QHeaderView_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QHeaderView_to_QPaintDevice, 0},
+    {"LogicalIndex", &QHeaderView_LogicalIndex, as_QHeaderView, 1},
+    {"LogicalIndexAt", &QHeaderView_LogicalIndexAt, as_QHeaderView, 1},
+    {"LogicalIndexAt2", &QHeaderView_LogicalIndexAt2, as_QHeaderView, 2},
+    {"LogicalIndexAt3", &QHeaderView_LogicalIndexAt3, as_QHeaderView, 1},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSectionSize", &QHeaderView_MaximumSectionSize, as_QHeaderView, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSectionSize", &QHeaderView_MinimumSectionSize, as_QHeaderView, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"MoveSection", &QHeaderView_MoveSection, as_QHeaderView, 2},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Offset", &QHeaderView_Offset, as_QHeaderView, 0},
+    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
+    {"Orientation", &QHeaderView_Orientation, as_QHeaderView, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QHeaderView_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QHeaderView_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QHeaderView_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QHeaderView_Reset, as_QHeaderView, 0},
+    {"ResetDefaultSectionSize", &QHeaderView_ResetDefaultSectionSize, as_QHeaderView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeContentsPrecision", &QHeaderView_ResizeContentsPrecision, as_QHeaderView, 0},
+    {"ResizeSection", &QHeaderView_ResizeSection, as_QHeaderView, 2},
+    {"ResizeSections", &QHeaderView_ResizeSections, as_QHeaderView, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RestoreState", &QHeaderView_RestoreState, as_QHeaderView, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"SaveState", &QHeaderView_SaveState, as_QHeaderView, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SectionPosition", &QHeaderView_SectionPosition, as_QHeaderView, 1},
+    {"SectionResizeMode", &QHeaderView_SectionResizeMode, as_QHeaderView, 1},
+    {"SectionSize", &QHeaderView_SectionSize, as_QHeaderView, 1},
+    {"SectionSizeHint", &QHeaderView_SectionSizeHint, as_QHeaderView, 1},
+    {"SectionViewportPosition", &QHeaderView_SectionViewportPosition, as_QHeaderView, 1},
+    {"SectionsClickable", &QHeaderView_SectionsClickable, as_QHeaderView, 0},
+    {"SectionsHidden", &QHeaderView_SectionsHidden, as_QHeaderView, 0},
+    {"SectionsMovable", &QHeaderView_SectionsMovable, as_QHeaderView, 0},
+    {"SectionsMoved", &QHeaderView_SectionsMoved, as_QHeaderView, 0},
+    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCascadingSectionResizes", &QHeaderView_SetCascadingSectionResizes, as_QHeaderView, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultAlignment", &QHeaderView_SetDefaultAlignment, as_QHeaderView, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDefaultSectionSize", &QHeaderView_SetDefaultSectionSize, as_QHeaderView, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFirstSectionMovable", &QHeaderView_SetFirstSectionMovable, as_QHeaderView, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHighlightSections", &QHeaderView_SetHighlightSections, as_QHeaderView, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSectionSize", &QHeaderView_SetMaximumSectionSize, as_QHeaderView, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSectionSize", &QHeaderView_SetMinimumSectionSize, as_QHeaderView, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QHeaderView_SetModel, as_QHeaderView, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOffset", &QHeaderView_SetOffset, as_QHeaderView, 1},
+    {"SetOffsetToLastSection", &QHeaderView_SetOffsetToLastSection, as_QHeaderView, 0},
+    {"SetOffsetToSectionPosition", &QHeaderView_SetOffsetToSectionPosition, as_QHeaderView, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResizeContentsPrecision", &QHeaderView_SetResizeContentsPrecision, as_QHeaderView, 1},
+    {"SetRootIndex", &QAbstractItemView_SetRootIndex, as_QAbstractItemView, 1},
+    {"SetSectionHidden", &QHeaderView_SetSectionHidden, as_QHeaderView, 2},
+    {"SetSectionResizeMode", &QHeaderView_SetSectionResizeMode, as_QHeaderView, 1},
+    {"SetSectionResizeMode2", &QHeaderView_SetSectionResizeMode2, as_QHeaderView, 2},
+    {"SetSectionsClickable", &QHeaderView_SetSectionsClickable, as_QHeaderView, 1},
+    {"SetSectionsMovable", &QHeaderView_SetSectionsMovable, as_QHeaderView, 1},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QAbstractItemView_SetSelectionModel, as_QAbstractItemView, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSortIndicator", &QHeaderView_SetSortIndicator, as_QHeaderView, 2},
+    {"SetSortIndicatorShown", &QHeaderView_SetSortIndicatorShown, as_QHeaderView, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStretchLastSection", &QHeaderView_SetStretchLastSection, as_QHeaderView, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QHeaderView_SetVisible, as_QHeaderView, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowSection", &QHeaderView_ShowSection, as_QHeaderView, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QHeaderView_SizeHint, as_QHeaderView, 0},
+    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SortIndicatorOrder", &QHeaderView_SortIndicatorOrder, as_QHeaderView, 0},
+    {"SortIndicatorSection", &QHeaderView_SortIndicatorSection, as_QHeaderView, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StretchLastSection", &QHeaderView_StretchLastSection, as_QHeaderView, 0},
+    {"StretchSectionCount", &QHeaderView_StretchSectionCount, as_QHeaderView, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SwapSections", &QHeaderView_SwapSections, as_QHeaderView, 2},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualIndex", &QHeaderView_VisualIndex, as_QHeaderView, 1},
+    {"VisualIndexAt", &QHeaderView_VisualIndexAt, as_QHeaderView, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QHeaderView_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QHeaderView = {"widgets.QHeaderView", kMembers_QHeaderView, 458, ReceiverKind::Object};
+
+// ---- QIcon
+nlohmann::json new_QIcon(GeneratedCall& c) {
+  return answerValue<QIcon>(QIcon(), c.table, "gui.QIcon");
+}
+nlohmann::json new_QIcon2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  return answerValue<QIcon>(QIcon(a0), c.table, "gui.QIcon");
+}
+nlohmann::json new_QIcon5(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "fileName");
+  return answerValue<QIcon>(QIcon(a0), c.table, "gui.QIcon");
+}
+nlohmann::json QIcon_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  refuseLargePixelSize(a0.width(), a0.height(), "size");
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum_92ca0597, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum_b3c55716, 2);
+  return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
+}
+nlohmann::json QIcon_Pixmap2(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readPixelSide(c.arg(1), "h");
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum_92ca0597, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum_b3c55716, 2);
+  return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
+}
+nlohmann::json QIcon_Pixmap3(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "extent");
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum_92ca0597, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum_b3c55716, 2);
+  return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
+}
+nlohmann::json QIcon_Pixmap4(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
+  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  refuseLargePixelSize(a1.width(), a1.height(), "size");
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum_92ca0597, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum_b3c55716, 2);
+  return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
+}
+nlohmann::json QIcon_ActualSize(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  refuseLargePixelSize(a0.width(), a0.height(), "size");
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum_92ca0597, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum_b3c55716, 2);
+  return answerValue<QSize>(self->actualSize(a0, a1, a2), c.table, "core.QSize");
+}
+nlohmann::json QIcon_ActualSize2(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
+  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  refuseLargePixelSize(a1.width(), a1.height(), "size");
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum_92ca0597, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum_b3c55716, 2);
+  return answerValue<QSize>(self->actualSize(a0, a1, a2, a3), c.table, "core.QSize");
+}
+nlohmann::json QIcon_Name(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  return answerText(self->name());
+}
+nlohmann::json QIcon_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QIcon_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  return nlohmann::json(self->isDetached());
+}
+nlohmann::json QIcon_Detach(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  self->detach();
+  return nullptr;
+}
+nlohmann::json QIcon_CacheKey(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  return nlohmann::json(self->cacheKey());
+}
+nlohmann::json QIcon_AddPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum_92ca0597, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum_b3c55716, 2);
+  self->addPixmap(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QIcon_AddFile(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readText(c.arg(0), "fileName");
+  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  refuseLargePixelSize(a1.width(), a1.height(), "size");
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum_92ca0597, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum_b3c55716, 2);
+  self->addFile(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QIcon_AvailableSizes(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readEnum<QIcon::Mode>(c.arg(0), "mode", kEnum_92ca0597, 4);
+  const auto a1 = readEnum<QIcon::State>(c.arg(1), "state", kEnum_b3c55716, 2);
+  return answerList(self->availableSizes(a0, a1), [&](const auto& e) { return answerValue<QSize>(e, c.table, "core.QSize"); });
+}
+nlohmann::json QIcon_SetIsMask(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readBool(c.arg(0), "isMask");
+  refuseUnless(!self->isNull(), "a null icon has no mask");
+  self->setIsMask(a0);
+  return nullptr;
+}
+nlohmann::json QIcon_IsMask(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  return nlohmann::json(self->isMask());
+}
+nlohmann::json static_QIcon_FromTheme(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  return answerValue<QIcon>(QIcon::fromTheme(a0), c.table, "gui.QIcon");
+}
+nlohmann::json static_QIcon_FromTheme2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "fallback");
+  return answerValue<QIcon>(QIcon::fromTheme(a0, a1), c.table, "gui.QIcon");
+}
+nlohmann::json static_QIcon_HasThemeIcon(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  return nlohmann::json(QIcon::hasThemeIcon(a0));
+}
+nlohmann::json static_QIcon_ThemeSearchPaths(GeneratedCall&) {
+  return answerTextList(QIcon::themeSearchPaths());
+}
+nlohmann::json static_QIcon_SetThemeSearchPaths(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "searchpath");
+  QIcon::setThemeSearchPaths(a0);
+  return nullptr;
+}
+nlohmann::json static_QIcon_FallbackSearchPaths(GeneratedCall&) {
+  return answerTextList(QIcon::fallbackSearchPaths());
+}
+nlohmann::json static_QIcon_SetFallbackSearchPaths(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "paths");
+  QIcon::setFallbackSearchPaths(a0);
+  return nullptr;
+}
+nlohmann::json static_QIcon_ThemeName(GeneratedCall&) {
+  return answerText(QIcon::themeName());
+}
+nlohmann::json static_QIcon_SetThemeName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "path");
+  QIcon::setThemeName(a0);
+  return nullptr;
+}
+nlohmann::json static_QIcon_FallbackThemeName(GeneratedCall&) {
+  return answerText(QIcon::fallbackThemeName());
+}
+nlohmann::json static_QIcon_SetFallbackThemeName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  QIcon::setFallbackThemeName(a0);
+  return nullptr;
+}
+nlohmann::json QIcon_DestroyQIcon(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QIcon[] = {
+    {"ActualSize", &QIcon_ActualSize, nullptr, 3},
+    {"ActualSize2", &QIcon_ActualSize2, nullptr, 4},
+    {"AddFile", &QIcon_AddFile, nullptr, 4},
+    {"AddPixmap", &QIcon_AddPixmap, nullptr, 3},
+    {"AvailableSizes", &QIcon_AvailableSizes, nullptr, 2},
+    {"CacheKey", &QIcon_CacheKey, nullptr, 0},
+    {"DestroyQIcon", &QIcon_DestroyQIcon, nullptr, 0},
+    {"Detach", &QIcon_Detach, nullptr, 0},
+    {"IsDetached", &QIcon_IsDetached, nullptr, 0},
+    {"IsMask", &QIcon_IsMask, nullptr, 0},
+    {"IsNull", &QIcon_IsNull, nullptr, 0},
+    {"Name", &QIcon_Name, nullptr, 0},
+    {"Pixmap", &QIcon_Pixmap, nullptr, 3},
+    {"Pixmap2", &QIcon_Pixmap2, nullptr, 4},
+    {"Pixmap3", &QIcon_Pixmap3, nullptr, 3},
+    {"Pixmap4", &QIcon_Pixmap4, nullptr, 4},
+    {"SetIsMask", &QIcon_SetIsMask, nullptr, 1},
+};
+extern const GeneratedClass kClass_QIcon = {"gui.QIcon", kMembers_QIcon, 17, ReceiverKind::Value};
+
+// ---- QImage
+nlohmann::json new_QImage(GeneratedCall& c) {
+  return answerValue<QImage>(QImage(), c.table, "gui.QImage");
+}
+nlohmann::json new_QImage2(GeneratedCall& c) {
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  refuseLargePixelSize(a0.width(), a0.height(), "size");
+  const auto a1 = readEnum<QImage::Format>(c.arg(1), "format", kEnum_17e7be4e, 30);
+  return answerValue<QImage>(QImage(a0, a1), c.table, "gui.QImage");
+}
+nlohmann::json new_QImage3(GeneratedCall& c) {
+  const auto a0 = readPixelSide(c.arg(0), "width");
+  const auto a1 = readPixelSide(c.arg(1), "height");
+  const auto a2 = readEnum<QImage::Format>(c.arg(2), "format", kEnum_17e7be4e, 30);
+  return answerValue<QImage>(QImage(a0, a1, a2), c.table, "gui.QImage");
+}
+nlohmann::json new_QImage9(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "fileName");
+  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
+  return answerValue<QImage>(QImage(a0, a1), c.table, "gui.QImage");
+}
+nlohmann::json QImage_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QImage_DevType(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->devType());
+}
+nlohmann::json QImage_Detach(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  self->detach();
+  return nullptr;
+}
+nlohmann::json QImage_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->isDetached());
+}
+nlohmann::json QImage_Copy(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  checkResultPixels(a0.width(), a0.height(), "rect");
+  return answerValue<QImage>(self->copy(a0), c.table, "gui.QImage");
+}
+nlohmann::json QImage_Copy2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readPixelSide(c.arg(2), "w");
+  const auto a3 = readPixelSide(c.arg(3), "h");
+  return answerValue<QImage>(self->copy(a0, a1, a2, a3), c.table, "gui.QImage");
+}
+nlohmann::json QImage_Format(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return answerEnum(self->format());
+}
+nlohmann::json QImage_ConvertToFormat(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum_17e7be4e, 30);
+  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
+  return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
+}
+nlohmann::json QImage_ConvertToFormat2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum_17e7be4e, 30);
+  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
+  return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
+}
+nlohmann::json QImage_ConvertToFormat3(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum_17e7be4e, 30);
+  const auto a1 = readList<QVector<unsigned int>>(c.arg(1), "colorTable", [&](const nlohmann::json& e) { return readInt<unsigned int>(e, "colorTable"); });
+  const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
+  return answerValue<QImage>(self->convertToFormat(a0, a1, a2), c.table, "gui.QImage");
+}
+nlohmann::json QImage_ReinterpretAsFormat(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum_17e7be4e, 30);
+  return nlohmann::json(self->reinterpretAsFormat(a0));
+}
+nlohmann::json QImage_ConvertTo(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum_17e7be4e, 30);
+  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
+  self->convertTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QImage_Width(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->width());
+}
+nlohmann::json QImage_Height(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->height());
+}
+nlohmann::json QImage_Size(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+}
+nlohmann::json QImage_Rect(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return answerValue<QRect>(self->rect(), c.table, "core.QRect");
+}
+nlohmann::json QImage_Depth(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->depth());
+}
+nlohmann::json QImage_ColorCount(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->colorCount());
+}
+nlohmann::json QImage_BitPlaneCount(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->bitPlaneCount());
+}
+nlohmann::json QImage_Color(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "i");
+  checkIndex(a0, self->colorCount(), "i");
+  return nlohmann::json(self->color(a0));
+}
+nlohmann::json QImage_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "i");
+  const auto a1 = readInt<unsigned int>(c.arg(1), "c");
+  self->setColor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QImage_SetColorCount(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  checkCount(a0, kMaxColorTable, "a0");
+  self->setColorCount(a0);
+  return nullptr;
+}
+nlohmann::json QImage_AllGray(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->allGray());
+}
+nlohmann::json QImage_IsGrayscale(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->isGrayscale());
+}
+nlohmann::json QImage_ByteCount(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->byteCount());
+}
+nlohmann::json QImage_SizeInBytes(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->sizeInBytes());
+}
+nlohmann::json QImage_BytesPerLine(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->bytesPerLine());
+}
+nlohmann::json QImage_Valid(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return nlohmann::json(self->valid(a0, a1));
+}
+nlohmann::json QImage_Valid2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  return nlohmann::json(self->valid(a0));
+}
+nlohmann::json QImage_PixelIndex(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return nlohmann::json(self->pixelIndex(a0, a1));
+}
+nlohmann::json QImage_PixelIndex2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  return nlohmann::json(self->pixelIndex(a0));
+}
+nlohmann::json QImage_Pixel(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return nlohmann::json(self->pixel(a0, a1));
+}
+nlohmann::json QImage_Pixel2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  return nlohmann::json(self->pixel(a0));
+}
+nlohmann::json QImage_SetPixel(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<unsigned int>(c.arg(2), "index_or_rgb");
+  self->setPixel(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QImage_SetPixel2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto a1 = readInt<unsigned int>(c.arg(1), "index_or_rgb");
+  self->setPixel(a0, a1);
+  return nullptr;
+}
+nlohmann::json QImage_PixelColor(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerValue<QColor>(self->pixelColor(a0, a1), c.table, "gui.QColor");
+}
+nlohmann::json QImage_PixelColor2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  return answerValue<QColor>(self->pixelColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json QImage_SetPixelColor(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "c");
+  self->setPixelColor(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QImage_SetPixelColor2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "c");
+  self->setPixelColor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QImage_ColorTable(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return answerList(self->colorTable(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QImage_SetColorTable(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readList<QVector<unsigned int>>(c.arg(0), "colors", [&](const nlohmann::json& e) { return readInt<unsigned int>(e, "colors"); });
+  self->setColorTable(a0);
+  return nullptr;
+}
+nlohmann::json QImage_DevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
+}
+nlohmann::json QImage_SetDevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "scaleFactor"));
+  self->setDevicePixelRatio(a0);
+  return nullptr;
+}
+nlohmann::json QImage_Fill(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "pixel");
+  self->fill(a0);
+  return nullptr;
+}
+nlohmann::json QImage_Fill2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->fill(a0);
+  return nullptr;
+}
+nlohmann::json QImage_Fill3(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum_ecb637fa, 20);
+  self->fill(a0);
+  return nullptr;
+}
+nlohmann::json QImage_HasAlphaChannel(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->hasAlphaChannel());
+}
+nlohmann::json QImage_SetAlphaChannel(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "alphaChannel");
+  self->setAlphaChannel(a0);
+  return nullptr;
+}
+nlohmann::json QImage_AlphaChannel(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return answerValue<QImage>(self->alphaChannel(), c.table, "gui.QImage");
+}
+nlohmann::json QImage_CreateAlphaMask(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(0), "flags", 1023LL);
+  return answerValue<QImage>(self->createAlphaMask(a0), c.table, "gui.QImage");
+}
+nlohmann::json QImage_CreateHeuristicMask(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readBool(c.arg(0), "clipTight");
+  checkMaskSize(self->size(), "clipTight");
+  return answerValue<QImage>(self->createHeuristicMask(a0), c.table, "gui.QImage");
+}
+nlohmann::json QImage_CreateMaskFromColor(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "color");
+  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
+  return answerValue<QImage>(self->createMaskFromColor(a0, a1), c.table, "gui.QImage");
+}
+nlohmann::json QImage_Scaled(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readPixelSide(c.arg(1), "h");
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum_59a8ea94, 3);
+  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum_b3c55716, 2);
+  checkScaledSize(self->size(), QSize(a0, a1), a2, "aspectMode");
+  return answerValue<QImage>(self->scaled(a0, a1, a2, a3), c.table, "gui.QImage");
+}
+nlohmann::json QImage_Scaled2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  refuseLargePixelSize(a0.width(), a0.height(), "s");
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum_59a8ea94, 3);
+  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum_b3c55716, 2);
+  checkScaledSize(self->size(), a0, a1, "aspectMode");
+  return answerValue<QImage>(self->scaled(a0, a1, a2), c.table, "gui.QImage");
+}
+nlohmann::json QImage_ScaledToWidth(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
+  checkScaledToSide(self->size(), a0, true, "w");
+  return answerValue<QImage>(self->scaledToWidth(a0, a1), c.table, "gui.QImage");
+}
+nlohmann::json QImage_ScaledToHeight(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "h");
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
+  checkScaledToSide(self->size(), a0, false, "h");
+  return answerValue<QImage>(self->scaledToHeight(a0, a1), c.table, "gui.QImage");
+}
+nlohmann::json QImage_Transformed(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
+  checkTransformedSize(self->size(), a0, "matrix");
+  return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
+}
+nlohmann::json static_QImage_TrueMatrix(GeneratedCall& c) {
+  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "a0");
+  const auto a1 = readPixelSide(c.arg(1), "w");
+  const auto a2 = readPixelSide(c.arg(2), "h");
+  return answerValue<QMatrix>(QImage::trueMatrix(a0, a1, a2), c.table, "gui.QMatrix");
+}
+nlohmann::json QImage_Transformed2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
+  checkTransformedSize(self->size(), a0, "matrix");
+  return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
+}
+nlohmann::json static_QImage_TrueMatrix2(GeneratedCall& c) {
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
+  const auto a1 = readPixelSide(c.arg(1), "w");
+  const auto a2 = readPixelSide(c.arg(2), "h");
+  return answerValue<QTransform>(QImage::trueMatrix(a0, a1, a2), c.table, "gui.QTransform");
+}
+nlohmann::json QImage_Mirrored(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readBool(c.arg(0), "horizontally");
+  const auto a1 = readBool(c.arg(1), "vertically");
+  return answerValue<QImage>(self->mirrored(a0, a1), c.table, "gui.QImage");
+}
+nlohmann::json QImage_RgbSwapped(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return answerValue<QImage>(self->rgbSwapped(), c.table, "gui.QImage");
+}
+nlohmann::json QImage_InvertPixels(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readEnum<QImage::InvertMode>(c.arg(0), "a0", kEnum_b3c55716, 2);
+  self->invertPixels(a0);
+  return nullptr;
+}
+nlohmann::json QImage_ColorSpace(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return answerValue<QColorSpace>(self->colorSpace(), c.table, "gui.QColorSpace");
+}
+nlohmann::json QImage_ConvertedToColorSpace(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QColorSpace>(c.arg(0), c, "gui.QColorSpace", "a0");
+  return answerValue<QImage>(self->convertedToColorSpace(a0), c.table, "gui.QImage");
+}
+nlohmann::json QImage_ConvertToColorSpace(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QColorSpace>(c.arg(0), c, "gui.QColorSpace", "a0");
+  self->convertToColorSpace(a0);
+  return nullptr;
+}
+nlohmann::json QImage_SetColorSpace(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QColorSpace>(c.arg(0), c, "gui.QColorSpace", "a0");
+  self->setColorSpace(a0);
+  return nullptr;
+}
+nlohmann::json QImage_ApplyColorTransform(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QColorTransform>(c.arg(0), c, "gui.QColorTransform", "transform");
+  self->applyColorTransform(a0);
+  return nullptr;
+}
+nlohmann::json QImage_Load2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readText(c.arg(0), "fileName");
+  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
+  return nlohmann::json(self->load(a0, a1));
+}
+nlohmann::json QImage_LoadFromData2(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readBytes(c.arg(0), "data");
+  const auto a1 = readAbsent<const char *>(c.arg(1), "aformat");
+  return nlohmann::json(self->loadFromData(a0, a1));
+}
+nlohmann::json static_QImage_FromData2(GeneratedCall& c) {
+  const auto a0 = readBytes(c.arg(0), "data");
+  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
+  return answerValue<QImage>(QImage::fromData(a0, a1), c.table, "gui.QImage");
+}
+nlohmann::json QImage_CacheKey(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->cacheKey());
+}
+nlohmann::json QImage_DotsPerMeterX(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->dotsPerMeterX());
+}
+nlohmann::json QImage_DotsPerMeterY(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return nlohmann::json(self->dotsPerMeterY());
+}
+nlohmann::json QImage_SetDotsPerMeterX(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setDotsPerMeterX(a0);
+  return nullptr;
+}
+nlohmann::json QImage_SetDotsPerMeterY(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setDotsPerMeterY(a0);
+  return nullptr;
+}
+nlohmann::json QImage_Offset(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return answerValue<QPoint>(self->offset(), c.table, "core.QPoint");
+}
+nlohmann::json QImage_SetOffset(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  self->setOffset(a0);
+  return nullptr;
+}
+nlohmann::json QImage_TextKeys(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return answerTextList(self->textKeys());
+}
+nlohmann::json QImage_Text(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readText(c.arg(0), "key");
+  return answerText(self->text(a0));
+}
+nlohmann::json QImage_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "key", TextBound::RichText);
+  const auto a1 = readBoundedText(c.arg(1), "value", TextBound::RichText);
+  self->setText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QImage_PixelFormat(GeneratedCall& c) {
+  auto* self = static_cast<QImage*>(c.self);
+  return answerValue<QPixelFormat>(self->pixelFormat(), c.table, "gui.QPixelFormat");
+}
+nlohmann::json static_QImage_ToPixelFormat(GeneratedCall& c) {
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "format", kEnum_17e7be4e, 30);
+  return answerValue<QPixelFormat>(QImage::toPixelFormat(a0), c.table, "gui.QPixelFormat");
+}
+nlohmann::json static_QImage_ToImageFormat(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixelFormat>(c.arg(0), c, "gui.QPixelFormat", "format");
+  return answerEnum(QImage::toImageFormat(a0));
+}
+nlohmann::json QImage_DestroyQImage(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QImage_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QImage*>(receiver));
+}
+const GeneratedMember kMembers_QImage[] = {
+    {"AllGray", &QImage_AllGray, nullptr, 0},
+    {"AlphaChannel", &QImage_AlphaChannel, nullptr, 0},
+    {"ApplyColorTransform", &QImage_ApplyColorTransform, nullptr, 1},
+    {"BitPlaneCount", &QImage_BitPlaneCount, nullptr, 0},
+    {"ByteCount", &QImage_ByteCount, nullptr, 0},
+    {"BytesPerLine", &QImage_BytesPerLine, nullptr, 0},
+    {"CacheKey", &QImage_CacheKey, nullptr, 0},
+    {"Color", &QImage_Color, nullptr, 1},
+    {"ColorCount", &QImage_ColorCount, nullptr, 0},
+    {"ColorSpace", &QImage_ColorSpace, nullptr, 0},
+    {"ColorTable", &QImage_ColorTable, nullptr, 0},
+    {"ConvertTo", &QImage_ConvertTo, nullptr, 2},
+    {"ConvertToColorSpace", &QImage_ConvertToColorSpace, nullptr, 1},
+    {"ConvertToFormat", &QImage_ConvertToFormat, nullptr, 2},
+    {"ConvertToFormat2", &QImage_ConvertToFormat2, nullptr, 2},
+    {"ConvertToFormat3", &QImage_ConvertToFormat3, nullptr, 3},
+    {"ConvertedToColorSpace", &QImage_ConvertedToColorSpace, nullptr, 1},
+    {"Copy", &QImage_Copy, nullptr, 1},
+    {"Copy2", &QImage_Copy2, nullptr, 4},
+    {"CreateAlphaMask", &QImage_CreateAlphaMask, nullptr, 1},
+    {"CreateHeuristicMask", &QImage_CreateHeuristicMask, nullptr, 1},
+    {"CreateMaskFromColor", &QImage_CreateMaskFromColor, nullptr, 2},
+    {"Depth", &QImage_Depth, nullptr, 0},
+    {"DestroyQImage", &QImage_DestroyQImage, nullptr, 0},
+    {"Detach", &QImage_Detach, nullptr, 0},
+    {"DevType", &QImage_DevType, nullptr, 0},
+    {"DevicePixelRatio", &QImage_DevicePixelRatio, nullptr, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QImage_to_QPaintDevice, 0},
+    {"DotsPerMeterX", &QImage_DotsPerMeterX, nullptr, 0},
+    {"DotsPerMeterY", &QImage_DotsPerMeterY, nullptr, 0},
+    {"Fill", &QImage_Fill, nullptr, 1},
+    {"Fill2", &QImage_Fill2, nullptr, 1},
+    {"Fill3", &QImage_Fill3, nullptr, 1},
+    {"Format", &QImage_Format, nullptr, 0},
+    {"HasAlphaChannel", &QImage_HasAlphaChannel, nullptr, 0},
+    {"Height", &QImage_Height, nullptr, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QImage_to_QPaintDevice, 0},
+    {"InvertPixels", &QImage_InvertPixels, nullptr, 1},
+    {"IsDetached", &QImage_IsDetached, nullptr, 0},
+    {"IsGrayscale", &QImage_IsGrayscale, nullptr, 0},
+    {"IsNull", &QImage_IsNull, nullptr, 0},
+    {"Load2", &QImage_Load2, nullptr, 2},
+    {"LoadFromData2", &QImage_LoadFromData2, nullptr, 2},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QImage_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QImage_to_QPaintDevice, 0},
+    {"Mirrored", &QImage_Mirrored, nullptr, 2},
+    {"Offset", &QImage_Offset, nullptr, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QImage_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QImage_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QImage_to_QPaintDevice, 0},
+    {"Pixel", &QImage_Pixel, nullptr, 2},
+    {"Pixel2", &QImage_Pixel2, nullptr, 1},
+    {"PixelColor", &QImage_PixelColor, nullptr, 2},
+    {"PixelColor2", &QImage_PixelColor2, nullptr, 1},
+    {"PixelFormat", &QImage_PixelFormat, nullptr, 0},
+    {"PixelIndex", &QImage_PixelIndex, nullptr, 2},
+    {"PixelIndex2", &QImage_PixelIndex2, nullptr, 1},
+    {"Rect", &QImage_Rect, nullptr, 0},
+    {"ReinterpretAsFormat", &QImage_ReinterpretAsFormat, nullptr, 1},
+    {"RgbSwapped", &QImage_RgbSwapped, nullptr, 0},
+    {"Scaled", &QImage_Scaled, nullptr, 4},
+    {"Scaled2", &QImage_Scaled2, nullptr, 3},
+    {"ScaledToHeight", &QImage_ScaledToHeight, nullptr, 2},
+    {"ScaledToWidth", &QImage_ScaledToWidth, nullptr, 2},
+    {"SetAlphaChannel", &QImage_SetAlphaChannel, nullptr, 1},
+    {"SetColor", &QImage_SetColor, nullptr, 2},
+    {"SetColorCount", &QImage_SetColorCount, nullptr, 1},
+    {"SetColorSpace", &QImage_SetColorSpace, nullptr, 1},
+    {"SetColorTable", &QImage_SetColorTable, nullptr, 1},
+    {"SetDevicePixelRatio", &QImage_SetDevicePixelRatio, nullptr, 1},
+    {"SetDotsPerMeterX", &QImage_SetDotsPerMeterX, nullptr, 1},
+    {"SetDotsPerMeterY", &QImage_SetDotsPerMeterY, nullptr, 1},
+    {"SetOffset", &QImage_SetOffset, nullptr, 1},
+    {"SetPixel", &QImage_SetPixel, nullptr, 3},
+    {"SetPixel2", &QImage_SetPixel2, nullptr, 2},
+    {"SetPixelColor", &QImage_SetPixelColor, nullptr, 3},
+    {"SetPixelColor2", &QImage_SetPixelColor2, nullptr, 2},
+    {"SetText", &QImage_SetText, nullptr, 2},
+    {"Size", &QImage_Size, nullptr, 0},
+    {"SizeInBytes", &QImage_SizeInBytes, nullptr, 0},
+    {"Text", &QImage_Text, nullptr, 1},
+    {"TextKeys", &QImage_TextKeys, nullptr, 0},
+    {"Transformed", &QImage_Transformed, nullptr, 2},
+    {"Transformed2", &QImage_Transformed2, nullptr, 2},
+    {"Valid", &QImage_Valid, nullptr, 2},
+    {"Valid2", &QImage_Valid2, nullptr, 1},
+    {"Width", &QImage_Width, nullptr, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QImage_to_QPaintDevice, 0},
+};
+extern const GeneratedClass kClass_QImage = {"gui.QImage", kMembers_QImage, 88, ReceiverKind::Value};
+
+// ---- QInputDialog
+void* as_QInputDialog(void* receiver) {
+  return static_cast<QInputDialog*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QInputDialog(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerNewObject(new QInputDialog(a0, a1), c.table, "widgets.QInputDialog");
+}
+nlohmann::json QInputDialog_SetInputMode(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readEnum<QInputDialog::InputMode>(c.arg(0), "mode", kEnum_59a8ea94, 3);
+  self->setInputMode(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_InputMode(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerEnum(self->inputMode());
+}
+nlohmann::json QInputDialog_SetLabelText(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setLabelText(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_LabelText(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerText(self->labelText());
+}
+nlohmann::json QInputDialog_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum_8fedd848, 3);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
-nlohmann::json QColorDialog_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  const auto a0 = readEnum<QColorDialog::ColorDialogOption>(c.arg(0), "option", kEnum3, 3);
+nlohmann::json QInputDialog_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum_8fedd848, 3);
   return nlohmann::json(self->testOption(a0));
 }
-nlohmann::json QColorDialog_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  const auto a0 = readFlags<QFlags<QColorDialog::ColorDialogOption>>(c.arg(0), "options", 7LL);
+nlohmann::json QInputDialog_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readFlags<QFlags<QInputDialog::InputDialogOption>>(c.arg(0), "options", 7LL);
   self->setOptions(a0);
   return nullptr;
 }
-nlohmann::json QColorDialog_Options(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
+nlohmann::json QInputDialog_Options(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
   return answerFlags(self->options());
 }
-nlohmann::json QColorDialog_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
+nlohmann::json QInputDialog_SetTextValue(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setTextValue(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_TextValue(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerText(self->textValue());
+}
+nlohmann::json QInputDialog_SetTextEchoMode(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "mode", kEnum_92ca0597, 4);
+  self->setTextEchoMode(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_TextEchoMode(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerEnum(self->textEchoMode());
+}
+nlohmann::json QInputDialog_SetComboBoxEditable(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "editable");
+  self->setComboBoxEditable(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_IsComboBoxEditable(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(self->isComboBoxEditable());
+}
+nlohmann::json QInputDialog_SetComboBoxItems(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "items");
+  self->setComboBoxItems(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_ComboBoxItems(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerTextList(self->comboBoxItems());
+}
+nlohmann::json QInputDialog_SetIntValue(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "value");
+  self->setIntValue(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_IntValue(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(self->intValue());
+}
+nlohmann::json QInputDialog_SetIntMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  self->setIntMinimum(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_IntMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(self->intMinimum());
+}
+nlohmann::json QInputDialog_SetIntMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "max");
+  self->setIntMaximum(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_IntMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(self->intMaximum());
+}
+nlohmann::json QInputDialog_SetIntRange(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  const auto a1 = readInt<int>(c.arg(1), "max");
+  self->setIntRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QInputDialog_SetIntStep(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "step");
+  self->setIntStep(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_IntStep(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(self->intStep());
+}
+nlohmann::json QInputDialog_SetDoubleValue(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setDoubleValue(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_DoubleValue(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(static_cast<double>(self->doubleValue()));
+}
+nlohmann::json QInputDialog_SetDoubleMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
+  self->setDoubleMinimum(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_DoubleMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(static_cast<double>(self->doubleMinimum()));
+}
+nlohmann::json QInputDialog_SetDoubleMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "max"));
+  self->setDoubleMaximum(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_DoubleMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(static_cast<double>(self->doubleMaximum()));
+}
+nlohmann::json QInputDialog_SetDoubleRange(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "max"));
+  self->setDoubleRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QInputDialog_SetDoubleDecimals(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "decimals");
+  self->setDoubleDecimals(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_DoubleDecimals(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(self->doubleDecimals());
+}
+nlohmann::json QInputDialog_SetOkButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setOkButtonText(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_OkButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerText(self->okButtonText());
+}
+nlohmann::json QInputDialog_SetCancelButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setCancelButtonText(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_CancelButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerText(self->cancelButtonText());
+}
+nlohmann::json QInputDialog_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QInputDialog_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QInputDialog_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
   const auto a0 = readBool(c.arg(0), "visible");
   self->setVisible(a0);
   return nullptr;
 }
-nlohmann::json static_QColorDialog_GetColor(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "initial");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  const auto a2 = readText(c.arg(2), "title");
-  const auto a3 = readFlags<QFlags<QColorDialog::ColorDialogOption>>(c.arg(3), "options", 7LL);
-  return answerValue<QColor>(QColorDialog::getColor(a0, a1, a2, a3), c.table, "gui.QColor");
+nlohmann::json static_QInputDialog_GetText(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
+  const auto a3 = readEnum<QLineEdit::EchoMode>(c.arg(3), "echo", kEnum_92ca0597, 4);
+  const auto a4 = readText(c.arg(4), "text");
+  const auto a5 = readAbsent<bool *>(c.arg(5), "ok");
+  const auto a6 = readWindowFlags(c.arg(6), "flags");
+  const auto a7 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(7), "inputMethodHints", 4294909951LL);
+  return answerText(QInputDialog::getText(a0, a1, a2, a3, a4, a5, a6, a7));
 }
-nlohmann::json static_QColorDialog_GetRgba(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned int>(c.arg(0), "rgba");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
-  return nlohmann::json(QColorDialog::getRgba(a0, a1, a2));
+nlohmann::json static_QInputDialog_GetMultiLineText(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
+  const auto a3 = readText(c.arg(3), "text");
+  const auto a4 = readAbsent<bool *>(c.arg(4), "ok");
+  const auto a5 = readWindowFlags(c.arg(5), "flags");
+  const auto a6 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(6), "inputMethodHints", 4294909951LL);
+  return answerText(QInputDialog::getMultiLineText(a0, a1, a2, a3, a4, a5, a6));
 }
-nlohmann::json static_QColorDialog_CustomCount(GeneratedCall&) {
-  return nlohmann::json(QColorDialog::customCount());
+nlohmann::json static_QInputDialog_GetItem(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
+  const auto a3 = readTextList(c.arg(3), "items");
+  const auto a4 = readInt<int>(c.arg(4), "current");
+  const auto a5 = readBool(c.arg(5), "editable");
+  const auto a6 = readAbsent<bool *>(c.arg(6), "ok");
+  const auto a7 = readWindowFlags(c.arg(7), "flags");
+  const auto a8 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(8), "inputMethodHints", 4294909951LL);
+  checkShownItems(a3, "items");
+  return answerText(QInputDialog::getItem(a0, a1, a2, a3, a4, a5, a6, a7, a8));
 }
-nlohmann::json static_QColorDialog_CustomColor(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QColor>(QColorDialog::customColor(a0), c.table, "gui.QColor");
+nlohmann::json static_QInputDialog_GetInt(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
+  const auto a3 = readInt<int>(c.arg(3), "value");
+  const auto a4 = readInt<int>(c.arg(4), "minValue");
+  const auto a5 = readInt<int>(c.arg(5), "maxValue");
+  const auto a6 = readInt<int>(c.arg(6), "step");
+  const auto a7 = readAbsent<bool *>(c.arg(7), "ok");
+  const auto a8 = readWindowFlags(c.arg(8), "flags");
+  return nlohmann::json(QInputDialog::getInt(a0, a1, a2, a3, a4, a5, a6, a7, a8));
 }
-nlohmann::json static_QColorDialog_SetCustomColor(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
-  QColorDialog::setCustomColor(a0, a1);
+nlohmann::json static_QInputDialog_GetDouble(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "value"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "minValue"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "maxValue"));
+  const auto a6 = readInt<int>(c.arg(6), "decimals");
+  const auto a7 = readAbsent<bool *>(c.arg(7), "ok");
+  const auto a8 = readWindowFlags(c.arg(8), "flags");
+  return nlohmann::json(static_cast<double>(QInputDialog::getDouble(a0, a1, a2, a3, a4, a5, a6, a7, a8)));
+}
+nlohmann::json QInputDialog_SetDoubleStep(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  self->setDoubleStep(a0);
   return nullptr;
 }
-nlohmann::json static_QColorDialog_StandardColor(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QColor>(QColorDialog::standardColor(a0), c.table, "gui.QColor");
+nlohmann::json QInputDialog_DoubleStep(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(static_cast<double>(self->doubleStep()));
 }
-nlohmann::json static_QColorDialog_SetStandardColor(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
-  QColorDialog::setStandardColor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QColorDialog_ConnectCurrentColorChanged(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
+nlohmann::json QInputDialog_ConnectTextValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QColorDialog::currentColorChanged, self, [deliver, table, self](QColor s0) {
+    return QObject::connect(self, &QInputDialog::textValueChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
-nlohmann::json QColorDialog_ConnectColorSelected(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
+nlohmann::json QInputDialog_ConnectTextValueSelected(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QColorDialog::colorSelected, self, [deliver, table, self](QColor s0) {
+    return QObject::connect(self, &QInputDialog::textValueSelected, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
-void* as_QColorDialog_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QColorDialog*>(static_cast<QObject*>(receiver)));
+nlohmann::json QInputDialog_ConnectIntValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputDialog::intValueChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QColorDialog[] = {
+nlohmann::json QInputDialog_ConnectIntValueSelected(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputDialog::intValueSelected, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QInputDialog_ConnectDoubleValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputDialog::doubleValueChanged, self, [deliver, table, self](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+    });
+  });
+}
+nlohmann::json QInputDialog_ConnectDoubleValueSelected(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputDialog::doubleValueSelected, self, [deliver, table, self](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+    });
+  });
+}
+nlohmann::json QInputDialog_Done(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "result");
+  self->done(a0);
+  return nullptr;
+}
+void* as_QInputDialog_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QInputDialog*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QInputDialog[] = {
     {"Accept", &QDialog_Accept, as_QDialog, 0},
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
@@ -447,6 +3928,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CancelButtonText", &QInputDialog_CancelButtonText, as_QInputDialog, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
@@ -455,15 +3937,20 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QColorDialog_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QInputDialog_to_QPaintDevice, 0},
+    {"ComboBoxItems", &QInputDialog_ComboBoxItems, as_QInputDialog, 0},
     {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectColorSelected", &QColorDialog_ConnectColorSelected, as_QColorDialog, 1},
-    {"ConnectCurrentColorChanged", &QColorDialog_ConnectCurrentColorChanged, as_QColorDialog, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleValueChanged", &QInputDialog_ConnectDoubleValueChanged, as_QInputDialog, 1},
+    {"ConnectDoubleValueSelected", &QInputDialog_ConnectDoubleValueSelected, as_QInputDialog, 1},
     {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectIntValueChanged", &QInputDialog_ConnectIntValueChanged, as_QInputDialog, 1},
+    {"ConnectIntValueSelected", &QInputDialog_ConnectIntValueSelected, as_QInputDialog, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
     {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectTextValueChanged", &QInputDialog_ConnectTextValueChanged, as_QInputDialog, 1},
+    {"ConnectTextValueSelected", &QInputDialog_ConnectTextValueSelected, as_QInputDialog, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -471,24 +3958,33 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentColor", &QColorDialog_CurrentColor, as_QColorDialog, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QColorDialog_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QInputDialog_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QColorDialog_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QColorDialog_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QInputDialog_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QInputDialog_to_QPaintDevice, 0},
     {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectColorSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentColorChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleValueSelected", &disconnectSignal, nullptr, 0},
     {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectIntValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectIntValueSelected", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextValueSelected", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"Done", &QInputDialog_Done, as_QInputDialog, 1},
+    {"DoubleDecimals", &QInputDialog_DoubleDecimals, as_QInputDialog, 0},
+    {"DoubleMaximum", &QInputDialog_DoubleMaximum, as_QInputDialog, 0},
+    {"DoubleMinimum", &QInputDialog_DoubleMinimum, as_QInputDialog, 0},
+    {"DoubleStep", &QInputDialog_DoubleStep, as_QInputDialog, 0},
+    {"DoubleValue", &QInputDialog_DoubleValue, as_QInputDialog, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"Extension", &QDialog_Extension, as_QDialog, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
@@ -512,16 +4008,22 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QColorDialog_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QInputDialog_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InputMode", &QInputDialog_InputMode, as_QInputDialog, 0},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IntMaximum", &QInputDialog_IntMaximum, as_QInputDialog, 0},
+    {"IntMinimum", &QInputDialog_IntMinimum, as_QInputDialog, 0},
+    {"IntStep", &QInputDialog_IntStep, as_QInputDialog, 0},
+    {"IntValue", &QInputDialog_IntValue, as_QInputDialog, 0},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsComboBoxEditable", &QInputDialog_IsComboBoxEditable, as_QInputDialog, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
@@ -541,11 +4043,12 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LabelText", &QInputDialog_LabelText, as_QInputDialog, 0},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QColorDialog_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QColorDialog_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QInputDialog_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QInputDialog_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -559,7 +4062,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumSizeHint", &QInputDialog_MinimumSizeHint, as_QInputDialog, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -567,16 +4070,17 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Options", &QColorDialog_Options, as_QColorDialog, 0},
+    {"OkButtonText", &QInputDialog_OkButtonText, as_QInputDialog, 0},
+    {"Options", &QInputDialog_Options, as_QInputDialog, 0},
     {"Orientation", &QDialog_Orientation, as_QDialog, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QColorDialog_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QInputDialog_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QColorDialog_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QColorDialog_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QInputDialog_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QInputDialog_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -599,7 +4103,6 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectedColor", &QColorDialog_SelectedColor, as_QColorDialog, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
@@ -608,12 +4111,20 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCancelButtonText", &QInputDialog_SetCancelButtonText, as_QInputDialog, 1},
+    {"SetComboBoxEditable", &QInputDialog_SetComboBoxEditable, as_QInputDialog, 1},
+    {"SetComboBoxItems", &QInputDialog_SetComboBoxItems, as_QInputDialog, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentColor", &QColorDialog_SetCurrentColor, as_QColorDialog, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDoubleDecimals", &QInputDialog_SetDoubleDecimals, as_QInputDialog, 1},
+    {"SetDoubleMaximum", &QInputDialog_SetDoubleMaximum, as_QInputDialog, 1},
+    {"SetDoubleMinimum", &QInputDialog_SetDoubleMinimum, as_QInputDialog, 1},
+    {"SetDoubleRange", &QInputDialog_SetDoubleRange, as_QInputDialog, 2},
+    {"SetDoubleStep", &QInputDialog_SetDoubleStep, as_QInputDialog, 1},
+    {"SetDoubleValue", &QInputDialog_SetDoubleValue, as_QInputDialog, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
@@ -631,6 +4142,13 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInputMode", &QInputDialog_SetInputMode, as_QInputDialog, 1},
+    {"SetIntMaximum", &QInputDialog_SetIntMaximum, as_QInputDialog, 1},
+    {"SetIntMinimum", &QInputDialog_SetIntMinimum, as_QInputDialog, 1},
+    {"SetIntRange", &QInputDialog_SetIntRange, as_QInputDialog, 2},
+    {"SetIntStep", &QInputDialog_SetIntStep, as_QInputDialog, 1},
+    {"SetIntValue", &QInputDialog_SetIntValue, as_QInputDialog, 1},
+    {"SetLabelText", &QInputDialog_SetLabelText, as_QInputDialog, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -646,8 +4164,9 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"SetModal", &QDialog_SetModal, as_QDialog, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QColorDialog_SetOption, as_QColorDialog, 2},
-    {"SetOptions", &QColorDialog_SetOptions, as_QColorDialog, 1},
+    {"SetOkButtonText", &QInputDialog_SetOkButtonText, as_QInputDialog, 1},
+    {"SetOption", &QInputDialog_SetOption, as_QInputDialog, 2},
+    {"SetOptions", &QInputDialog_SetOptions, as_QInputDialog, 1},
     {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
     {"SetResult", &QDialog_SetResult, as_QDialog, 1},
@@ -662,10 +4181,12 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextEchoMode", &QInputDialog_SetTextEchoMode, as_QInputDialog, 1},
+    {"SetTextValue", &QInputDialog_SetTextValue, as_QInputDialog, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QColorDialog_SetVisible, as_QColorDialog, 1},
+    {"SetVisible", &QInputDialog_SetVisible, as_QInputDialog, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
@@ -686,7 +4207,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
+    {"SizeHint", &QInputDialog_SizeHint, as_QInputDialog, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -695,7 +4216,9 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QColorDialog_TestOption, as_QColorDialog, 1},
+    {"TestOption", &QInputDialog_TestOption, as_QInputDialog, 1},
+    {"TextEchoMode", &QInputDialog_TextEchoMode, as_QInputDialog, 0},
+    {"TextValue", &QInputDialog_TextValue, as_QInputDialog, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -713,7 +4236,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QColorDialog_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QInputDialog_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -729,402 +4252,785 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QColorDialog = {"widgets.QColorDialog", kMembers_QColorDialog, 294, ReceiverKind::Object};
+extern const GeneratedClass kClass_QInputDialog = {"widgets.QInputDialog", kMembers_QInputDialog, 336, ReceiverKind::Object};
 
-// ---- QDateTime
-nlohmann::json new_QDateTime(GeneratedCall& c) {
-  return answerValue<QDateTime>(QDateTime(), c.table, "core.QDateTime");
+// ---- QInputMethod
+void* as_QInputMethod(void* receiver) {
+  return static_cast<QInputMethod*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QDateTime2(GeneratedCall& c) {
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "a0");
-  return answerValue<QDateTime>(QDateTime(a0), c.table, "core.QDateTime");
+nlohmann::json QInputMethod_InputItemTransform(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QTransform>(self->inputItemTransform(), c.table, "gui.QTransform");
 }
-nlohmann::json new_QDateTime3(GeneratedCall& c) {
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "a0");
-  const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "a1");
-  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum4, 4);
-  return answerValue<QDateTime>(QDateTime(a0, a1, a2), c.table, "core.QDateTime");
-}
-nlohmann::json new_QDateTime4(GeneratedCall& c) {
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "time");
-  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum4, 4);
-  const auto a3 = readInt<int>(c.arg(3), "offsetSeconds");
-  return answerValue<QDateTime>(QDateTime(a0, a1, a2, a3), c.table, "core.QDateTime");
-}
-nlohmann::json new_QDateTime5(GeneratedCall& c) {
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "time");
-  const auto& a2 = readValue<QTimeZone>(c.arg(2), c, "core.QTimeZone", "timeZone");
-  return answerValue<QDateTime>(QDateTime(a0, a1, a2), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QDateTime_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QDateTime_Date(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerValue<QDate>(self->date(), c.table, "core.QDate");
-}
-nlohmann::json QDateTime_Time(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerValue<QTime>(self->time(), c.table, "core.QTime");
-}
-nlohmann::json QDateTime_TimeSpec(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerEnum(self->timeSpec());
-}
-nlohmann::json QDateTime_OffsetFromUtc(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->offsetFromUtc());
-}
-nlohmann::json QDateTime_TimeZone(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerValue<QTimeZone>(self->timeZone(), c.table, "core.QTimeZone");
-}
-nlohmann::json QDateTime_TimeZoneAbbreviation(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerText(self->timeZoneAbbreviation());
-}
-nlohmann::json QDateTime_IsDaylightTime(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->isDaylightTime());
-}
-nlohmann::json QDateTime_ToMSecsSinceEpoch(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->toMSecsSinceEpoch());
-}
-nlohmann::json QDateTime_ToSecsSinceEpoch(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->toSecsSinceEpoch());
-}
-nlohmann::json QDateTime_SetDate(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  self->setDate(a0);
+nlohmann::json QInputMethod_SetInputItemTransform(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "transform");
+  self->setInputItemTransform(a0);
   return nullptr;
 }
-nlohmann::json QDateTime_SetTime(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
-  self->setTime(a0);
+nlohmann::json QInputMethod_InputItemRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->inputItemRectangle(), c.table, "core.QRectF");
+}
+nlohmann::json QInputMethod_SetInputItemRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setInputItemRectangle(a0);
   return nullptr;
 }
-nlohmann::json QDateTime_SetTimeSpec(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum4, 4);
-  self->setTimeSpec(a0);
+nlohmann::json QInputMethod_CursorRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->cursorRectangle(), c.table, "core.QRectF");
+}
+nlohmann::json QInputMethod_AnchorRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->anchorRectangle(), c.table, "core.QRectF");
+}
+nlohmann::json QInputMethod_KeyboardRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->keyboardRectangle(), c.table, "core.QRectF");
+}
+nlohmann::json QInputMethod_InputItemClipRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->inputItemClipRectangle(), c.table, "core.QRectF");
+}
+nlohmann::json QInputMethod_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QInputMethod_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
   return nullptr;
 }
-nlohmann::json QDateTime_SetOffsetFromUtc(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "offsetSeconds");
-  self->setOffsetFromUtc(a0);
+nlohmann::json QInputMethod_IsAnimating(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return nlohmann::json(self->isAnimating());
+}
+nlohmann::json QInputMethod_Locale(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
+}
+nlohmann::json QInputMethod_InputDirection(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerEnum(self->inputDirection());
+}
+nlohmann::json static_QInputMethod_QueryFocusObject(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum_44bd42d1, 19);
+  const auto a1 = readVariant(c.arg(1), c.table, "argument");
+  return answerVariant(QInputMethod::queryFocusObject(a0, a1), c.table);
+}
+nlohmann::json QInputMethod_Show(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->show();
   return nullptr;
 }
-nlohmann::json QDateTime_SetTimeZone(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "toZone");
-  self->setTimeZone(a0);
+nlohmann::json QInputMethod_Hide(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->hide();
   return nullptr;
 }
-nlohmann::json QDateTime_SetMSecsSinceEpoch(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "msecs");
-  self->setMSecsSinceEpoch(a0);
+nlohmann::json QInputMethod_Update(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::InputMethodQuery>>(c.arg(0), "queries", 4294967295LL);
+  self->update(a0);
   return nullptr;
 }
-nlohmann::json QDateTime_SetSecsSinceEpoch(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "secs");
-  self->setSecsSinceEpoch(a0);
+nlohmann::json QInputMethod_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->reset();
   return nullptr;
 }
-nlohmann::json QDateTime_ToString(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum5, 10);
+nlohmann::json QInputMethod_Commit(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->commit();
+  return nullptr;
+}
+nlohmann::json QInputMethod_InvokeAction(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto a0 = readEnum<QInputMethod::Action>(c.arg(0), "a", kEnum_b3c55716, 2);
+  const auto a1 = readInt<int>(c.arg(1), "cursorPosition");
+  self->invokeAction(a0, a1);
+  return nullptr;
+}
+nlohmann::json QInputMethod_ConnectCursorRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::cursorRectangleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectAnchorRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::anchorRectangleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectKeyboardRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::keyboardRectangleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectInputItemClipRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::inputItemClipRectangleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectVisibleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::visibleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectAnimatingChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::animatingChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectLocaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::localeChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectInputDirectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::inputDirectionChanged, self, [deliver, table, self](Qt::LayoutDirection s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QInputMethod[] = {
+    {"AnchorRectangle", &QInputMethod_AnchorRectangle, as_QInputMethod, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Commit", &QInputMethod_Commit, as_QInputMethod, 0},
+    {"ConnectAnchorRectangleChanged", &QInputMethod_ConnectAnchorRectangleChanged, as_QInputMethod, 1},
+    {"ConnectAnimatingChanged", &QInputMethod_ConnectAnimatingChanged, as_QInputMethod, 1},
+    {"ConnectCursorRectangleChanged", &QInputMethod_ConnectCursorRectangleChanged, as_QInputMethod, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectInputDirectionChanged", &QInputMethod_ConnectInputDirectionChanged, as_QInputMethod, 1},
+    {"ConnectInputItemClipRectangleChanged", &QInputMethod_ConnectInputItemClipRectangleChanged, as_QInputMethod, 1},
+    {"ConnectKeyboardRectangleChanged", &QInputMethod_ConnectKeyboardRectangleChanged, as_QInputMethod, 1},
+    {"ConnectLocaleChanged", &QInputMethod_ConnectLocaleChanged, as_QInputMethod, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectVisibleChanged", &QInputMethod_ConnectVisibleChanged, as_QInputMethod, 1},
+    {"CursorRectangle", &QInputMethod_CursorRectangle, as_QInputMethod, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectAnchorRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectAnimatingChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCursorRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectInputDirectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectInputItemClipRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectKeyboardRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLocaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
+    {"Hide", &QInputMethod_Hide, as_QInputMethod, 0},
+    {"InputDirection", &QInputMethod_InputDirection, as_QInputMethod, 0},
+    {"InputItemClipRectangle", &QInputMethod_InputItemClipRectangle, as_QInputMethod, 0},
+    {"InputItemRectangle", &QInputMethod_InputItemRectangle, as_QInputMethod, 0},
+    {"InputItemTransform", &QInputMethod_InputItemTransform, as_QInputMethod, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InvokeAction", &QInputMethod_InvokeAction, as_QInputMethod, 2},
+    {"IsAnimating", &QInputMethod_IsAnimating, as_QInputMethod, 0},
+    {"IsVisible", &QInputMethod_IsVisible, as_QInputMethod, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardRectangle", &QInputMethod_KeyboardRectangle, as_QInputMethod, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Locale", &QInputMethod_Locale, as_QInputMethod, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Reset", &QInputMethod_Reset, as_QInputMethod, 0},
+    {"SetInputItemRectangle", &QInputMethod_SetInputItemRectangle, as_QInputMethod, 1},
+    {"SetInputItemTransform", &QInputMethod_SetInputItemTransform, as_QInputMethod, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetVisible", &QInputMethod_SetVisible, as_QInputMethod, 1},
+    {"Show", &QInputMethod_Show, as_QInputMethod, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Update", &QInputMethod_Update, as_QInputMethod, 1},
+};
+extern const GeneratedClass kClass_QInputMethod = {"gui.QInputMethod", kMembers_QInputMethod, 52, ReceiverKind::Object};
+
+// ---- QItemDelegate
+void* as_QItemDelegate(void* receiver) {
+  return static_cast<QItemDelegate*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QItemDelegate(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QItemDelegate(a0), c.table, "widgets.QItemDelegate");
+}
+nlohmann::json QItemDelegate_HasClipping(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  return nlohmann::json(self->hasClipping());
+}
+nlohmann::json QItemDelegate_SetClipping(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readBool(c.arg(0), "clip");
+  self->setClipping(a0);
+  return nullptr;
+}
+nlohmann::json QItemDelegate_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
+}
+nlohmann::json QItemDelegate_CreateEditor(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
+}
+nlohmann::json QItemDelegate_SetEditorData(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  self->setEditorData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QItemDelegate_SetModelData(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->setModelData(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->updateEditorGeometry(a0, a1, a2);
+  return nullptr;
+}
+const GeneratedMember kMembers_QItemDelegate[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
+    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
+    {"CreateEditor", &QItemDelegate_CreateEditor, as_QItemDelegate, 3},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
+    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
+    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
+    {"HasClipping", &QItemDelegate_HasClipping, as_QItemDelegate, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetClipping", &QItemDelegate_SetClipping, as_QItemDelegate, 1},
+    {"SetEditorData", &QItemDelegate_SetEditorData, as_QItemDelegate, 2},
+    {"SetModelData", &QItemDelegate_SetModelData, as_QItemDelegate, 3},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeHint", &QItemDelegate_SizeHint, as_QItemDelegate, 2},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"UpdateEditorGeometry", &QItemDelegate_UpdateEditorGeometry, as_QItemDelegate, 3},
+};
+extern const GeneratedClass kClass_QItemDelegate = {"widgets.QItemDelegate", kMembers_QItemDelegate, 32, ReceiverKind::Object};
+
+// ---- QItemEditorCreatorBase
+extern const GeneratedClass kClass_QItemEditorCreatorBase = {"widgets.QItemEditorCreatorBase", nullptr, 0, ReceiverKind::Object};
+
+// ---- QItemSelectionModel
+void* as_QItemSelectionModel(void* receiver) {
+  return static_cast<QItemSelectionModel*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QItemSelectionModel(GeneratedCall& c) {
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", true, "model");
+  return answerNewObject(new QItemSelectionModel(a0), c.table, "core.QItemSelectionModel");
+}
+nlohmann::json new_QItemSelectionModel2(GeneratedCall& c) {
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", false, "parent");
+  return answerNewObject(new QItemSelectionModel(a0, a1), c.table, "core.QItemSelectionModel");
+}
+nlohmann::json QItemSelectionModel_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerValue<QModelIndex>(self->currentIndex(), c.table, "core.QModelIndex");
+}
+nlohmann::json QItemSelectionModel_IsSelected(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  return nlohmann::json(self->isSelected(a0));
+}
+nlohmann::json QItemSelectionModel_IsRowSelected(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
+  return nlohmann::json(self->isRowSelected(a0, a1));
+}
+nlohmann::json QItemSelectionModel_IsColumnSelected(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
+  return nlohmann::json(self->isColumnSelected(a0, a1));
+}
+nlohmann::json QItemSelectionModel_RowIntersectsSelection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
+  return nlohmann::json(self->rowIntersectsSelection(a0, a1));
+}
+nlohmann::json QItemSelectionModel_ColumnIntersectsSelection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
+  return nlohmann::json(self->columnIntersectsSelection(a0, a1));
+}
+nlohmann::json QItemSelectionModel_HasSelection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return nlohmann::json(self->hasSelection());
+}
+nlohmann::json QItemSelectionModel_SelectedIndexes(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerList(self->selectedIndexes(), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
+}
+nlohmann::json QItemSelectionModel_SelectedRows(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerList(self->selectedRows(a0), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
+}
+nlohmann::json QItemSelectionModel_SelectedColumns(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerList(self->selectedColumns(a0), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
+}
+nlohmann::json QItemSelectionModel_Selection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerValue<QItemSelection>(self->selection(), c.table, "core.QItemSelection");
+}
+nlohmann::json QItemSelectionModel_Model(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QItemSelectionModel_Model2(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QItemSelectionModel_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->setCurrentIndex(a0, a1);
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_Select(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->select(a0, a1);
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_Select2(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto& a0 = readValue<QItemSelection>(c.arg(0), c, "core.QItemSelection", "selection");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->select(a0, a1);
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  self->reset();
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_ClearSelection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  self->clearSelection();
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_ClearCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  self->clearCurrentIndex();
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_ConnectSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QItemSelectionModel::selectionChanged, self, [deliver, table, self](QItemSelection s0, QItemSelection s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QItemSelection>(s0, t, "core.QItemSelection"), answerValue<QItemSelection>(s1, t, "core.QItemSelection")}); });
+    });
+  });
+}
+nlohmann::json QItemSelectionModel_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QItemSelectionModel::currentChanged, self, [deliver, table, self](QModelIndex s0, QModelIndex s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
+    });
+  });
+}
+nlohmann::json QItemSelectionModel_ConnectCurrentRowChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QItemSelectionModel::currentRowChanged, self, [deliver, table, self](QModelIndex s0, QModelIndex s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
+    });
+  });
+}
+nlohmann::json QItemSelectionModel_ConnectCurrentColumnChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QItemSelectionModel::currentColumnChanged, self, [deliver, table, self](QModelIndex s0, QModelIndex s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
+    });
+  });
+}
+nlohmann::json QItemSelectionModel_ConnectModelChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QItemSelectionModel::modelChanged, self, [deliver, table, self](QAbstractItemModel* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QAbstractItemModel")}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QItemSelectionModel[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Clear", &QItemSelectionModel_Clear, as_QItemSelectionModel, 0},
+    {"ClearCurrentIndex", &QItemSelectionModel_ClearCurrentIndex, as_QItemSelectionModel, 0},
+    {"ClearSelection", &QItemSelectionModel_ClearSelection, as_QItemSelectionModel, 0},
+    {"ColumnIntersectsSelection", &QItemSelectionModel_ColumnIntersectsSelection, as_QItemSelectionModel, 2},
+    {"ConnectCurrentChanged", &QItemSelectionModel_ConnectCurrentChanged, as_QItemSelectionModel, 1},
+    {"ConnectCurrentColumnChanged", &QItemSelectionModel_ConnectCurrentColumnChanged, as_QItemSelectionModel, 1},
+    {"ConnectCurrentRowChanged", &QItemSelectionModel_ConnectCurrentRowChanged, as_QItemSelectionModel, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectModelChanged", &QItemSelectionModel_ConnectModelChanged, as_QItemSelectionModel, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSelectionChanged", &QItemSelectionModel_ConnectSelectionChanged, as_QItemSelectionModel, 1},
+    {"CurrentIndex", &QItemSelectionModel_CurrentIndex, as_QItemSelectionModel, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentColumnChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentRowChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectModelChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
+    {"HasSelection", &QItemSelectionModel_HasSelection, as_QItemSelectionModel, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsColumnSelected", &QItemSelectionModel_IsColumnSelected, as_QItemSelectionModel, 2},
+    {"IsRowSelected", &QItemSelectionModel_IsRowSelected, as_QItemSelectionModel, 2},
+    {"IsSelected", &QItemSelectionModel_IsSelected, as_QItemSelectionModel, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Model", &QItemSelectionModel_Model, as_QItemSelectionModel, 0},
+    {"Model2", &QItemSelectionModel_Model2, as_QItemSelectionModel, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Reset", &QItemSelectionModel_Reset, as_QItemSelectionModel, 0},
+    {"RowIntersectsSelection", &QItemSelectionModel_RowIntersectsSelection, as_QItemSelectionModel, 2},
+    {"Select", &QItemSelectionModel_Select, as_QItemSelectionModel, 2},
+    {"Select2", &QItemSelectionModel_Select2, as_QItemSelectionModel, 2},
+    {"SelectedColumns", &QItemSelectionModel_SelectedColumns, as_QItemSelectionModel, 1},
+    {"SelectedIndexes", &QItemSelectionModel_SelectedIndexes, as_QItemSelectionModel, 0},
+    {"SelectedRows", &QItemSelectionModel_SelectedRows, as_QItemSelectionModel, 1},
+    {"Selection", &QItemSelectionModel_Selection, as_QItemSelectionModel, 0},
+    {"SetCurrentIndex", &QItemSelectionModel_SetCurrentIndex, as_QItemSelectionModel, 2},
+    {"SetModel", &QItemSelectionModel_SetModel, as_QItemSelectionModel, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QItemSelectionModel = {"core.QItemSelectionModel", kMembers_QItemSelectionModel, 48, ReceiverKind::Object};
+
+// ---- QKeyEventTransition
+void* as_QKeyEventTransition(void* receiver) {
+  return static_cast<QKeyEventTransition*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QKeyEventTransition(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
+  auto* object = new QKeyEventTransition(a0);
+  followEventSource(object);
+  return answerNewObject(object, c.table, "widgets.QKeyEventTransition");
+}
+nlohmann::json new_QKeyEventTransition2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum_8a002fbe, 170);
+  const auto a2 = readInt<int>(c.arg(2), "key");
+  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
+  auto* object = new QKeyEventTransition(a0, a1, a2, a3);
+  followEventSource(object);
+  return answerNewObject(object, c.table, "widgets.QKeyEventTransition");
+}
+nlohmann::json QKeyEventTransition_Key(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  return nlohmann::json(self->key());
+}
+nlohmann::json QKeyEventTransition_SetKey(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "key");
+  self->setKey(a0);
+  return nullptr;
+}
+nlohmann::json QKeyEventTransition_ModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  return answerFlags(self->modifierMask());
+}
+nlohmann::json QKeyEventTransition_SetModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifierMask(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QKeyEventTransition[] = {
+    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
+    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
+    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
+    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
+    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"Key", &QKeyEventTransition_Key, as_QKeyEventTransition, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
+    {"ModifierMask", &QKeyEventTransition_ModifierMask, as_QKeyEventTransition, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
+    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
+    {"SetKey", &QKeyEventTransition_SetKey, as_QKeyEventTransition, 1},
+    {"SetModifierMask", &QKeyEventTransition_SetModifierMask, as_QKeyEventTransition, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
+    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
+    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
+    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
+    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+};
+extern const GeneratedClass kClass_QKeyEventTransition = {"widgets.QKeyEventTransition", kMembers_QKeyEventTransition, 42, ReceiverKind::Object};
+
+// ---- QKeySequence
+nlohmann::json new_QKeySequence(GeneratedCall& c) {
+  return answerValue<QKeySequence>(QKeySequence(), c.table, "gui.QKeySequence");
+}
+nlohmann::json new_QKeySequence2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "key");
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum_b3c55716, 2);
+  return answerValue<QKeySequence>(QKeySequence(a0, a1), c.table, "gui.QKeySequence");
+}
+nlohmann::json new_QKeySequence3(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "k1");
+  const auto a1 = readInt<int>(c.arg(1), "k2");
+  const auto a2 = readInt<int>(c.arg(2), "k3");
+  const auto a3 = readInt<int>(c.arg(3), "k4");
+  return answerValue<QKeySequence>(QKeySequence(a0, a1, a2, a3), c.table, "gui.QKeySequence");
+}
+nlohmann::json new_QKeySequence5(GeneratedCall& c) {
+  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum_8094967e, 71);
+  return answerValue<QKeySequence>(QKeySequence(a0), c.table, "gui.QKeySequence");
+}
+nlohmann::json QKeySequence_Count(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QKeySequence_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QKeySequence_ToString(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  const auto a0 = readEnum<QKeySequence::SequenceFormat>(c.arg(0), "format", kEnum_b3c55716, 2);
   return answerText(self->toString(a0));
 }
-nlohmann::json QDateTime_ToString2(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
-  return answerText(self->toString(a0));
+nlohmann::json static_QKeySequence_FromString(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "str");
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum_b3c55716, 2);
+  return answerValue<QKeySequence>(QKeySequence::fromString(a0, a1), c.table, "gui.QKeySequence");
 }
-nlohmann::json QDateTime_ToString3(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
-  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
-  return answerText(self->toString(a0, a1));
+nlohmann::json static_QKeySequence_ListFromString(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "str");
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum_b3c55716, 2);
+  return answerList(QKeySequence::listFromString(a0, a1), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
 }
-nlohmann::json QDateTime_ToString4(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
-  return answerText(self->toString(a0));
+nlohmann::json static_QKeySequence_ListToString(GeneratedCall& c) {
+  const auto a0 = readList<QList<QKeySequence>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readValue<QKeySequence>(e, c, "gui.QKeySequence", "list"); });
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum_b3c55716, 2);
+  return answerText(QKeySequence::listToString(a0, a1));
 }
-nlohmann::json QDateTime_ToString5(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
-  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
-  return answerText(self->toString(a0, a1));
+nlohmann::json QKeySequence_Matches(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "seq");
+  return answerEnum(self->matches(a0));
 }
-nlohmann::json QDateTime_AddDays(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "days");
-  return answerValue<QDateTime>(self->addDays(a0), c.table, "core.QDateTime");
+nlohmann::json static_QKeySequence_Mnemonic(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  return answerValue<QKeySequence>(QKeySequence::mnemonic(a0), c.table, "gui.QKeySequence");
 }
-nlohmann::json QDateTime_AddMonths(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "months");
-  return answerValue<QDateTime>(self->addMonths(a0), c.table, "core.QDateTime");
+nlohmann::json static_QKeySequence_KeyBindings(GeneratedCall& c) {
+  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum_8094967e, 71);
+  return answerList(QKeySequence::keyBindings(a0), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
 }
-nlohmann::json QDateTime_AddYears(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "years");
-  return answerValue<QDateTime>(self->addYears(a0), c.table, "core.QDateTime");
+nlohmann::json QKeySequence_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  return nlohmann::json(self->isDetached());
 }
-nlohmann::json QDateTime_AddSecs(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "secs");
-  return answerValue<QDateTime>(self->addSecs(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_AddMSecs(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "msecs");
-  return answerValue<QDateTime>(self->addMSecs(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_ToTimeSpec(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum4, 4);
-  return answerValue<QDateTime>(self->toTimeSpec(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_ToLocalTime(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerValue<QDateTime>(self->toLocalTime(), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_ToUTC(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerValue<QDateTime>(self->toUTC(), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_ToOffsetFromUtc(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "offsetSeconds");
-  return answerValue<QDateTime>(self->toOffsetFromUtc(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_ToTimeZone(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "toZone");
-  return answerValue<QDateTime>(self->toTimeZone(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_DaysTo(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "a0");
-  return nlohmann::json(self->daysTo(a0));
-}
-nlohmann::json QDateTime_SecsTo(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "a0");
-  return nlohmann::json(self->secsTo(a0));
-}
-nlohmann::json QDateTime_MsecsTo(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "a0");
-  return nlohmann::json(self->msecsTo(a0));
-}
-nlohmann::json QDateTime_SetUtcOffset(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "seconds");
-  self->setUtcOffset(a0);
-  return nullptr;
-}
-nlohmann::json QDateTime_UtcOffset(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->utcOffset());
-}
-nlohmann::json static_QDateTime_CurrentDateTime(GeneratedCall& c) {
-  return answerValue<QDateTime>(QDateTime::currentDateTime(), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_CurrentDateTimeUtc(GeneratedCall& c) {
-  return answerValue<QDateTime>(QDateTime::currentDateTimeUtc(), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromString(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum5, 10);
-  return answerValue<QDateTime>(QDateTime::fromString(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromString2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
-  return answerValue<QDateTime>(QDateTime::fromString(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromString3(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerValue<QDateTime>(QDateTime::fromString(a0, a1, a2), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_ToTime_t(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->toTime_t());
-}
-nlohmann::json QDateTime_SetTime_t(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
-  self->setTime_t(a0);
-  return nullptr;
-}
-nlohmann::json static_QDateTime_FromTime_t(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
-  return answerValue<QDateTime>(QDateTime::fromTime_t(a0), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromTime_t2(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
-  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum4, 4);
-  const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
-  return answerValue<QDateTime>(QDateTime::fromTime_t(a0, a1, a2), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromTime_t3(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
-  const auto& a1 = readValue<QTimeZone>(c.arg(1), c, "core.QTimeZone", "timeZone");
-  return answerValue<QDateTime>(QDateTime::fromTime_t(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromMSecsSinceEpoch(GeneratedCall& c) {
-  const auto a0 = readInt<long long>(c.arg(0), "msecs");
-  return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromMSecsSinceEpoch2(GeneratedCall& c) {
-  const auto a0 = readInt<long long>(c.arg(0), "msecs");
-  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum4, 4);
-  const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
-  return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0, a1, a2), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromSecsSinceEpoch(GeneratedCall& c) {
-  const auto a0 = readInt<long long>(c.arg(0), "secs");
-  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spe", kEnum4, 4);
-  const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
-  return answerValue<QDateTime>(QDateTime::fromSecsSinceEpoch(a0, a1, a2), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromMSecsSinceEpoch3(GeneratedCall& c) {
-  const auto a0 = readInt<long long>(c.arg(0), "msecs");
-  const auto& a1 = readValue<QTimeZone>(c.arg(1), c, "core.QTimeZone", "timeZone");
-  return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromSecsSinceEpoch2(GeneratedCall& c) {
-  const auto a0 = readInt<long long>(c.arg(0), "secs");
-  const auto& a1 = readValue<QTimeZone>(c.arg(1), c, "core.QTimeZone", "timeZone");
-  return answerValue<QDateTime>(QDateTime::fromSecsSinceEpoch(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_CurrentMSecsSinceEpoch(GeneratedCall&) {
-  return nlohmann::json(QDateTime::currentMSecsSinceEpoch());
-}
-nlohmann::json static_QDateTime_CurrentSecsSinceEpoch(GeneratedCall&) {
-  return nlohmann::json(QDateTime::currentSecsSinceEpoch());
-}
-nlohmann::json QDateTime_DestroyQDateTime(GeneratedCall& c) {
+nlohmann::json QKeySequence_DestroyQKeySequence(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QDateTime[] = {
-    {"AddDays", &QDateTime_AddDays, nullptr, 1},
-    {"AddMSecs", &QDateTime_AddMSecs, nullptr, 1},
-    {"AddMonths", &QDateTime_AddMonths, nullptr, 1},
-    {"AddSecs", &QDateTime_AddSecs, nullptr, 1},
-    {"AddYears", &QDateTime_AddYears, nullptr, 1},
-    {"Date", &QDateTime_Date, nullptr, 0},
-    {"DaysTo", &QDateTime_DaysTo, nullptr, 1},
-    {"DestroyQDateTime", &QDateTime_DestroyQDateTime, nullptr, 0},
-    {"IsDaylightTime", &QDateTime_IsDaylightTime, nullptr, 0},
-    {"IsNull", &QDateTime_IsNull, nullptr, 0},
-    {"IsValid", &QDateTime_IsValid, nullptr, 0},
-    {"MsecsTo", &QDateTime_MsecsTo, nullptr, 1},
-    {"OffsetFromUtc", &QDateTime_OffsetFromUtc, nullptr, 0},
-    {"SecsTo", &QDateTime_SecsTo, nullptr, 1},
-    {"SetDate", &QDateTime_SetDate, nullptr, 1},
-    {"SetMSecsSinceEpoch", &QDateTime_SetMSecsSinceEpoch, nullptr, 1},
-    {"SetOffsetFromUtc", &QDateTime_SetOffsetFromUtc, nullptr, 1},
-    {"SetSecsSinceEpoch", &QDateTime_SetSecsSinceEpoch, nullptr, 1},
-    {"SetTime", &QDateTime_SetTime, nullptr, 1},
-    {"SetTimeSpec", &QDateTime_SetTimeSpec, nullptr, 1},
-    {"SetTimeZone", &QDateTime_SetTimeZone, nullptr, 1},
-    {"SetTime_t", &QDateTime_SetTime_t, nullptr, 1},
-    {"SetUtcOffset", &QDateTime_SetUtcOffset, nullptr, 1},
-    {"Time", &QDateTime_Time, nullptr, 0},
-    {"TimeSpec", &QDateTime_TimeSpec, nullptr, 0},
-    {"TimeZone", &QDateTime_TimeZone, nullptr, 0},
-    {"TimeZoneAbbreviation", &QDateTime_TimeZoneAbbreviation, nullptr, 0},
-    {"ToLocalTime", &QDateTime_ToLocalTime, nullptr, 0},
-    {"ToMSecsSinceEpoch", &QDateTime_ToMSecsSinceEpoch, nullptr, 0},
-    {"ToOffsetFromUtc", &QDateTime_ToOffsetFromUtc, nullptr, 1},
-    {"ToSecsSinceEpoch", &QDateTime_ToSecsSinceEpoch, nullptr, 0},
-    {"ToString", &QDateTime_ToString, nullptr, 1},
-    {"ToString2", &QDateTime_ToString2, nullptr, 1},
-    {"ToString3", &QDateTime_ToString3, nullptr, 2},
-    {"ToString4", &QDateTime_ToString4, nullptr, 1},
-    {"ToString5", &QDateTime_ToString5, nullptr, 2},
-    {"ToTimeSpec", &QDateTime_ToTimeSpec, nullptr, 1},
-    {"ToTimeZone", &QDateTime_ToTimeZone, nullptr, 1},
-    {"ToTime_t", &QDateTime_ToTime_t, nullptr, 0},
-    {"ToUTC", &QDateTime_ToUTC, nullptr, 0},
-    {"UtcOffset", &QDateTime_UtcOffset, nullptr, 0},
+const GeneratedMember kMembers_QKeySequence[] = {
+    {"Count", &QKeySequence_Count, nullptr, 0},
+    {"DestroyQKeySequence", &QKeySequence_DestroyQKeySequence, nullptr, 0},
+    {"IsDetached", &QKeySequence_IsDetached, nullptr, 0},
+    {"IsEmpty", &QKeySequence_IsEmpty, nullptr, 0},
+    {"Matches", &QKeySequence_Matches, nullptr, 1},
+    {"ToString", &QKeySequence_ToString, nullptr, 1},
 };
-extern const GeneratedClass kClass_QDateTime = {"core.QDateTime", kMembers_QDateTime, 41, ReceiverKind::Value};
+extern const GeneratedClass kClass_QKeySequence = {"gui.QKeySequence", kMembers_QKeySequence, 6, ReceiverKind::Value};
 
-// ---- QDial
-void* as_QDial(void* receiver) {
-  return static_cast<QDial*>(static_cast<QObject*>(receiver));
+// ---- QKeySequenceEdit
+void* as_QKeySequenceEdit(void* receiver) {
+  return static_cast<QKeySequenceEdit*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QDial(GeneratedCall& c) {
+nlohmann::json new_QKeySequenceEdit(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QDial(a0), c.table, "widgets.QDial");
+  return answerNewObject(new QKeySequenceEdit(a0), c.table, "widgets.QKeySequenceEdit");
 }
-nlohmann::json QDial_Wrapping(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return nlohmann::json(self->wrapping());
+nlohmann::json new_QKeySequenceEdit2(GeneratedCall& c) {
+  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "keySequence");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QKeySequenceEdit(a0, a1), c.table, "widgets.QKeySequenceEdit");
 }
-nlohmann::json QDial_NotchSize(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return nlohmann::json(self->notchSize());
+nlohmann::json QKeySequenceEdit_KeySequence(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequenceEdit*>(c.self);
+  return answerValue<QKeySequence>(self->keySequence(), c.table, "gui.QKeySequence");
 }
-nlohmann::json QDial_SetNotchTarget(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "target"));
-  self->setNotchTarget(a0);
+nlohmann::json QKeySequenceEdit_SetKeySequence(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequenceEdit*>(c.self);
+  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "keySequence");
+  self->setKeySequence(a0);
   return nullptr;
 }
-nlohmann::json QDial_NotchTarget(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return nlohmann::json(static_cast<double>(self->notchTarget()));
-}
-nlohmann::json QDial_NotchesVisible(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return nlohmann::json(self->notchesVisible());
-}
-nlohmann::json QDial_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QDial_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QDial_SetNotchesVisible(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setNotchesVisible(a0);
+nlohmann::json QKeySequenceEdit_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequenceEdit*>(c.self);
+  self->clear();
   return nullptr;
 }
-nlohmann::json QDial_SetWrapping(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setWrapping(a0);
-  return nullptr;
+nlohmann::json QKeySequenceEdit_ConnectEditingFinished(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequenceEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QKeySequenceEdit::editingFinished, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
 }
-void* as_QDial_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QDial*>(static_cast<QObject*>(receiver)));
+nlohmann::json QKeySequenceEdit_ConnectKeySequenceChanged(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequenceEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QKeySequenceEdit::keySequenceChanged, self, [deliver, table, self](QKeySequence s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QKeySequence>(s0, t, "gui.QKeySequence")}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QDial[] = {
+void* as_QKeySequenceEdit_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QKeySequenceEdit*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QKeySequenceEdit[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -1142,19 +5048,16 @@ const GeneratedMember kMembers_QDial[] = {
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QKeySequenceEdit_Clear, as_QKeySequenceEdit, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QDial_to_QPaintDevice, 0},
-    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QKeySequenceEdit_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditingFinished", &QKeySequenceEdit_ConnectEditingFinished, as_QKeySequenceEdit, 1},
+    {"ConnectKeySequenceChanged", &QKeySequenceEdit_ConnectKeySequenceChanged, as_QKeySequenceEdit, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
-    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
-    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
-    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
-    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -1164,19 +5067,15 @@ const GeneratedMember kMembers_QDial[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QDial_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QKeySequenceEdit_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDial_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDial_to_QPaintDevice, 0},
-    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QKeySequenceEdit_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QKeySequenceEdit_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectKeySequenceChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -1200,10 +5099,9 @@ const GeneratedMember kMembers_QDial[] = {
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QDial_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QKeySequenceEdit_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
@@ -1211,8 +5109,6 @@ const GeneratedMember kMembers_QDial[] = {
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
-    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
@@ -1225,7 +5121,6 @@ const GeneratedMember kMembers_QDial[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -1233,12 +5128,13 @@ const GeneratedMember kMembers_QDial[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeySequence", &QKeySequenceEdit_KeySequence, as_QKeySequenceEdit, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDial_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDial_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QKeySequenceEdit_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QKeySequenceEdit_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -1247,34 +5143,27 @@ const GeneratedMember kMembers_QDial[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDial_MinimumSizeHint, as_QDial, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"NotchSize", &QDial_NotchSize, as_QDial, 0},
-    {"NotchTarget", &QDial_NotchTarget, as_QDial, 0},
-    {"NotchesVisible", &QDial_NotchesVisible, as_QDial, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDial_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QKeySequenceEdit_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDial_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDial_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QKeySequenceEdit_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QKeySequenceEdit_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -1324,48 +5213,35 @@ const GeneratedMember kMembers_QDial[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
-    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
+    {"SetKeySequence", &QKeySequenceEdit_SetKeySequence, as_QKeySequenceEdit, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetNotchTarget", &QDial_SetNotchTarget, as_QDial, 1},
-    {"SetNotchesVisible", &QDial_SetNotchesVisible, as_QDial, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
-    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
-    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -1379,19 +5255,16 @@ const GeneratedMember kMembers_QDial[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QDial_SetWrapping, as_QDial, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDial_SizeHint, as_QDial, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
@@ -1401,7 +5274,6 @@ const GeneratedMember kMembers_QDial[] = {
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
@@ -1413,11 +5285,10 @@ const GeneratedMember kMembers_QDial[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QDial_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QKeySequenceEdit_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -1430,521 +5301,138 @@ const GeneratedMember kMembers_QDial[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QDial_Wrapping, as_QDial, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDial = {"widgets.QDial", kMembers_QDial, 308, ReceiverKind::Object};
+extern const GeneratedClass kClass_QKeySequenceEdit = {"widgets.QKeySequenceEdit", kMembers_QKeySequenceEdit, 272, ReceiverKind::Object};
 
-// ---- QFormLayout
-void* as_QFormLayout(void* receiver) {
-  return static_cast<QFormLayout*>(static_cast<QObject*>(receiver));
+// ---- QLCDNumber
+void* as_QLCDNumber(void* receiver) {
+  return static_cast<QLCDNumber*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QFormLayout(GeneratedCall& c) {
+nlohmann::json new_QLCDNumber(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QFormLayout(a0), c.table, "widgets.QFormLayout");
+  return answerNewObject(new QLCDNumber(a0), c.table, "widgets.QLCDNumber");
 }
-nlohmann::json QFormLayout_SetFieldGrowthPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readEnum<QFormLayout::FieldGrowthPolicy>(c.arg(0), "policy", kEnum6, 3);
-  self->setFieldGrowthPolicy(a0);
+nlohmann::json new_QLCDNumber2(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned int>(c.arg(0), "numDigits");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QLCDNumber(a0, a1), c.table, "widgets.QLCDNumber");
+}
+nlohmann::json QLCDNumber_SmallDecimalPoint(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return nlohmann::json(self->smallDecimalPoint());
+}
+nlohmann::json QLCDNumber_DigitCount(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return nlohmann::json(self->digitCount());
+}
+nlohmann::json QLCDNumber_SetDigitCount(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "nDigits");
+  self->setDigitCount(a0);
   return nullptr;
 }
-nlohmann::json QFormLayout_FieldGrowthPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerEnum(self->fieldGrowthPolicy());
+nlohmann::json QLCDNumber_CheckOverflow(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "num"));
+  return nlohmann::json(self->checkOverflow(a0));
 }
-nlohmann::json QFormLayout_SetRowWrapPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readEnum<QFormLayout::RowWrapPolicy>(c.arg(0), "policy", kEnum6, 3);
-  self->setRowWrapPolicy(a0);
+nlohmann::json QLCDNumber_CheckOverflow2(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "num");
+  return nlohmann::json(self->checkOverflow(a0));
+}
+nlohmann::json QLCDNumber_Mode(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return answerEnum(self->mode());
+}
+nlohmann::json QLCDNumber_SetMode(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readEnum<QLCDNumber::Mode>(c.arg(0), "a0", kEnum_92ca0597, 4);
+  self->setMode(a0);
   return nullptr;
 }
-nlohmann::json QFormLayout_RowWrapPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerEnum(self->rowWrapPolicy());
+nlohmann::json QLCDNumber_SegmentStyle(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return answerEnum(self->segmentStyle());
 }
-nlohmann::json QFormLayout_SetLabelAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  self->setLabelAlignment(a0);
+nlohmann::json QLCDNumber_SetSegmentStyle(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readEnum<QLCDNumber::SegmentStyle>(c.arg(0), "a0", kEnum_59a8ea94, 3);
+  self->setSegmentStyle(a0);
   return nullptr;
 }
-nlohmann::json QFormLayout_LabelAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerFlags(self->labelAlignment());
+nlohmann::json QLCDNumber_Value(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return nlohmann::json(static_cast<double>(self->value()));
 }
-nlohmann::json QFormLayout_SetFormAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  self->setFormAlignment(a0);
-  return nullptr;
+nlohmann::json QLCDNumber_IntValue(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return nlohmann::json(self->intValue());
 }
-nlohmann::json QFormLayout_FormAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerFlags(self->formAlignment());
-}
-nlohmann::json QFormLayout_SetHorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
-  self->setHorizontalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_HorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->horizontalSpacing());
-}
-nlohmann::json QFormLayout_SetVerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
-  self->setVerticalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_VerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->verticalSpacing());
-}
-nlohmann::json QFormLayout_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->spacing());
-}
-nlohmann::json QFormLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_AddRow(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "label");
-  refuseAncestor(a0, self, "label");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "field");
-  refuseAncestor(a1, self, "field");
-  self->addRow(a0, a1);
-  followLayoutWidget(self, a0);
-  followLayoutWidget(self, a1);
-  return nullptr;
-}
-nlohmann::json QFormLayout_AddRow2(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "label");
-  refuseAncestor(a0, self, "label");
-  const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "field");
-  refuseAncestor(a1, self, "field");
-  refuseLayoutHoldingAncestor(a1, self, "field");
-  self->addRow(a0, a1);
-  followLayoutWidget(self, a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_AddRow3(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "labelText", TextBound::RichText);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "field");
-  refuseAncestor(a1, self, "field");
-  self->addRow(a0, a1);
-  followLayoutWidget(self, a1);
-  return nullptr;
-}
-nlohmann::json QFormLayout_AddRow4(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "labelText", TextBound::RichText);
-  const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "field");
-  refuseAncestor(a1, self, "field");
-  refuseLayoutHoldingAncestor(a1, self, "field");
-  self->addRow(a0, a1);
-  return nullptr;
-}
-nlohmann::json QFormLayout_AddRow5(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->addRow(a0);
-  followLayoutWidget(self, a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_AddRow6(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "layout");
-  refuseAncestor(a0, self, "layout");
-  refuseLayoutHoldingAncestor(a0, self, "layout");
-  self->addRow(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_InsertRow(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "label");
-  refuseAncestor(a1, self, "label");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "field");
-  refuseAncestor(a2, self, "field");
-  self->insertRow(a0, a1, a2);
-  followLayoutWidget(self, a1);
-  followLayoutWidget(self, a2);
-  return nullptr;
-}
-nlohmann::json QFormLayout_InsertRow2(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "label");
-  refuseAncestor(a1, self, "label");
-  const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "field");
-  refuseAncestor(a2, self, "field");
-  refuseLayoutHoldingAncestor(a2, self, "field");
-  self->insertRow(a0, a1, a2);
-  followLayoutWidget(self, a1);
-  return nullptr;
-}
-nlohmann::json QFormLayout_InsertRow3(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readBoundedText(c.arg(1), "labelText", TextBound::RichText);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "field");
-  refuseAncestor(a2, self, "field");
-  self->insertRow(a0, a1, a2);
-  followLayoutWidget(self, a2);
-  return nullptr;
-}
-nlohmann::json QFormLayout_InsertRow4(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readBoundedText(c.arg(1), "labelText", TextBound::RichText);
-  const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "field");
-  refuseAncestor(a2, self, "field");
-  refuseLayoutHoldingAncestor(a2, self, "field");
-  self->insertRow(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QFormLayout_InsertRow5(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  self->insertRow(a0, a1);
-  followLayoutWidget(self, a1);
-  return nullptr;
-}
-nlohmann::json QFormLayout_InsertRow6(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "layout");
-  refuseAncestor(a1, self, "layout");
-  refuseLayoutHoldingAncestor(a1, self, "layout");
-  self->insertRow(a0, a1);
-  return nullptr;
-}
-nlohmann::json QFormLayout_RemoveRow(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  self->removeRow(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_RemoveRow2(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->removeRow(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_RemoveRow3(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "layout");
-  refuseAncestor(a0, self, "layout");
-  refuseLayoutHoldingAncestor(a0, self, "layout");
-  self->removeRow(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_SetItem(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum6, 3);
-  const auto a2 = readItem<QLayoutItem, QLayoutItem>(c.arg(2), c, false, "item");
-  refuseHeldLayoutItem(a2, c.table, "item");
-  checkAtMost(a0, kMaxLayoutLines, "row");
-  self->setItem(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QFormLayout_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum6, 3);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
-  refuseAncestor(a2, self, "widget");
-  checkAtMost(a0, kMaxLayoutLines, "row");
-  self->setWidget(a0, a1, a2);
-  followLayoutWidget(self, a2);
-  return nullptr;
-}
-nlohmann::json QFormLayout_SetLayout(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum6, 3);
-  const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "layout");
-  refuseAncestor(a2, self, "layout");
-  refuseLayoutHoldingAncestor(a2, self, "layout");
-  checkAtMost(a0, kMaxLayoutLines, "row");
-  self->setLayout(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QFormLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum6, 3);
-  return answerItem<QLayoutItem>(self->itemAt(a0, a1), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QFormLayout_LabelForField(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "field");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->labelForField(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QFormLayout_LabelForField2(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "field");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->labelForField(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QFormLayout_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "item");
-  refuseHeldLayoutItem(a0, c.table, "item");
-  self->addItem(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_ItemAt2(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QFormLayout_TakeAt(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QFormLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QFormLayout_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
+nlohmann::json QLCDNumber_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
   return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QFormLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  self->invalidate();
+nlohmann::json QLCDNumber_Display(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readText(c.arg(0), "str");
+  self->display(a0);
   return nullptr;
 }
-nlohmann::json QFormLayout_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QFormLayout_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QFormLayout_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QFormLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QFormLayout_RowCount(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->rowCount());
-}
-void* as_QFormLayout_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QFormLayout*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QFormLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddItem", &QFormLayout_AddItem, as_QFormLayout, 1},
-    {"AddRow", &QFormLayout_AddRow, as_QFormLayout, 2},
-    {"AddRow2", &QFormLayout_AddRow2, as_QFormLayout, 2},
-    {"AddRow3", &QFormLayout_AddRow3, as_QFormLayout, 2},
-    {"AddRow4", &QFormLayout_AddRow4, as_QFormLayout, 2},
-    {"AddRow5", &QFormLayout_AddRow5, as_QFormLayout, 1},
-    {"AddRow6", &QFormLayout_AddRow6, as_QFormLayout, 1},
-    {"AddWidget", &QLayout_AddWidget, as_QLayout, 1},
-    {"Alignment", &QLayoutItem_Alignment, as_QFormLayout_to_QLayoutItem, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QFormLayout_Count, as_QFormLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QFormLayout_ExpandingDirections, as_QFormLayout, 0},
-    {"FieldGrowthPolicy", &QFormLayout_FieldGrowthPolicy, as_QFormLayout, 0},
-    {"FormAlignment", &QFormLayout_FormAlignment, as_QFormLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QFormLayout_HasHeightForWidth, as_QFormLayout, 0},
-    {"HeightForWidth", &QFormLayout_HeightForWidth, as_QFormLayout, 1},
-    {"HorizontalSpacing", &QFormLayout_HorizontalSpacing, as_QFormLayout, 0},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
-    {"InsertRow", &QFormLayout_InsertRow, as_QFormLayout, 3},
-    {"InsertRow2", &QFormLayout_InsertRow2, as_QFormLayout, 3},
-    {"InsertRow3", &QFormLayout_InsertRow3, as_QFormLayout, 3},
-    {"InsertRow4", &QFormLayout_InsertRow4, as_QFormLayout, 3},
-    {"InsertRow5", &QFormLayout_InsertRow5, as_QFormLayout, 2},
-    {"InsertRow6", &QFormLayout_InsertRow6, as_QFormLayout, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QFormLayout_Invalidate, as_QFormLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QFormLayout_ItemAt, as_QFormLayout, 2},
-    {"ItemAt2", &QFormLayout_ItemAt2, as_QFormLayout, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LabelAlignment", &QFormLayout_LabelAlignment, as_QFormLayout, 0},
-    {"LabelForField", &QFormLayout_LabelForField, as_QFormLayout, 1},
-    {"LabelForField2", &QFormLayout_LabelForField2, as_QFormLayout, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QLayout_MaximumSize, as_QLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QFormLayout_to_QLayoutItem, 1},
-    {"MinimumSize", &QFormLayout_MinimumSize, as_QFormLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
-    {"RemoveRow", &QFormLayout_RemoveRow, as_QFormLayout, 1},
-    {"RemoveRow2", &QFormLayout_RemoveRow2, as_QFormLayout, 1},
-    {"RemoveRow3", &QFormLayout_RemoveRow3, as_QFormLayout, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
-    {"RowCount", &QFormLayout_RowCount, as_QFormLayout, 0},
-    {"RowWrapPolicy", &QFormLayout_RowWrapPolicy, as_QFormLayout, 0},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetFieldGrowthPolicy", &QFormLayout_SetFieldGrowthPolicy, as_QFormLayout, 1},
-    {"SetFormAlignment", &QFormLayout_SetFormAlignment, as_QFormLayout, 1},
-    {"SetGeometry", &QFormLayout_SetGeometry, as_QFormLayout, 1},
-    {"SetHorizontalSpacing", &QFormLayout_SetHorizontalSpacing, as_QFormLayout, 1},
-    {"SetItem", &QFormLayout_SetItem, as_QFormLayout, 3},
-    {"SetLabelAlignment", &QFormLayout_SetLabelAlignment, as_QFormLayout, 1},
-    {"SetLayout", &QFormLayout_SetLayout, as_QFormLayout, 3},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetRowWrapPolicy", &QFormLayout_SetRowWrapPolicy, as_QFormLayout, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QFormLayout_SetSpacing, as_QFormLayout, 1},
-    {"SetVerticalSpacing", &QFormLayout_SetVerticalSpacing, as_QFormLayout, 1},
-    {"SetWidget", &QFormLayout_SetWidget, as_QFormLayout, 3},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QFormLayout_SizeHint, as_QFormLayout, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QFormLayout_to_QLayoutItem, 0},
-    {"Spacing", &QFormLayout_Spacing, as_QFormLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TakeAt", &QFormLayout_TakeAt, as_QFormLayout, 1},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-    {"VerticalSpacing", &QFormLayout_VerticalSpacing, as_QFormLayout, 0},
-    {"Widget", &QLayoutItem_Widget, as_QFormLayout_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QFormLayout = {"widgets.QFormLayout", kMembers_QFormLayout, 99, ReceiverKind::Object};
-
-// ---- QFrame
-void* as_QFrame(void* receiver) {
-  return static_cast<QFrame*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QFrame(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerNewObject(new QFrame(a0, a1), c.table, "widgets.QFrame");
-}
-nlohmann::json QFrame_FrameStyle(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->frameStyle());
-}
-nlohmann::json QFrame_SetFrameStyle(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setFrameStyle(a0);
+nlohmann::json QLCDNumber_Display2(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "num");
+  self->display(a0);
   return nullptr;
 }
-nlohmann::json QFrame_FrameWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->frameWidth());
-}
-nlohmann::json QFrame_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QFrame_FrameShape(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return answerEnum(self->frameShape());
-}
-nlohmann::json QFrame_SetFrameShape(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readEnum<QFrame::Shape>(c.arg(0), "a0", kEnum7, 7);
-  self->setFrameShape(a0);
+nlohmann::json QLCDNumber_Display3(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "num"));
+  self->display(a0);
   return nullptr;
 }
-nlohmann::json QFrame_FrameShadow(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return answerEnum(self->frameShadow());
-}
-nlohmann::json QFrame_SetFrameShadow(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readEnum<QFrame::Shadow>(c.arg(0), "a0", kEnum8, 3);
-  self->setFrameShadow(a0);
+nlohmann::json QLCDNumber_SetHexMode(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  self->setHexMode();
   return nullptr;
 }
-nlohmann::json QFrame_LineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->lineWidth());
-}
-nlohmann::json QFrame_SetLineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setLineWidth(a0);
+nlohmann::json QLCDNumber_SetDecMode(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  self->setDecMode();
   return nullptr;
 }
-nlohmann::json QFrame_MidLineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->midLineWidth());
-}
-nlohmann::json QFrame_SetMidLineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setMidLineWidth(a0);
+nlohmann::json QLCDNumber_SetOctMode(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  self->setOctMode();
   return nullptr;
 }
-nlohmann::json QFrame_FrameRect(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return answerValue<QRect>(self->frameRect(), c.table, "core.QRect");
-}
-nlohmann::json QFrame_SetFrameRect(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setFrameRect(a0);
+nlohmann::json QLCDNumber_SetBinMode(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  self->setBinMode();
   return nullptr;
 }
-void* as_QFrame_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QFrame*>(static_cast<QObject*>(receiver)));
+nlohmann::json QLCDNumber_SetSmallDecimalPoint(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setSmallDecimalPoint(a0);
+  return nullptr;
 }
-const GeneratedMember kMembers_QFrame[] = {
+nlohmann::json QLCDNumber_ConnectOverflow(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLCDNumber::overflow, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QLCDNumber_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QLCDNumber*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QLCDNumber[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -1957,6 +5445,8 @@ const GeneratedMember kMembers_QFrame[] = {
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CheckOverflow", &QLCDNumber_CheckOverflow, as_QLCDNumber, 1},
+    {"CheckOverflow2", &QLCDNumber_CheckOverflow2, as_QLCDNumber, 1},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
@@ -1965,9 +5455,514 @@ const GeneratedMember kMembers_QFrame[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QFrame_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QLCDNumber_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOverflow", &QLCDNumber_ConnectOverflow, as_QLCDNumber, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QLCDNumber_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QLCDNumber_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QLCDNumber_to_QPaintDevice, 0},
+    {"DigitCount", &QLCDNumber_DigitCount, as_QLCDNumber, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOverflow", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"Display", &QLCDNumber_Display, as_QLCDNumber, 1},
+    {"Display2", &QLCDNumber_Display2, as_QLCDNumber, 1},
+    {"Display3", &QLCDNumber_Display3, as_QLCDNumber, 1},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QLCDNumber_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IntValue", &QLCDNumber_IntValue, as_QLCDNumber, 0},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QLCDNumber_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QLCDNumber_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Mode", &QLCDNumber_Mode, as_QLCDNumber, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QLCDNumber_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QLCDNumber_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QLCDNumber_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SegmentStyle", &QLCDNumber_SegmentStyle, as_QLCDNumber, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetBinMode", &QLCDNumber_SetBinMode, as_QLCDNumber, 0},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDecMode", &QLCDNumber_SetDecMode, as_QLCDNumber, 0},
+    {"SetDigitCount", &QLCDNumber_SetDigitCount, as_QLCDNumber, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHexMode", &QLCDNumber_SetHexMode, as_QLCDNumber, 0},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMode", &QLCDNumber_SetMode, as_QLCDNumber, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOctMode", &QLCDNumber_SetOctMode, as_QLCDNumber, 0},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetSegmentStyle", &QLCDNumber_SetSegmentStyle, as_QLCDNumber, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSmallDecimalPoint", &QLCDNumber_SetSmallDecimalPoint, as_QLCDNumber, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QLCDNumber_SizeHint, as_QLCDNumber, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SmallDecimalPoint", &QLCDNumber_SmallDecimalPoint, as_QLCDNumber, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QLCDNumber_Value, as_QLCDNumber, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QLCDNumber_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QLCDNumber = {"widgets.QLCDNumber", kMembers_QLCDNumber, 299, ReceiverKind::Object};
+
+// ---- QLabel
+void* as_QLabel(void* receiver) {
+  return static_cast<QLabel*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QLabel(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerNewObject(new QLabel(a0, a1), c.table, "widgets.QLabel");
+}
+nlohmann::json new_QLabel2(GeneratedCall& c) {
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  const auto a2 = readWindowFlags(c.arg(2), "f");
+  return answerNewObject(new QLabel(a0, a1, a2), c.table, "widgets.QLabel");
+}
+nlohmann::json QLabel_Text(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QLabel_Pixmap2(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum_f4dbdf21, 1);
+  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QLabel_TextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerEnum(self->textFormat());
+}
+nlohmann::json QLabel_SetTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "a0", kEnum_92ca0597, 4);
+  self->setTextFormat(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QLabel_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a0", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetWordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setWordWrap(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_WordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->wordWrap());
+}
+nlohmann::json QLabel_Indent(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->indent());
+}
+nlohmann::json QLabel_SetIndent(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setIndent(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_Margin(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->margin());
+}
+nlohmann::json QLabel_SetMargin(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setMargin(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_HasScaledContents(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->hasScaledContents());
+}
+nlohmann::json QLabel_SetScaledContents(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setScaledContents(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QLabel_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QLabel_SetBuddy(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->setBuddy(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_Buddy(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->buddy())), c.table, "widgets.QWidget");
+}
+nlohmann::json QLabel_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QLabel_OpenExternalLinks(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->openExternalLinks());
+}
+nlohmann::json QLabel_SetOpenExternalLinks(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readBool(c.arg(0), "open");
+  self->setOpenExternalLinks(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetTextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
+  self->setTextInteractionFlags(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_TextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerFlags(self->textInteractionFlags());
+}
+nlohmann::json QLabel_SetSelection(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "a1");
+  self->setSelection(a0, a1);
+  return nullptr;
+}
+nlohmann::json QLabel_HasSelectedText(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->hasSelectedText());
+}
+nlohmann::json QLabel_SelectedText(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerText(self->selectedText());
+}
+nlohmann::json QLabel_SelectionStart(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->selectionStart());
+}
+nlohmann::json QLabel_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "a0", TextBound::RichText);
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "a0");
+  self->setPixmap(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetNum(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setNum(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetNum2(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  self->setNum(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QLabel_ConnectLinkActivated(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLabel::linkActivated, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QLabel_ConnectLinkHovered(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLabel::linkHovered, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+void* as_QLabel_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QLabel*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QLabel[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QLabel_Alignment, as_QLabel, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Buddy", &QLabel_Buddy, as_QLabel, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QLabel_Clear, as_QLabel, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QLabel_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectLinkActivated", &QLabel_ConnectLinkActivated, as_QLabel, 1},
+    {"ConnectLinkHovered", &QLabel_ConnectLinkHovered, as_QLabel, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
@@ -1978,12 +5973,14 @@ const GeneratedMember kMembers_QFrame[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QFrame_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QLabel_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFrame_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFrame_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QLabel_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QLabel_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectLinkActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectLinkHovered", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
@@ -2012,11 +6009,14 @@ const GeneratedMember kMembers_QFrame[] = {
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasScaledContents", &QLabel_HasScaledContents, as_QLabel, 0},
+    {"HasSelectedText", &QLabel_HasSelectedText, as_QLabel, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QFrame_to_QPaintDevice, 0},
+    {"HeightForWidth", &QLabel_HeightForWidth, as_QLabel, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QLabel_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Indent", &QLabel_Indent, as_QLabel, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
@@ -2047,8 +6047,8 @@ const GeneratedMember kMembers_QFrame[] = {
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFrame_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFrame_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QLabel_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QLabel_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -2056,6 +6056,7 @@ const GeneratedMember kMembers_QFrame[] = {
     {"MapTo", &QWidget_MapTo, as_QWidget, 2},
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Margin", &QLabel_Margin, as_QLabel, 0},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
@@ -2063,7 +6064,7 @@ const GeneratedMember kMembers_QFrame[] = {
     {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumSizeHint", &QLabel_MinimumSizeHint, as_QLabel, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -2071,14 +6072,16 @@ const GeneratedMember kMembers_QFrame[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenExternalLinks", &QLabel_OpenExternalLinks, as_QLabel, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFrame_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QLabel_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFrame_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFrame_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QLabel_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QLabel_to_QPaintDevice, 0},
+    {"Pixmap2", &QLabel_Pixmap2, as_QLabel, 1},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -2099,14 +6102,18 @@ const GeneratedMember kMembers_QFrame[] = {
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectedText", &QLabel_SelectedText, as_QLabel, 0},
+    {"SelectionStart", &QLabel_SelectionStart, as_QLabel, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QLabel_SetAlignment, as_QLabel, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetBuddy", &QLabel_SetBuddy, as_QLabel, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
@@ -2131,10 +6138,12 @@ const GeneratedMember kMembers_QFrame[] = {
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIndent", &QLabel_SetIndent, as_QLabel, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMargin", &QLabel_SetMargin, as_QLabel, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
@@ -2147,8 +6156,14 @@ const GeneratedMember kMembers_QFrame[] = {
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNum", &QLabel_SetNum, as_QLabel, 1},
+    {"SetNum2", &QLabel_SetNum2, as_QLabel, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpenExternalLinks", &QLabel_SetOpenExternalLinks, as_QLabel, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPixmap", &QLabel_SetPixmap, as_QLabel, 1},
+    {"SetScaledContents", &QLabel_SetScaledContents, as_QLabel, 1},
+    {"SetSelection", &QLabel_SetSelection, as_QLabel, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -2159,9 +6174,1197 @@ const GeneratedMember kMembers_QFrame[] = {
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QLabel_SetText, as_QLabel, 1},
+    {"SetTextFormat", &QLabel_SetTextFormat, as_QLabel, 1},
+    {"SetTextInteractionFlags", &QLabel_SetTextInteractionFlags, as_QLabel, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrap", &QLabel_SetWordWrap, as_QLabel, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QLabel_SizeHint, as_QLabel, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QLabel_Text, as_QLabel, 0},
+    {"TextFormat", &QLabel_TextFormat, as_QLabel, 0},
+    {"TextInteractionFlags", &QLabel_TextInteractionFlags, as_QLabel, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QLabel_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrap", &QLabel_WordWrap, as_QLabel, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QLabel = {"widgets.QLabel", kMembers_QLabel, 311, ReceiverKind::Object};
+
+// ---- QLayout
+void* as_QLayout(void* receiver) {
+  return static_cast<QLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QLayout_Margin(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->margin());
+}
+nlohmann::json QLayout_SetMargin(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setMargin(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->spacing());
+}
+nlohmann::json QLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_SetContentsMargins(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "left");
+  const auto a1 = readInt<int>(c.arg(1), "top");
+  const auto a2 = readInt<int>(c.arg(2), "right");
+  const auto a3 = readInt<int>(c.arg(3), "bottom");
+  self->setContentsMargins(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QLayout_SetContentsMargins2(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
+  self->setContentsMargins(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_ContentsRect(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QRect>(self->contentsRect(), c.table, "core.QRect");
+}
+nlohmann::json QLayout_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  auto result = self->setAlignment(a0, a1);
+  followLayoutWidget(self, a0);
+  return nlohmann::json(result);
+}
+nlohmann::json QLayout_SetAlignment2(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "l");
+  refuseAncestor(a0, self, "l");
+  refuseLayoutHoldingAncestor(a0, self, "l");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  return nlohmann::json(self->setAlignment(a0, a1));
+}
+nlohmann::json QLayout_SetSizeConstraint(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readEnum<QLayout::SizeConstraint>(c.arg(0), "a0", kEnum_8e08fb01, 6);
+  self->setSizeConstraint(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_SizeConstraint(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerEnum(self->sizeConstraint());
+}
+nlohmann::json QLayout_SetMenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->setMenuBar(a0);
+  followLayoutWidget(self, a0);
+  return nullptr;
+}
+nlohmann::json QLayout_MenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuBar())), c.table, "widgets.QWidget");
+}
+nlohmann::json QLayout_ParentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QLayout_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+}
+nlohmann::json QLayout_Activate(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->activate());
+}
+nlohmann::json QLayout_Update(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  self->update();
+  return nullptr;
+}
+nlohmann::json QLayout_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->addWidget(a0);
+  followLayoutWidget(self, a0);
+  return nullptr;
+}
+nlohmann::json QLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
+  refuseHeldLayoutItem(a0, c.table, "a0");
+  self->addItem(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_RemoveWidget(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->removeWidget(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_RemoveItem(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
+  self->removeItem(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QLayout_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QLayout_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QLayout_TakeAt(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QLayout_IndexOf(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QLayout_IndexOf2(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QLayout_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QLayout_ControlTypes(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerFlags(self->controlTypes());
+}
+nlohmann::json QLayout_ReplaceWidget(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "from");
+  refuseAncestor(a0, self, "from");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "to");
+  refuseAncestor(a1, self, "to");
+  const auto a2 = readFlags<QFlags<Qt::FindChildOption>>(c.arg(2), "options", 1LL);
+  return answerItem<QLayoutItem>(self->replaceWidget(a0, a1, a2), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QLayout_TotalHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  return nlohmann::json(self->totalHeightForWidth(a0));
+}
+nlohmann::json QLayout_TotalMinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QSize>(self->totalMinimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QLayout_TotalMaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QSize>(self->totalMaximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QLayout_TotalSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QSize>(self->totalSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QLayout_Layout(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->layout())), c.table, "widgets.QLayout");
+}
+nlohmann::json QLayout_SetEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_IsEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->isEnabled());
+}
+nlohmann::json static_QLayout_ClosestAcceptableSize(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "s");
+  return answerValue<QSize>(QLayout::closestAcceptableSize(a0, a1), c.table, "core.QSize");
+}
+void* as_QLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QLayout_AddItem, as_QLayout, 1},
+    {"AddWidget", &QLayout_AddWidget, as_QLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QLayout_Count, as_QLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QLayout_ExpandingDirections, as_QLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QLayout_to_QLayoutItem, 0},
+    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QLayout_to_QLayoutItem, 1},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QLayout_Invalidate, as_QLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QLayout_ItemAt, as_QLayout, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QLayout_MaximumSize, as_QLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QLayout_to_QLayoutItem, 1},
+    {"MinimumSize", &QLayout_MinimumSize, as_QLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QLayout_SetGeometry, as_QLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QLayout_SetSpacing, as_QLayout, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QLayoutItem_SizeHint, as_QLayout_to_QLayoutItem, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QLayout_to_QLayoutItem, 0},
+    {"Spacing", &QLayout_Spacing, as_QLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TakeAt", &QLayout_TakeAt, as_QLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QLayout_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QLayout = {"widgets.QLayout", kMembers_QLayout, 65, ReceiverKind::Object};
+
+// ---- QLayoutItem
+nlohmann::json QLayoutItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QLayoutItem_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QLayoutItem_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QLayoutItem_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QLayoutItem_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QLayoutItem_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+}
+nlohmann::json QLayoutItem_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QLayoutItem_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QLayoutItem_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QLayoutItem_MinimumHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->minimumHeightForWidth(a0));
+}
+nlohmann::json QLayoutItem_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QLayoutItem_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QLayoutItem_Layout(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->layout())), c.table, "widgets.QLayout");
+}
+nlohmann::json QLayoutItem_SpacerItem(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerItem<QLayoutItem>(self->spacerItem(), c.table, "widgets.QSpacerItem");
+}
+nlohmann::json QLayoutItem_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QLayoutItem_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QLayoutItem_ControlTypes(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerFlags(self->controlTypes());
+}
+void* as_QLayoutItem_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QLayoutItem[] = {
+    {"Alignment", &QLayoutItem_Alignment, as_QLayoutItem_to_QLayoutItem, 0},
+    {"ControlTypes", &QLayoutItem_ControlTypes, as_QLayoutItem_to_QLayoutItem, 0},
+    {"ExpandingDirections", &QLayoutItem_ExpandingDirections, as_QLayoutItem_to_QLayoutItem, 0},
+    {"Geometry", &QLayoutItem_Geometry, as_QLayoutItem_to_QLayoutItem, 0},
+    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QLayoutItem_to_QLayoutItem, 0},
+    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
+    {"Invalidate", &QLayoutItem_Invalidate, as_QLayoutItem_to_QLayoutItem, 0},
+    {"IsEmpty", &QLayoutItem_IsEmpty, as_QLayoutItem_to_QLayoutItem, 0},
+    {"Layout", &QLayoutItem_Layout, as_QLayoutItem_to_QLayoutItem, 0},
+    {"MaximumSize", &QLayoutItem_MaximumSize, as_QLayoutItem_to_QLayoutItem, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
+    {"MinimumSize", &QLayoutItem_MinimumSize, as_QLayoutItem_to_QLayoutItem, 0},
+    {"SetAlignment", &QLayoutItem_SetAlignment, as_QLayoutItem_to_QLayoutItem, 1},
+    {"SetGeometry", &QLayoutItem_SetGeometry, as_QLayoutItem_to_QLayoutItem, 1},
+    {"SizeHint", &QLayoutItem_SizeHint, as_QLayoutItem_to_QLayoutItem, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QLayoutItem_to_QLayoutItem, 0},
+    {"Widget", &QLayoutItem_Widget, as_QLayoutItem_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QLayoutItem = {"widgets.QLayoutItem", kMembers_QLayoutItem, 17, ReceiverKind::Item};
+
+// ---- QLineEdit
+void* as_QLineEdit(void* receiver) {
+  return static_cast<QLineEdit*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QLineEdit(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QLineEdit(a0), c.table, "widgets.QLineEdit");
+}
+nlohmann::json new_QLineEdit2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QLineEdit(a0, a1), c.table, "widgets.QLineEdit");
+}
+nlohmann::json QLineEdit_Text(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QLineEdit_DisplayText(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerText(self->displayText());
+}
+nlohmann::json QLineEdit_PlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerText(self->placeholderText());
+}
+nlohmann::json QLineEdit_SetPlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->setPlaceholderText(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_MaxLength(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->maxLength());
+}
+nlohmann::json QLineEdit_SetMaxLength(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setMaxLength(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_SetFrame(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setFrame(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_HasFrame(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->hasFrame());
+}
+nlohmann::json QLineEdit_SetClearButtonEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setClearButtonEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_IsClearButtonEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->isClearButtonEnabled());
+}
+nlohmann::json QLineEdit_EchoMode(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerEnum(self->echoMode());
+}
+nlohmann::json QLineEdit_SetEchoMode(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "a0", kEnum_92ca0597, 4);
+  self->setEchoMode(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_IsReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->isReadOnly());
+}
+nlohmann::json QLineEdit_SetReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setReadOnly(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_SetValidator(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readObject<QValidator>(c.arg(0), c, "QValidator", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->setValidator(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_Validator(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->validator())), c.table, "gui.QValidator");
+}
+nlohmann::json QLineEdit_SetCompleter(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readObject<QCompleter>(c.arg(0), c, "QCompleter", false, "completer");
+  refuseAncestor(a0, self, "completer");
+  self->setCompleter(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_Completer(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->completer())), c.table, "widgets.QCompleter");
+}
+nlohmann::json QLineEdit_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QLineEdit_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QLineEdit_CursorPosition(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->cursorPosition());
+}
+nlohmann::json QLineEdit_SetCursorPosition(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setCursorPosition(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_CursorPositionAt(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return nlohmann::json(self->cursorPositionAt(a0));
+}
+nlohmann::json QLineEdit_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "flag", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QLineEdit_CursorForward(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "mark");
+  const auto a1 = readInt<int>(c.arg(1), "steps");
+  checkWithin(a1, kMaxSteps, "steps");
+  self->cursorForward(a0, a1);
+  return nullptr;
+}
+nlohmann::json QLineEdit_CursorBackward(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "mark");
+  const auto a1 = readInt<int>(c.arg(1), "steps");
+  checkWithin(a1, kMaxSteps, "steps");
+  self->cursorBackward(a0, a1);
+  return nullptr;
+}
+nlohmann::json QLineEdit_CursorWordForward(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "mark");
+  self->cursorWordForward(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_CursorWordBackward(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "mark");
+  self->cursorWordBackward(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_Backspace(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->backspace();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Del(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->del();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Home(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "mark");
+  self->home(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_End(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "mark");
+  self->end(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_IsModified(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->isModified());
+}
+nlohmann::json QLineEdit_SetModified(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setModified(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_SetSelection(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "a1");
+  self->setSelection(a0, a1);
+  return nullptr;
+}
+nlohmann::json QLineEdit_HasSelectedText(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->hasSelectedText());
+}
+nlohmann::json QLineEdit_SelectedText(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerText(self->selectedText());
+}
+nlohmann::json QLineEdit_SelectionStart(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->selectionStart());
+}
+nlohmann::json QLineEdit_SelectionEnd(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->selectionEnd());
+}
+nlohmann::json QLineEdit_SelectionLength(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->selectionLength());
+}
+nlohmann::json QLineEdit_IsUndoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->isUndoAvailable());
+}
+nlohmann::json QLineEdit_IsRedoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->isRedoAvailable());
+}
+nlohmann::json QLineEdit_SetDragEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setDragEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_DragEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->dragEnabled());
+}
+nlohmann::json QLineEdit_SetCursorMoveStyle(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum_b3c55716, 2);
+  self->setCursorMoveStyle(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_CursorMoveStyle(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerEnum(self->cursorMoveStyle());
+}
+nlohmann::json QLineEdit_InputMask(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerText(self->inputMask());
+}
+nlohmann::json QLineEdit_SetInputMask(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "inputMask");
+  self->setInputMask(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_HasAcceptableInput(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->hasAcceptableInput());
+}
+nlohmann::json QLineEdit_SetTextMargins(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "left");
+  const auto a1 = readInt<int>(c.arg(1), "top");
+  const auto a2 = readInt<int>(c.arg(2), "right");
+  const auto a3 = readInt<int>(c.arg(3), "bottom");
+  self->setTextMargins(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QLineEdit_SetTextMargins2(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
+  self->setTextMargins(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_TextMargins(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerValue<QMargins>(self->textMargins(), c.table, "core.QMargins");
+}
+nlohmann::json QLineEdit_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  refuseAncestor(a0, self, "action");
+  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum_b3c55716, 2);
+  self->addAction(a0, a1);
+  return nullptr;
+}
+nlohmann::json QLineEdit_AddAction2(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum_b3c55716, 2);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QLineEdit_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "a0", TextBound::RichText);
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QLineEdit_SelectAll(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->selectAll();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->undo();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->redo();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Cut(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->cut();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Copy(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->copy();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Paste(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->paste();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Deselect(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->deselect();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Insert(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->insert(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_CreateStandardContextMenu(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QLineEdit_ConnectTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLineEdit::textChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QLineEdit_ConnectTextEdited(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLineEdit::textEdited, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QLineEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLineEdit::cursorPositionChanged, self, [deliver, table, self](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QLineEdit_ConnectReturnPressed(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLineEdit::returnPressed, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QLineEdit_ConnectEditingFinished(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLineEdit::editingFinished, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QLineEdit_ConnectSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLineEdit::selectionChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QLineEdit_ConnectInputRejected(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLineEdit::inputRejected, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QLineEdit_InputMethodQuery(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum_44bd42d1, 19);
+  return answerVariant(self->inputMethodQuery(a0), c.table);
+}
+nlohmann::json QLineEdit_InputMethodQuery2(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum_44bd42d1, 19);
+  const auto a1 = readVariant(c.arg(1), c.table, "argument");
+  return answerVariant(self->inputMethodQuery(a0, a1), c.table);
+}
+void* as_QLineEdit_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QLineEdit*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QLineEdit[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QLineEdit_AddAction, as_QLineEdit, 2},
+    {"AddAction2", &QLineEdit_AddAction2, as_QLineEdit, 2},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QLineEdit_Alignment, as_QLineEdit, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"Backspace", &QLineEdit_Backspace, as_QLineEdit, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QLineEdit_Clear, as_QLineEdit, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QLineEdit_to_QPaintDevice, 0},
+    {"Completer", &QLineEdit_Completer, as_QLineEdit, 0},
+    {"ConnectCursorPositionChanged", &QLineEdit_ConnectCursorPositionChanged, as_QLineEdit, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditingFinished", &QLineEdit_ConnectEditingFinished, as_QLineEdit, 1},
+    {"ConnectInputRejected", &QLineEdit_ConnectInputRejected, as_QLineEdit, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectReturnPressed", &QLineEdit_ConnectReturnPressed, as_QLineEdit, 1},
+    {"ConnectSelectionChanged", &QLineEdit_ConnectSelectionChanged, as_QLineEdit, 1},
+    {"ConnectTextChanged", &QLineEdit_ConnectTextChanged, as_QLineEdit, 1},
+    {"ConnectTextEdited", &QLineEdit_ConnectTextEdited, as_QLineEdit, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Copy", &QLineEdit_Copy, as_QLineEdit, 0},
+    {"CreateStandardContextMenu", &QLineEdit_CreateStandardContextMenu, as_QLineEdit, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"CursorBackward", &QLineEdit_CursorBackward, as_QLineEdit, 2},
+    {"CursorForward", &QLineEdit_CursorForward, as_QLineEdit, 2},
+    {"CursorMoveStyle", &QLineEdit_CursorMoveStyle, as_QLineEdit, 0},
+    {"CursorPosition", &QLineEdit_CursorPosition, as_QLineEdit, 0},
+    {"CursorPositionAt", &QLineEdit_CursorPositionAt, as_QLineEdit, 1},
+    {"CursorWordBackward", &QLineEdit_CursorWordBackward, as_QLineEdit, 1},
+    {"CursorWordForward", &QLineEdit_CursorWordForward, as_QLineEdit, 1},
+    {"Cut", &QLineEdit_Cut, as_QLineEdit, 0},
+    {"Del", &QLineEdit_Del, as_QLineEdit, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QLineEdit_to_QPaintDevice, 0},
+    {"Deselect", &QLineEdit_Deselect, as_QLineEdit, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QLineEdit_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QLineEdit_to_QPaintDevice, 0},
+    {"DisconnectCursorPositionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectInputRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectReturnPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextEdited", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DisplayText", &QLineEdit_DisplayText, as_QLineEdit, 0},
+    {"DragEnabled", &QLineEdit_DragEnabled, as_QLineEdit, 0},
+    {"EchoMode", &QLineEdit_EchoMode, as_QLineEdit, 0},
+    {"End", &QLineEdit_End, as_QLineEdit, 1},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAcceptableInput", &QLineEdit_HasAcceptableInput, as_QLineEdit, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QLineEdit_HasFrame, as_QLineEdit, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasSelectedText", &QLineEdit_HasSelectedText, as_QLineEdit, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QLineEdit_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Home", &QLineEdit_Home, as_QLineEdit, 1},
+    {"InputMask", &QLineEdit_InputMask, as_QLineEdit, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QLineEdit_InputMethodQuery, as_QLineEdit, 1},
+    {"InputMethodQuery2", &QLineEdit_InputMethodQuery2, as_QLineEdit, 2},
+    {"Insert", &QLineEdit_Insert, as_QLineEdit, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsClearButtonEnabled", &QLineEdit_IsClearButtonEnabled, as_QLineEdit, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsModified", &QLineEdit_IsModified, as_QLineEdit, 0},
+    {"IsReadOnly", &QLineEdit_IsReadOnly, as_QLineEdit, 0},
+    {"IsRedoAvailable", &QLineEdit_IsRedoAvailable, as_QLineEdit, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsUndoAvailable", &QLineEdit_IsUndoAvailable, as_QLineEdit, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QLineEdit_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QLineEdit_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaxLength", &QLineEdit_MaxLength, as_QLineEdit, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QLineEdit_MinimumSizeHint, as_QLineEdit, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QLineEdit_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Paste", &QLineEdit_Paste, as_QLineEdit, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QLineEdit_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QLineEdit_to_QPaintDevice, 0},
+    {"PlaceholderText", &QLineEdit_PlaceholderText, as_QLineEdit, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Redo", &QLineEdit_Redo, as_QLineEdit, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectAll", &QLineEdit_SelectAll, as_QLineEdit, 0},
+    {"SelectedText", &QLineEdit_SelectedText, as_QLineEdit, 0},
+    {"SelectionEnd", &QLineEdit_SelectionEnd, as_QLineEdit, 0},
+    {"SelectionLength", &QLineEdit_SelectionLength, as_QLineEdit, 0},
+    {"SelectionStart", &QLineEdit_SelectionStart, as_QLineEdit, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QLineEdit_SetAlignment, as_QLineEdit, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetClearButtonEnabled", &QLineEdit_SetClearButtonEnabled, as_QLineEdit, 1},
+    {"SetCompleter", &QLineEdit_SetCompleter, as_QLineEdit, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetCursorMoveStyle", &QLineEdit_SetCursorMoveStyle, as_QLineEdit, 1},
+    {"SetCursorPosition", &QLineEdit_SetCursorPosition, as_QLineEdit, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragEnabled", &QLineEdit_SetDragEnabled, as_QLineEdit, 1},
+    {"SetEchoMode", &QLineEdit_SetEchoMode, as_QLineEdit, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QLineEdit_SetFrame, as_QLineEdit, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMask", &QLineEdit_SetInputMask, as_QLineEdit, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaxLength", &QLineEdit_SetMaxLength, as_QLineEdit, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModified", &QLineEdit_SetModified, as_QLineEdit, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPlaceholderText", &QLineEdit_SetPlaceholderText, as_QLineEdit, 1},
+    {"SetReadOnly", &QLineEdit_SetReadOnly, as_QLineEdit, 1},
+    {"SetSelection", &QLineEdit_SetSelection, as_QLineEdit, 2},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QLineEdit_SetText, as_QLineEdit, 1},
+    {"SetTextMargins", &QLineEdit_SetTextMargins, as_QLineEdit, 4},
+    {"SetTextMargins2", &QLineEdit_SetTextMargins2, as_QLineEdit, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValidator", &QLineEdit_SetValidator, as_QLineEdit, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -2182,7 +7385,7 @@ const GeneratedMember kMembers_QFrame[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
+    {"SizeHint", &QLineEdit_SizeHint, as_QLineEdit, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -2191,10 +7394,13 @@ const GeneratedMember kMembers_QFrame[] = {
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QLineEdit_Text, as_QLineEdit, 0},
+    {"TextMargins", &QLineEdit_TextMargins, as_QLineEdit, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"Undo", &QLineEdit_Undo, as_QLineEdit, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
     {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
@@ -2205,10 +7411,11 @@ const GeneratedMember kMembers_QFrame[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Validator", &QLineEdit_Validator, as_QLineEdit, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QFrame_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QLineEdit_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -2224,1532 +7431,207 @@ const GeneratedMember kMembers_QFrame[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFrame = {"widgets.QFrame", kMembers_QFrame, 278, ReceiverKind::Object};
+extern const GeneratedClass kClass_QLineEdit = {"widgets.QLineEdit", kMembers_QLineEdit, 343, ReceiverKind::Object};
 
-// ---- QGestureRecognizer
-nlohmann::json static_QGestureRecognizer_UnregisterRecognizer(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum9, 7);
-  QGestureRecognizer::unregisterRecognizer(a0);
-  return nullptr;
+// ---- QLineF
+nlohmann::json new_QLineF(GeneratedCall& c) {
+  return answerValue<QLineF>(QLineF(), c.table, "core.QLineF");
 }
-extern const GeneratedClass kClass_QGestureRecognizer = {"widgets.QGestureRecognizer", nullptr, 0, ReceiverKind::Object};
-
-// ---- QGraphicsAnchor
-void* as_QGraphicsAnchor(void* receiver) {
-  return static_cast<QGraphicsAnchor*>(static_cast<QObject*>(receiver));
+nlohmann::json new_QLineF2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt1");
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pt2");
+  return answerValue<QLineF>(QLineF(a0, a1), c.table, "core.QLineF");
 }
-nlohmann::json QGraphicsAnchor_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setSpacing(a0);
-  return nullptr;
+nlohmann::json new_QLineF3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  return answerValue<QLineF>(QLineF(a0, a1, a2, a3), c.table, "core.QLineF");
 }
-nlohmann::json QGraphicsAnchor_UnsetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  self->unsetSpacing();
-  return nullptr;
+nlohmann::json new_QLineF4(GeneratedCall& c) {
+  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "line");
+  return answerValue<QLineF>(QLineF(a0), c.table, "core.QLineF");
 }
-nlohmann::json QGraphicsAnchor_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->spacing()));
-}
-nlohmann::json QGraphicsAnchor_SetSizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "policy", kEnum10, 7);
-  self->setSizePolicy(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchor_SizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  return answerEnum(self->sizePolicy());
-}
-const GeneratedMember kMembers_QGraphicsAnchor[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizePolicy", &QGraphicsAnchor_SetSizePolicy, as_QGraphicsAnchor, 1},
-    {"SetSpacing", &QGraphicsAnchor_SetSpacing, as_QGraphicsAnchor, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizePolicy", &QGraphicsAnchor_SizePolicy, as_QGraphicsAnchor, 0},
-    {"Spacing", &QGraphicsAnchor_Spacing, as_QGraphicsAnchor, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UnsetSpacing", &QGraphicsAnchor_UnsetSpacing, as_QGraphicsAnchor, 0},
-};
-extern const GeneratedClass kClass_QGraphicsAnchor = {"widgets.QGraphicsAnchor", kMembers_QGraphicsAnchor, 22, ReceiverKind::Object};
-
-// ---- QGraphicsItemAnimation
-void* as_QGraphicsItemAnimation(void* receiver) {
-  return static_cast<QGraphicsItemAnimation*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsItemAnimation(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsItemAnimation(a0), c.table, "widgets.QGraphicsItemAnimation");
-}
-nlohmann::json QGraphicsItemAnimation_Item(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  return answerItem<QGraphicsItem>(self->item(), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsItemAnimation_SetItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  self->setItem(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_TimeLine(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->timeLine())), c.table, "core.QTimeLine");
-}
-nlohmann::json QGraphicsItemAnimation_SetTimeLine(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = readObject<QTimeLine>(c.arg(0), c, "QTimeLine", false, "timeLine");
-  refuseAncestor(a0, self, "timeLine");
-  self->setTimeLine(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_PosAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return answerValue<QPointF>(self->posAt(a0), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsItemAnimation_SetPosAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
-  self->setPosAt(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_MatrixAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return answerValue<QMatrix>(self->matrixAt(a0), c.table, "gui.QMatrix");
-}
-nlohmann::json QGraphicsItemAnimation_TransformAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return answerValue<QTransform>(self->transformAt(a0), c.table, "gui.QTransform");
-}
-nlohmann::json QGraphicsItemAnimation_RotationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->rotationAt(a0)));
-}
-nlohmann::json QGraphicsItemAnimation_SetRotationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+nlohmann::json static_QLineF_FromPolar(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "length"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
-  self->setRotationAt(a0, a1);
+  return answerValue<QLineF>(QLineF::fromPolar(a0, a1), c.table, "core.QLineF");
+}
+nlohmann::json QLineF_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QLineF_P1(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QPointF>(self->p1(), c.table, "core.QPointF");
+}
+nlohmann::json QLineF_P2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QPointF>(self->p2(), c.table, "core.QPointF");
+}
+nlohmann::json QLineF_X1(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->x1()));
+}
+nlohmann::json QLineF_Y1(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->y1()));
+}
+nlohmann::json QLineF_X2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->x2()));
+}
+nlohmann::json QLineF_Y2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->y2()));
+}
+nlohmann::json QLineF_Dx(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dx()));
+}
+nlohmann::json QLineF_Dy(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dy()));
+}
+nlohmann::json QLineF_Length(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->length()));
+}
+nlohmann::json QLineF_SetLength(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "len"));
+  self->setLength(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsItemAnimation_XTranslationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->xTranslationAt(a0)));
+nlohmann::json QLineF_Angle(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->angle()));
 }
-nlohmann::json QGraphicsItemAnimation_YTranslationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->yTranslationAt(a0)));
-}
-nlohmann::json QGraphicsItemAnimation_SetTranslationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dx"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "dy"));
-  self->setTranslationAt(a0, a1, a2);
+nlohmann::json QLineF_SetAngle(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "angle"));
+  self->setAngle(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsItemAnimation_VerticalScaleAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->verticalScaleAt(a0)));
+nlohmann::json QLineF_AngleTo(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
+  return nlohmann::json(static_cast<double>(self->angleTo(a0)));
 }
-nlohmann::json QGraphicsItemAnimation_HorizontalScaleAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->horizontalScaleAt(a0)));
+nlohmann::json QLineF_UnitVector(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QLineF>(self->unitVector(), c.table, "core.QLineF");
 }
-nlohmann::json QGraphicsItemAnimation_SetScaleAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sx"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "sy"));
-  self->setScaleAt(a0, a1, a2);
+nlohmann::json QLineF_NormalVector(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QLineF>(self->normalVector(), c.table, "core.QLineF");
+}
+nlohmann::json QLineF_Angle2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
+  return nlohmann::json(static_cast<double>(self->angle(a0)));
+}
+nlohmann::json QLineF_PointAt(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
+  return answerValue<QPointF>(self->pointAt(a0), c.table, "core.QPointF");
+}
+nlohmann::json QLineF_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  self->translate(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsItemAnimation_VerticalShearAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->verticalShearAt(a0)));
-}
-nlohmann::json QGraphicsItemAnimation_HorizontalShearAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->horizontalShearAt(a0)));
-}
-nlohmann::json QGraphicsItemAnimation_SetShearAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sh"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "sv"));
-  self->setShearAt(a0, a1, a2);
+nlohmann::json QLineF_Translate2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  self->translate(a0, a1);
   return nullptr;
 }
-nlohmann::json QGraphicsItemAnimation_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  self->clear();
+nlohmann::json QLineF_Translated(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  return answerValue<QLineF>(self->translated(a0), c.table, "core.QLineF");
+}
+nlohmann::json QLineF_Translated2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QLineF>(self->translated(a0, a1), c.table, "core.QLineF");
+}
+nlohmann::json QLineF_Center(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QPointF>(self->center(), c.table, "core.QPointF");
+}
+nlohmann::json QLineF_SetP1(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
+  self->setP1(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsItemAnimation_SetStep(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  self->setStep(a0);
+nlohmann::json QLineF_SetP2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p2");
+  self->setP2(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsItemAnimation_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  self->reset();
+nlohmann::json QLineF_SetPoints(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
+  self->setPoints(a0, a1);
   return nullptr;
 }
-const GeneratedMember kMembers_QGraphicsItemAnimation[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Clear", &QGraphicsItemAnimation_Clear, as_QGraphicsItemAnimation, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"HorizontalScaleAt", &QGraphicsItemAnimation_HorizontalScaleAt, as_QGraphicsItemAnimation, 1},
-    {"HorizontalShearAt", &QGraphicsItemAnimation_HorizontalShearAt, as_QGraphicsItemAnimation, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"Item", &QGraphicsItemAnimation_Item, as_QGraphicsItemAnimation, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MatrixAt", &QGraphicsItemAnimation_MatrixAt, as_QGraphicsItemAnimation, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PosAt", &QGraphicsItemAnimation_PosAt, as_QGraphicsItemAnimation, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Reset", &QGraphicsItemAnimation_Reset, as_QGraphicsItemAnimation, 0},
-    {"RotationAt", &QGraphicsItemAnimation_RotationAt, as_QGraphicsItemAnimation, 1},
-    {"SetItem", &QGraphicsItemAnimation_SetItem, as_QGraphicsItemAnimation, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPosAt", &QGraphicsItemAnimation_SetPosAt, as_QGraphicsItemAnimation, 2},
-    {"SetRotationAt", &QGraphicsItemAnimation_SetRotationAt, as_QGraphicsItemAnimation, 2},
-    {"SetScaleAt", &QGraphicsItemAnimation_SetScaleAt, as_QGraphicsItemAnimation, 3},
-    {"SetShearAt", &QGraphicsItemAnimation_SetShearAt, as_QGraphicsItemAnimation, 3},
-    {"SetStep", &QGraphicsItemAnimation_SetStep, as_QGraphicsItemAnimation, 1},
-    {"SetTimeLine", &QGraphicsItemAnimation_SetTimeLine, as_QGraphicsItemAnimation, 1},
-    {"SetTranslationAt", &QGraphicsItemAnimation_SetTranslationAt, as_QGraphicsItemAnimation, 3},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TimeLine", &QGraphicsItemAnimation_TimeLine, as_QGraphicsItemAnimation, 0},
-    {"TransformAt", &QGraphicsItemAnimation_TransformAt, as_QGraphicsItemAnimation, 1},
-    {"VerticalScaleAt", &QGraphicsItemAnimation_VerticalScaleAt, as_QGraphicsItemAnimation, 1},
-    {"VerticalShearAt", &QGraphicsItemAnimation_VerticalShearAt, as_QGraphicsItemAnimation, 1},
-    {"XTranslationAt", &QGraphicsItemAnimation_XTranslationAt, as_QGraphicsItemAnimation, 1},
-    {"YTranslationAt", &QGraphicsItemAnimation_YTranslationAt, as_QGraphicsItemAnimation, 1},
+nlohmann::json QLineF_SetLine(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  self->setLine(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QLineF_ToLine(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QLine>(self->toLine(), c.table, "core.QLine");
+}
+nlohmann::json QLineF_DestroyQLineF(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QLineF[] = {
+    {"Angle", &QLineF_Angle, nullptr, 0},
+    {"Angle2", &QLineF_Angle2, nullptr, 1},
+    {"AngleTo", &QLineF_AngleTo, nullptr, 1},
+    {"Center", &QLineF_Center, nullptr, 0},
+    {"DestroyQLineF", &QLineF_DestroyQLineF, nullptr, 0},
+    {"Dx", &QLineF_Dx, nullptr, 0},
+    {"Dy", &QLineF_Dy, nullptr, 0},
+    {"IsNull", &QLineF_IsNull, nullptr, 0},
+    {"Length", &QLineF_Length, nullptr, 0},
+    {"NormalVector", &QLineF_NormalVector, nullptr, 0},
+    {"P1", &QLineF_P1, nullptr, 0},
+    {"P2", &QLineF_P2, nullptr, 0},
+    {"PointAt", &QLineF_PointAt, nullptr, 1},
+    {"SetAngle", &QLineF_SetAngle, nullptr, 1},
+    {"SetLength", &QLineF_SetLength, nullptr, 1},
+    {"SetLine", &QLineF_SetLine, nullptr, 4},
+    {"SetP1", &QLineF_SetP1, nullptr, 1},
+    {"SetP2", &QLineF_SetP2, nullptr, 1},
+    {"SetPoints", &QLineF_SetPoints, nullptr, 2},
+    {"ToLine", &QLineF_ToLine, nullptr, 0},
+    {"Translate", &QLineF_Translate, nullptr, 1},
+    {"Translate2", &QLineF_Translate2, nullptr, 2},
+    {"Translated", &QLineF_Translated, nullptr, 1},
+    {"Translated2", &QLineF_Translated2, nullptr, 2},
+    {"UnitVector", &QLineF_UnitVector, nullptr, 0},
+    {"X1", &QLineF_X1, nullptr, 0},
+    {"X2", &QLineF_X2, nullptr, 0},
+    {"Y1", &QLineF_Y1, nullptr, 0},
+    {"Y2", &QLineF_Y2, nullptr, 0},
 };
-extern const GeneratedClass kClass_QGraphicsItemAnimation = {"widgets.QGraphicsItemAnimation", kMembers_QGraphicsItemAnimation, 39, ReceiverKind::Object};
-
-// ---- QGraphicsLayoutItem
-nlohmann::json QGraphicsLayoutItem_SetSizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QSizePolicy>(c.arg(0), c, "widgets.QSizePolicy", "policy");
-  self->setSizePolicy(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_SetSizePolicy2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "hPolicy", kEnum10, 7);
-  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vPolicy", kEnum10, 7);
-  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "controlType", kEnum11, 15);
-  self->setSizePolicy(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_SizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QSizePolicy>(self->sizePolicy(), c.table, "widgets.QSizePolicy");
-}
-nlohmann::json QGraphicsLayoutItem_SetMinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setMinimumSize(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_SetMinimumSize2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  self->setMinimumSize(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QSizeF>(self->minimumSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsLayoutItem_SetMinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setMinimumWidth(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_MinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->minimumWidth()));
-}
-nlohmann::json QGraphicsLayoutItem_SetMinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
-  self->setMinimumHeight(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_MinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->minimumHeight()));
-}
-nlohmann::json QGraphicsLayoutItem_SetPreferredSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setPreferredSize(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_SetPreferredSize2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  self->setPreferredSize(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_PreferredSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QSizeF>(self->preferredSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsLayoutItem_SetPreferredWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setPreferredWidth(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_PreferredWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->preferredWidth()));
-}
-nlohmann::json QGraphicsLayoutItem_SetPreferredHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
-  self->setPreferredHeight(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_PreferredHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->preferredHeight()));
-}
-nlohmann::json QGraphicsLayoutItem_SetMaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setMaximumSize(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_SetMaximumSize2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  self->setMaximumSize(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QSizeF>(self->maximumSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsLayoutItem_SetMaximumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setMaximumWidth(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_MaximumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->maximumWidth()));
-}
-nlohmann::json QGraphicsLayoutItem_SetMaximumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
-  self->setMaximumHeight(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_MaximumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->maximumHeight()));
-}
-nlohmann::json QGraphicsLayoutItem_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QRectF>(self->geometry(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsLayoutItem_ContentsRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QRectF>(self->contentsRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsLayoutItem_EffectiveSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum4, 4);
-  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
-  return answerValue<QSizeF>(self->effectiveSizeHint(a0, a1), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsLayoutItem_UpdateGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  self->updateGeometry();
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_ParentLayoutItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerItem<QGraphicsLayoutItem>(self->parentLayoutItem(), c.table, "widgets.QGraphicsLayoutItem");
-}
-nlohmann::json QGraphicsLayoutItem_IsLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(self->isLayout());
-}
-nlohmann::json QGraphicsLayoutItem_GraphicsItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerItem<QGraphicsItem>(self->graphicsItem(), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsLayoutItem_OwnedByLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(self->ownedByLayout());
-}
-void* as_QGraphicsLayoutItem_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsLayoutItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsLayoutItem[] = {
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"SetGeometry", &QGraphicsLayoutItem_SetGeometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 3},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"UpdateGeometry", &QGraphicsLayoutItem_UpdateGeometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsLayoutItem = {"widgets.QGraphicsLayoutItem", kMembers_QGraphicsLayoutItem, 33, ReceiverKind::Item};
-
-// ---- QGraphicsLinearLayout
-nlohmann::json new_QGraphicsLinearLayout(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
-  refuseUnless(a0 == nullptr || !a0->isLayout(), "a graphics layout's parent is a widget; add it to a layout instead");
-  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0), c.table, "widgets.QGraphicsLinearLayout");
-}
-nlohmann::json new_QGraphicsLinearLayout2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum0, 2);
-  const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, true, "parent");
-  refuseUnless(a1 == nullptr || !a1->isLayout(), "a graphics layout's parent is a widget; add it to a layout instead");
-  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0, a1), c.table, "widgets.QGraphicsLinearLayout");
-}
-nlohmann::json QGraphicsLinearLayout_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum0, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QGraphicsLinearLayout_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
-  self->addItem(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_AddStretch(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "stretch");
-  self->addStretch(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_InsertItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a1), static_cast<QGraphicsLayoutItem*>(self), "item");
-  self->insertItem(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_InsertStretch(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->insertStretch(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_RemoveItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  self->removeItem(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_RemoveAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeAt(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  return nlohmann::json(static_cast<double>(self->spacing()));
-}
-nlohmann::json QGraphicsLinearLayout_SetItemSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
-  checkAtMost(a0, kMaxLayoutLines, "index");
-  self->setItemSpacing(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_ItemSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(static_cast<double>(self->itemSpacing(a0)));
-}
-nlohmann::json QGraphicsLinearLayout_SetStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->setStretchFactor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_StretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->stretchFactor(a0));
-}
-nlohmann::json QGraphicsLinearLayout_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  self->setAlignment(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  return answerFlags(self->alignment(a0));
-}
-nlohmann::json QGraphicsLinearLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QGraphicsLinearLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
-}
-nlohmann::json QGraphicsLinearLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum4, 4);
-  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
-  return answerValue<QSizeF>(self->sizeHint(a0, a1), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsLinearLayout_Dump(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "indent");
-  self->dump(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_DestroyQGraphicsLinearLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsLinearLayout_to_QGraphicsLayout(void* receiver) {
-  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsLinearLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
-}
-void* as_QGraphicsLinearLayout_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsLinearLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
-}
-void* as_QGraphicsLinearLayout_to_QGraphicsLinearLayout(void* receiver) {
-  return static_cast<QGraphicsLinearLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsLinearLayout[] = {
-    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsLinearLayout_to_QGraphicsLayout, 0},
-    {"AddItem", &QGraphicsLinearLayout_AddItem, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"AddStretch", &QGraphicsLinearLayout_AddStretch, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"Alignment", &QGraphicsLinearLayout_Alignment, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"Count", &QGraphicsLinearLayout_Count, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
-    {"DestroyQGraphicsLinearLayout", &QGraphicsLinearLayout_DestroyQGraphicsLinearLayout, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
-    {"Dump", &QGraphicsLinearLayout_Dump, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"InsertItem", &QGraphicsLinearLayout_InsertItem, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
-    {"InsertStretch", &QGraphicsLinearLayout_InsertStretch, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
-    {"Invalidate", &QGraphicsLinearLayout_Invalidate, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
-    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsLinearLayout_to_QGraphicsLayout, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"ItemAt", &QGraphicsLinearLayout_ItemAt, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"ItemSpacing", &QGraphicsLinearLayout_ItemSpacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"Orientation", &QGraphicsLinearLayout_Orientation, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"RemoveAt", &QGraphicsLinearLayout_RemoveAt, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"RemoveItem", &QGraphicsLinearLayout_RemoveItem, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"SetAlignment", &QGraphicsLinearLayout_SetAlignment, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
-    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsLinearLayout_to_QGraphicsLayout, 4},
-    {"SetGeometry", &QGraphicsLinearLayout_SetGeometry, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"SetItemSpacing", &QGraphicsLinearLayout_SetItemSpacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetOrientation", &QGraphicsLinearLayout_SetOrientation, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 3},
-    {"SetSpacing", &QGraphicsLinearLayout_SetSpacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"SetStretchFactor", &QGraphicsLinearLayout_SetStretchFactor, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
-    {"SizeHint", &QGraphicsLinearLayout_SizeHint, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"Spacing", &QGraphicsLinearLayout_Spacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
-    {"StretchFactor", &QGraphicsLinearLayout_StretchFactor, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsLinearLayout_to_QGraphicsLayout, 0},
-};
-extern const GeneratedClass kClass_QGraphicsLinearLayout = {"widgets.QGraphicsLinearLayout", kMembers_QGraphicsLinearLayout, 58, ReceiverKind::Item};
-
-// ---- QGraphicsOpacityEffect
-void* as_QGraphicsOpacityEffect(void* receiver) {
-  return static_cast<QGraphicsOpacityEffect*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsOpacityEffect(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsOpacityEffect(a0), c.table, "widgets.QGraphicsOpacityEffect");
-}
-nlohmann::json QGraphicsOpacityEffect_Opacity(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->opacity()));
-}
-nlohmann::json QGraphicsOpacityEffect_OpacityMask(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  return answerValue<QBrush>(self->opacityMask(), c.table, "gui.QBrush");
-}
-nlohmann::json QGraphicsOpacityEffect_SetOpacity(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "opacity"));
-  self->setOpacity(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsOpacityEffect_SetOpacityMask(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "mask");
-  self->setOpacityMask(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsOpacityEffect_ConnectOpacityChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsOpacityEffect::opacityChanged, self, [deliver, table, self](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
-}
-nlohmann::json QGraphicsOpacityEffect_ConnectOpacityMaskChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsOpacityEffect::opacityMaskChanged, self, [deliver, table, self](QBrush s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QBrush>(s0, t, "gui.QBrush")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsOpacityEffect[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
-    {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOpacityChanged", &QGraphicsOpacityEffect_ConnectOpacityChanged, as_QGraphicsOpacityEffect, 1},
-    {"ConnectOpacityMaskChanged", &QGraphicsOpacityEffect_ConnectOpacityMaskChanged, as_QGraphicsOpacityEffect, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityMaskChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Opacity", &QGraphicsOpacityEffect_Opacity, as_QGraphicsOpacityEffect, 0},
-    {"OpacityMask", &QGraphicsOpacityEffect_OpacityMask, as_QGraphicsOpacityEffect, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpacity", &QGraphicsOpacityEffect_SetOpacity, as_QGraphicsOpacityEffect, 1},
-    {"SetOpacityMask", &QGraphicsOpacityEffect_SetOpacityMask, as_QGraphicsOpacityEffect, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
-};
-extern const GeneratedClass kClass_QGraphicsOpacityEffect = {"widgets.QGraphicsOpacityEffect", kMembers_QGraphicsOpacityEffect, 32, ReceiverKind::Object};
-
-// ---- QGraphicsPixmapItem
-nlohmann::json new_QGraphicsPixmapItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0), c.table, "widgets.QGraphicsPixmapItem");
-}
-nlohmann::json new_QGraphicsPixmapItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0, a1), c.table, "widgets.QGraphicsPixmapItem");
-}
-nlohmann::json QGraphicsPixmapItem_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
-}
-nlohmann::json QGraphicsPixmapItem_SetPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  self->setPixmap(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsPixmapItem_TransformationMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerEnum(self->transformationMode());
-}
-nlohmann::json QGraphicsPixmapItem_SetTransformationMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto a0 = readEnum<Qt::TransformationMode>(c.arg(0), "mode", kEnum1, 2);
-  self->setTransformationMode(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsPixmapItem_Offset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsPixmapItem_SetOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
-  self->setOffset(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsPixmapItem_SetOffset2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  self->setOffset(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsPixmapItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsPixmapItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsPixmapItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsPixmapItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsPixmapItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsPixmapItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsPixmapItem_ShapeMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerEnum(self->shapeMode());
-}
-nlohmann::json QGraphicsPixmapItem_SetShapeMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto a0 = readEnum<QGraphicsPixmapItem::ShapeMode>(c.arg(0), "mode", kEnum6, 3);
-  self->setShapeMode(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsPixmapItem_DestroyQGraphicsPixmapItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsItem*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsPixmapItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsPixmapItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsPixmapItem_to_QGraphicsPixmapItem(void* receiver) {
-  return static_cast<QGraphicsPixmapItem*>(static_cast<QGraphicsItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsPixmapItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsPixmapItem_BoundingRect, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsPixmapItem_Contains, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsPixmapItem", &QGraphicsPixmapItem_DestroyQGraphicsPixmapItem, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsPixmapItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsPixmapItem_IsObscuredBy, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"Offset", &QGraphicsPixmapItem_Offset, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsPixmapItem_OpaqueArea, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Pixmap", &QGraphicsPixmapItem_Pixmap, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetOffset", &QGraphicsPixmapItem_SetOffset, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
-    {"SetOffset2", &QGraphicsPixmapItem_SetOffset2, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetPixmap", &QGraphicsPixmapItem_SetPixmap, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetShapeMode", &QGraphicsPixmapItem_SetShapeMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetTransformationMode", &QGraphicsPixmapItem_SetTransformationMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsPixmapItem_Shape, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"ShapeMode", &QGraphicsPixmapItem_ShapeMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"TransformationMode", &QGraphicsPixmapItem_TransformationMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsPixmapItem_Type, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsPixmapItem = {"widgets.QGraphicsPixmapItem", kMembers_QGraphicsPixmapItem, 192, ReceiverKind::Item};
-
-// ---- QGraphicsRectItem
-nlohmann::json new_QGraphicsRectItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0), c.table, "widgets.QGraphicsRectItem");
-}
-nlohmann::json new_QGraphicsRectItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1), c.table, "widgets.QGraphicsRectItem");
-}
-nlohmann::json new_QGraphicsRectItem3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsRectItem");
-}
-nlohmann::json QGraphicsRectItem_Rect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsRectItem_SetRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setRect(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsRectItem_SetRect2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setRect(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsRectItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsRectItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsRectItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsRectItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsRectItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsRectItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsRectItem_DestroyQGraphicsRectItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsItem*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsRectItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsRectItem_to_QGraphicsRectItem(void* receiver) {
-  return static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsRectItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsRectItem_BoundingRect, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsRectItem_Contains, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsRectItem", &QGraphicsRectItem_DestroyQGraphicsRectItem, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsRectItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsRectItem_IsObscuredBy, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsRectItem_OpaqueArea, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Rect", &QGraphicsRectItem_Rect, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetRect", &QGraphicsRectItem_SetRect, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
-    {"SetRect2", &QGraphicsRectItem_SetRect2, as_QGraphicsRectItem_to_QGraphicsRectItem, 4},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsRectItem_Shape, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsRectItem_Type, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsRectItem = {"widgets.QGraphicsRectItem", kMembers_QGraphicsRectItem, 190, ReceiverKind::Item};
-
-// ---- QGraphicsSceneMouseEvent
-nlohmann::json new_QGraphicsSceneMouseEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum12, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMouseEvent(a0), c.table, "widgets.QGraphicsSceneMouseEvent");
-}
-nlohmann::json QGraphicsSceneMouseEvent_Pos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_ScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setScenePos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_ScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->setScreenPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_ButtonDownPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum13, 30);
-  return answerValue<QPointF>(self->buttonDownPos(a0), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum13, 30);
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
-  self->setButtonDownPos(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_ButtonDownScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum13, 30);
-  return answerValue<QPointF>(self->buttonDownScenePos(a0), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum13, 30);
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
-  self->setButtonDownScenePos(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_ButtonDownScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum13, 30);
-  return answerValue<QPoint>(self->buttonDownScreenPos(a0), c.table, "core.QPoint");
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum13, 30);
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "pos");
-  self->setButtonDownScreenPos(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_LastPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerValue<QPointF>(self->lastPos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetLastPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setLastPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_LastScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerValue<QPointF>(self->lastScenePos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetLastScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setLastScenePos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_LastScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerValue<QPoint>(self->lastScreenPos(), c.table, "core.QPoint");
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetLastScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->setLastScreenPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_Buttons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerFlags(self->buttons());
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetButtons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
-  self->setButtons(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_Button(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerEnum(self->button());
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetButton(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum13, 30);
-  self->setButton(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_Modifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerFlags(self->modifiers());
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetModifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifiers(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_Source(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerEnum(self->source());
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetSource(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseEventSource>(c.arg(0), "source", kEnum4, 4);
-  self->setSource(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerFlags(self->flags());
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::MouseEventFlag>>(c.arg(0), "a0", 255LL);
-  self->setFlags(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_DestroyQGraphicsSceneMouseEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsSceneMouseEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneMouseEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneMouseEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneMouseEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent(void* receiver) {
-  return static_cast<QGraphicsSceneMouseEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneMouseEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
-    {"Button", &QGraphicsSceneMouseEvent_Button, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"ButtonDownPos", &QGraphicsSceneMouseEvent_ButtonDownPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"ButtonDownScenePos", &QGraphicsSceneMouseEvent_ButtonDownScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"ButtonDownScreenPos", &QGraphicsSceneMouseEvent_ButtonDownScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"Buttons", &QGraphicsSceneMouseEvent_Buttons, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"DestroyQGraphicsSceneMouseEvent", &QGraphicsSceneMouseEvent_DestroyQGraphicsSceneMouseEvent, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"Flags", &QGraphicsSceneMouseEvent_Flags, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
-    {"LastPos", &QGraphicsSceneMouseEvent_LastPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"LastScenePos", &QGraphicsSceneMouseEvent_LastScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"LastScreenPos", &QGraphicsSceneMouseEvent_LastScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"Modifiers", &QGraphicsSceneMouseEvent_Modifiers, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"Pos", &QGraphicsSceneMouseEvent_Pos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"ScenePos", &QGraphicsSceneMouseEvent_ScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"ScreenPos", &QGraphicsSceneMouseEvent_ScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneMouseEvent_to_QEvent, 1},
-    {"SetButton", &QGraphicsSceneMouseEvent_SetButton, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetButtonDownPos", &QGraphicsSceneMouseEvent_SetButtonDownPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 2},
-    {"SetButtonDownScenePos", &QGraphicsSceneMouseEvent_SetButtonDownScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 2},
-    {"SetButtonDownScreenPos", &QGraphicsSceneMouseEvent_SetButtonDownScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 2},
-    {"SetButtons", &QGraphicsSceneMouseEvent_SetButtons, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetFlags", &QGraphicsSceneMouseEvent_SetFlags, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetLastPos", &QGraphicsSceneMouseEvent_SetLastPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetLastScenePos", &QGraphicsSceneMouseEvent_SetLastScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetLastScreenPos", &QGraphicsSceneMouseEvent_SetLastScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetModifiers", &QGraphicsSceneMouseEvent_SetModifiers, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetPos", &QGraphicsSceneMouseEvent_SetPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetScenePos", &QGraphicsSceneMouseEvent_SetScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetScreenPos", &QGraphicsSceneMouseEvent_SetScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetSource", &QGraphicsSceneMouseEvent_SetSource, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"Source", &QGraphicsSceneMouseEvent_Source, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneMouseEvent = {"widgets.QGraphicsSceneMouseEvent", kMembers_QGraphicsSceneMouseEvent, 36, ReceiverKind::Item};
+extern const GeneratedClass kClass_QLineF = {"core.QLineF", kMembers_QLineF, 29, ReceiverKind::Value};
 
 // ---- QListView
 void* as_QListView(void* receiver) {
@@ -3761,7 +7643,7 @@ nlohmann::json new_QListView(GeneratedCall& c) {
 }
 nlohmann::json QListView_SetMovement(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::Movement>(c.arg(0), "movement", kEnum6, 3);
+  const auto a0 = readEnum<QListView::Movement>(c.arg(0), "movement", kEnum_59a8ea94, 3);
   self->setMovement(a0);
   return nullptr;
 }
@@ -3771,7 +7653,7 @@ nlohmann::json QListView_Movement(GeneratedCall& c) {
 }
 nlohmann::json QListView_SetFlow(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::Flow>(c.arg(0), "flow", kEnum1, 2);
+  const auto a0 = readEnum<QListView::Flow>(c.arg(0), "flow", kEnum_b3c55716, 2);
   self->setFlow(a0);
   return nullptr;
 }
@@ -3791,7 +7673,7 @@ nlohmann::json QListView_IsWrapping(GeneratedCall& c) {
 }
 nlohmann::json QListView_SetResizeMode(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::ResizeMode>(c.arg(0), "mode", kEnum1, 2);
+  const auto a0 = readEnum<QListView::ResizeMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
   self->setResizeMode(a0);
   return nullptr;
 }
@@ -3801,7 +7683,7 @@ nlohmann::json QListView_ResizeMode(GeneratedCall& c) {
 }
 nlohmann::json QListView_SetLayoutMode(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::LayoutMode>(c.arg(0), "mode", kEnum1, 2);
+  const auto a0 = readEnum<QListView::LayoutMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
   self->setLayoutMode(a0);
   return nullptr;
 }
@@ -3841,7 +7723,7 @@ nlohmann::json QListView_GridSize(GeneratedCall& c) {
 }
 nlohmann::json QListView_SetViewMode(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::ViewMode>(c.arg(0), "mode", kEnum1, 2);
+  const auto a0 = readEnum<QListView::ViewMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
   self->setViewMode(a0);
   return nullptr;
 }
@@ -3926,7 +7808,7 @@ nlohmann::json QListView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   checkOwner(a0, self->model(), "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum4, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum_92ca0597, 4);
   self->scrollTo(a0, a1);
   return nullptr;
 }
@@ -4380,2586 +8262,338 @@ const GeneratedMember kMembers_QListView[] = {
 };
 extern const GeneratedClass kClass_QListView = {"widgets.QListView", kMembers_QListView, 411, ReceiverKind::Object};
 
-// ---- QLocale
-nlohmann::json new_QLocale(GeneratedCall& c) {
-  return answerValue<QLocale>(QLocale(), c.table, "core.QLocale");
-}
-nlohmann::json new_QLocale2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  return answerValue<QLocale>(QLocale(a0), c.table, "core.QLocale");
-}
-nlohmann::json new_QLocale3(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum14, 371);
-  const auto a1 = readEnum<QLocale::Country>(c.arg(1), "country", kEnum15, 262);
-  return answerValue<QLocale>(QLocale(a0, a1), c.table, "core.QLocale");
-}
-nlohmann::json new_QLocale4(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum14, 371);
-  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum16, 142);
-  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum15, 262);
-  return answerValue<QLocale>(QLocale(a0, a1, a2), c.table, "core.QLocale");
-}
-nlohmann::json QLocale_Language(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerEnum(self->language());
-}
-nlohmann::json QLocale_Script(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerEnum(self->script());
-}
-nlohmann::json QLocale_Country(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerEnum(self->country());
-}
-nlohmann::json QLocale_Name(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerText(self->name());
-}
-nlohmann::json QLocale_Bcp47Name(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerText(self->bcp47Name());
-}
-nlohmann::json QLocale_NativeLanguageName(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerText(self->nativeLanguageName());
-}
-nlohmann::json QLocale_NativeCountryName(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerText(self->nativeCountryName());
-}
-nlohmann::json QLocale_ToShort(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toShort(a0, a1));
-}
-nlohmann::json QLocale_ToUShort(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toUShort(a0, a1));
-}
-nlohmann::json QLocale_ToInt(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toInt(a0, a1));
-}
-nlohmann::json QLocale_ToUInt(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toUInt(a0, a1));
-}
-nlohmann::json QLocale_ToLong(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toLong(a0, a1));
-}
-nlohmann::json QLocale_ToULong(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toULong(a0, a1));
-}
-nlohmann::json QLocale_ToLongLong(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toLongLong(a0, a1));
-}
-nlohmann::json QLocale_ToULongLong(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toULongLong(a0, a1));
-}
-nlohmann::json QLocale_ToFloat(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(static_cast<double>(self->toFloat(a0, a1)));
-}
-nlohmann::json QLocale_ToDouble(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(static_cast<double>(self->toDouble(a0, a1)));
-}
-nlohmann::json QLocale_ToShort2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toShort(a0, a1));
-}
-nlohmann::json QLocale_ToUShort2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toUShort(a0, a1));
-}
-nlohmann::json QLocale_ToInt2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toInt(a0, a1));
-}
-nlohmann::json QLocale_ToUInt2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toUInt(a0, a1));
-}
-nlohmann::json QLocale_ToLong2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toLong(a0, a1));
-}
-nlohmann::json QLocale_ToULong2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toULong(a0, a1));
-}
-nlohmann::json QLocale_ToLongLong2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toLongLong(a0, a1));
-}
-nlohmann::json QLocale_ToULongLong2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toULongLong(a0, a1));
-}
-nlohmann::json QLocale_ToFloat2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(static_cast<double>(self->toFloat(a0, a1)));
-}
-nlohmann::json QLocale_ToDouble2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(static_cast<double>(self->toDouble(a0, a1)));
-}
-nlohmann::json QLocale_ToShort3(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toShort(a0, a1));
-}
-nlohmann::json QLocale_ToUShort3(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toUShort(a0, a1));
-}
-nlohmann::json QLocale_ToInt3(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toInt(a0, a1));
-}
-nlohmann::json QLocale_ToUInt3(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toUInt(a0, a1));
-}
-nlohmann::json QLocale_ToLong3(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toLong(a0, a1));
-}
-nlohmann::json QLocale_ToULong3(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toULong(a0, a1));
-}
-nlohmann::json QLocale_ToLongLong3(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toLongLong(a0, a1));
-}
-nlohmann::json QLocale_ToULongLong3(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toULongLong(a0, a1));
-}
-nlohmann::json QLocale_ToFloat3(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(static_cast<double>(self->toFloat(a0, a1)));
-}
-nlohmann::json QLocale_ToDouble3(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(static_cast<double>(self->toDouble(a0, a1)));
-}
-nlohmann::json QLocale_ToString(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "i");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QLocale_ToString2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<unsigned long long>(c.arg(0), "i");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QLocale_ToString3(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<long>(c.arg(0), "i");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QLocale_ToString4(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<unsigned long>(c.arg(0), "i");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QLocale_ToString5(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<short>(c.arg(0), "i");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QLocale_ToString6(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<unsigned short>(c.arg(0), "i");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QLocale_ToString7(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "i");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QLocale_ToString8(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "i");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QLocale_ToString11(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto a1 = readBoundedText(c.arg(1), "formatStr", TextBound::DateFormat);
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QLocale_ToString12(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
-  const auto a1 = readBoundedText(c.arg(1), "formatStr", TextBound::DateFormat);
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QLocale_ToString13(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
-  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QLocale_ToString14(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "formatStr");
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QLocale_ToString15(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
-  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "formatStr");
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QLocale_ToString16(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
-  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "format");
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QLocale_ToString17(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QLocale_ToString18(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QLocale_ToString19(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QLocale_ToString20(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "formatStr");
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerText(self->toString(a0, a1, a2));
-}
-nlohmann::json QLocale_ToString21(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerText(self->toString(a0, a1, a2));
-}
-nlohmann::json QLocale_ToString22(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerText(self->toString(a0, a1, a2));
-}
-nlohmann::json QLocale_ToString23(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
-  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "formatStr");
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerText(self->toString(a0, a1, a2));
-}
-nlohmann::json QLocale_DateFormat(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum6, 3);
-  return answerText(self->dateFormat(a0));
-}
-nlohmann::json QLocale_TimeFormat(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum6, 3);
-  return answerText(self->timeFormat(a0));
-}
-nlohmann::json QLocale_DateTimeFormat(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum6, 3);
-  return answerText(self->dateTimeFormat(a0));
-}
-nlohmann::json QLocale_ToDate(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum6, 3);
-  return answerValue<QDate>(self->toDate(a0, a1), c.table, "core.QDate");
-}
-nlohmann::json QLocale_ToTime(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum6, 3);
-  return answerValue<QTime>(self->toTime(a0, a1), c.table, "core.QTime");
-}
-nlohmann::json QLocale_ToDateTime(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
-  return answerValue<QDateTime>(self->toDateTime(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json QLocale_ToDate2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
-  return answerValue<QDate>(self->toDate(a0, a1), c.table, "core.QDate");
-}
-nlohmann::json QLocale_ToTime2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
-  return answerValue<QTime>(self->toTime(a0, a1), c.table, "core.QTime");
-}
-nlohmann::json QLocale_ToDateTime2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
-  return answerValue<QDateTime>(self->toDateTime(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json QLocale_ToDate3(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerValue<QDate>(self->toDate(a0, a1, a2), c.table, "core.QDate");
-}
-nlohmann::json QLocale_ToDateTime3(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerValue<QDateTime>(self->toDateTime(a0, a1, a2), c.table, "core.QDateTime");
-}
-nlohmann::json QLocale_ToDate4(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerValue<QDate>(self->toDate(a0, a1, a2), c.table, "core.QDate");
-}
-nlohmann::json QLocale_ToDateTime4(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerValue<QDateTime>(self->toDateTime(a0, a1, a2), c.table, "core.QDateTime");
-}
-nlohmann::json QLocale_ToTime3(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerValue<QTime>(self->toTime(a0, a1, a2), c.table, "core.QTime");
-}
-nlohmann::json QLocale_ToTime4(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerValue<QTime>(self->toTime(a0, a1, a2), c.table, "core.QTime");
-}
-nlohmann::json QLocale_DecimalPoint(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerValue<QChar>(self->decimalPoint(), c.table, "core.QChar");
-}
-nlohmann::json QLocale_GroupSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerValue<QChar>(self->groupSeparator(), c.table, "core.QChar");
-}
-nlohmann::json QLocale_Percent(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerValue<QChar>(self->percent(), c.table, "core.QChar");
-}
-nlohmann::json QLocale_ZeroDigit(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerValue<QChar>(self->zeroDigit(), c.table, "core.QChar");
-}
-nlohmann::json QLocale_NegativeSign(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerValue<QChar>(self->negativeSign(), c.table, "core.QChar");
-}
-nlohmann::json QLocale_PositiveSign(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerValue<QChar>(self->positiveSign(), c.table, "core.QChar");
-}
-nlohmann::json QLocale_Exponential(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerValue<QChar>(self->exponential(), c.table, "core.QChar");
-}
-nlohmann::json QLocale_MonthName(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
-  return answerText(self->monthName(a0, a1));
-}
-nlohmann::json QLocale_StandaloneMonthName(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
-  return answerText(self->standaloneMonthName(a0, a1));
-}
-nlohmann::json QLocale_DayName(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
-  return answerText(self->dayName(a0, a1));
-}
-nlohmann::json QLocale_StandaloneDayName(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
-  return answerText(self->standaloneDayName(a0, a1));
-}
-nlohmann::json QLocale_FirstDayOfWeek(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerEnum(self->firstDayOfWeek());
-}
-nlohmann::json QLocale_Weekdays(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerList(self->weekdays(), [&](const auto& e) { return answerEnum(e); });
-}
-nlohmann::json QLocale_AmText(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerText(self->amText());
-}
-nlohmann::json QLocale_PmText(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerText(self->pmText());
-}
-nlohmann::json QLocale_MeasurementSystem(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerEnum(self->measurementSystem());
-}
-nlohmann::json QLocale_Collation(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerValue<QLocale>(self->collation(), c.table, "core.QLocale");
-}
-nlohmann::json QLocale_TextDirection(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerEnum(self->textDirection());
-}
-nlohmann::json QLocale_ToUpper(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "str");
-  return answerText(self->toUpper(a0));
-}
-nlohmann::json QLocale_ToLower(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "str");
-  return answerText(self->toLower(a0));
-}
-nlohmann::json QLocale_CurrencySymbol(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::CurrencySymbolFormat>(c.arg(0), "a0", kEnum6, 3);
-  return answerText(self->currencySymbol(a0));
-}
-nlohmann::json QLocale_ToCurrencyString(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "a0");
-  const auto a1 = readText(c.arg(1), "symbol");
-  return answerText(self->toCurrencyString(a0, a1));
-}
-nlohmann::json QLocale_ToCurrencyString2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<unsigned long long>(c.arg(0), "a0");
-  const auto a1 = readText(c.arg(1), "symbol");
-  return answerText(self->toCurrencyString(a0, a1));
-}
-nlohmann::json QLocale_ToCurrencyString3(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<short>(c.arg(0), "a0");
-  const auto a1 = readText(c.arg(1), "symbol");
-  return answerText(self->toCurrencyString(a0, a1));
-}
-nlohmann::json QLocale_ToCurrencyString4(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<unsigned short>(c.arg(0), "a0");
-  const auto a1 = readText(c.arg(1), "symbol");
-  return answerText(self->toCurrencyString(a0, a1));
-}
-nlohmann::json QLocale_ToCurrencyString5(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readText(c.arg(1), "symbol");
-  return answerText(self->toCurrencyString(a0, a1));
-}
-nlohmann::json QLocale_ToCurrencyString6(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "a0");
-  const auto a1 = readText(c.arg(1), "symbol");
-  return answerText(self->toCurrencyString(a0, a1));
-}
-nlohmann::json QLocale_ToCurrencyString7(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  const auto a1 = readText(c.arg(1), "symbol");
-  return answerText(self->toCurrencyString(a0, a1));
-}
-nlohmann::json QLocale_ToCurrencyString8(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  const auto a1 = readText(c.arg(1), "symbol");
-  const auto a2 = readInt<int>(c.arg(2), "precision");
-  checkAtMost(a2, kMaxPrecision, "precision");
-  return answerText(self->toCurrencyString(a0, a1, a2));
-}
-nlohmann::json QLocale_ToCurrencyString9(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "i"));
-  const auto a1 = readText(c.arg(1), "symbol");
-  return answerText(self->toCurrencyString(a0, a1));
-}
-nlohmann::json QLocale_ToCurrencyString10(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "i"));
-  const auto a1 = readText(c.arg(1), "symbol");
-  const auto a2 = readInt<int>(c.arg(2), "precision");
-  checkAtMost(a2, kMaxPrecision, "precision");
-  return answerText(self->toCurrencyString(a0, a1, a2));
-}
-nlohmann::json QLocale_FormattedDataSize(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "bytes");
-  const auto a1 = readInt<int>(c.arg(1), "precision");
-  const auto a2 = readFlags<QFlags<QLocale::DataSizeFormat>>(c.arg(2), "format", 3LL);
-  return answerText(self->formattedDataSize(a0, a1, a2));
-}
-nlohmann::json QLocale_FormattedDataSize2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "bytes");
-  const auto a1 = readInt<int>(c.arg(1), "precision");
-  const auto a2 = readFlags<QFlags<QLocale::DataSizeFormat>>(c.arg(2), "format", 3LL);
-  return answerText(self->formattedDataSize(a0, a1, a2));
-}
-nlohmann::json QLocale_UiLanguages(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerTextList(self->uiLanguages());
-}
-nlohmann::json static_QLocale_LanguageToString(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum14, 371);
-  return answerText(QLocale::languageToString(a0));
-}
-nlohmann::json static_QLocale_CountryToString(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Country>(c.arg(0), "country", kEnum15, 262);
-  return answerText(QLocale::countryToString(a0));
-}
-nlohmann::json static_QLocale_ScriptToString(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Script>(c.arg(0), "script", kEnum16, 142);
-  return answerText(QLocale::scriptToString(a0));
-}
-nlohmann::json static_QLocale_SetDefault(GeneratedCall& c) {
-  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
-  QLocale::setDefault(a0);
-  return nullptr;
-}
-nlohmann::json static_QLocale_C(GeneratedCall& c) {
-  return answerValue<QLocale>(QLocale::c(), c.table, "core.QLocale");
-}
-nlohmann::json static_QLocale_System(GeneratedCall& c) {
-  return answerValue<QLocale>(QLocale::system(), c.table, "core.QLocale");
-}
-nlohmann::json static_QLocale_MatchingLocales(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum14, 371);
-  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum16, 142);
-  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum15, 262);
-  return answerList(QLocale::matchingLocales(a0, a1, a2), [&](const auto& e) { return answerValue<QLocale>(e, c.table, "core.QLocale"); });
-}
-nlohmann::json static_QLocale_CountriesForLanguage(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "lang", kEnum14, 371);
-  return answerList(QLocale::countriesForLanguage(a0), [&](const auto& e) { return answerEnum(e); });
-}
-nlohmann::json QLocale_SetNumberOptions(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readFlags<QFlags<QLocale::NumberOption>>(c.arg(0), "options", 63LL);
-  self->setNumberOptions(a0);
-  return nullptr;
-}
-nlohmann::json QLocale_NumberOptions(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  return answerFlags(self->numberOptions());
-}
-nlohmann::json QLocale_QuoteString(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readEnum<QLocale::QuotationStyle>(c.arg(1), "style", kEnum1, 2);
-  return answerText(self->quoteString(a0, a1));
-}
-nlohmann::json QLocale_QuoteString2(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "str");
-  const auto a1 = readEnum<QLocale::QuotationStyle>(c.arg(1), "style", kEnum1, 2);
-  return answerText(self->quoteString(a0, a1));
-}
-nlohmann::json QLocale_CreateSeparatedList(GeneratedCall& c) {
-  auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "strl");
-  return answerText(self->createSeparatedList(a0));
-}
-nlohmann::json QLocale_DestroyQLocale(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QLocale[] = {
-    {"AmText", &QLocale_AmText, nullptr, 0},
-    {"Bcp47Name", &QLocale_Bcp47Name, nullptr, 0},
-    {"Collation", &QLocale_Collation, nullptr, 0},
-    {"Country", &QLocale_Country, nullptr, 0},
-    {"CreateSeparatedList", &QLocale_CreateSeparatedList, nullptr, 1},
-    {"CurrencySymbol", &QLocale_CurrencySymbol, nullptr, 1},
-    {"DateFormat", &QLocale_DateFormat, nullptr, 1},
-    {"DateTimeFormat", &QLocale_DateTimeFormat, nullptr, 1},
-    {"DayName", &QLocale_DayName, nullptr, 2},
-    {"DecimalPoint", &QLocale_DecimalPoint, nullptr, 0},
-    {"DestroyQLocale", &QLocale_DestroyQLocale, nullptr, 0},
-    {"Exponential", &QLocale_Exponential, nullptr, 0},
-    {"FirstDayOfWeek", &QLocale_FirstDayOfWeek, nullptr, 0},
-    {"FormattedDataSize", &QLocale_FormattedDataSize, nullptr, 3},
-    {"FormattedDataSize2", &QLocale_FormattedDataSize2, nullptr, 3},
-    {"GroupSeparator", &QLocale_GroupSeparator, nullptr, 0},
-    {"Language", &QLocale_Language, nullptr, 0},
-    {"MeasurementSystem", &QLocale_MeasurementSystem, nullptr, 0},
-    {"MonthName", &QLocale_MonthName, nullptr, 2},
-    {"Name", &QLocale_Name, nullptr, 0},
-    {"NativeCountryName", &QLocale_NativeCountryName, nullptr, 0},
-    {"NativeLanguageName", &QLocale_NativeLanguageName, nullptr, 0},
-    {"NegativeSign", &QLocale_NegativeSign, nullptr, 0},
-    {"NumberOptions", &QLocale_NumberOptions, nullptr, 0},
-    {"Percent", &QLocale_Percent, nullptr, 0},
-    {"PmText", &QLocale_PmText, nullptr, 0},
-    {"PositiveSign", &QLocale_PositiveSign, nullptr, 0},
-    {"QuoteString", &QLocale_QuoteString, nullptr, 2},
-    {"QuoteString2", &QLocale_QuoteString2, nullptr, 2},
-    {"Script", &QLocale_Script, nullptr, 0},
-    {"SetNumberOptions", &QLocale_SetNumberOptions, nullptr, 1},
-    {"StandaloneDayName", &QLocale_StandaloneDayName, nullptr, 2},
-    {"StandaloneMonthName", &QLocale_StandaloneMonthName, nullptr, 2},
-    {"TextDirection", &QLocale_TextDirection, nullptr, 0},
-    {"TimeFormat", &QLocale_TimeFormat, nullptr, 1},
-    {"ToCurrencyString", &QLocale_ToCurrencyString, nullptr, 2},
-    {"ToCurrencyString10", &QLocale_ToCurrencyString10, nullptr, 3},
-    {"ToCurrencyString2", &QLocale_ToCurrencyString2, nullptr, 2},
-    {"ToCurrencyString3", &QLocale_ToCurrencyString3, nullptr, 2},
-    {"ToCurrencyString4", &QLocale_ToCurrencyString4, nullptr, 2},
-    {"ToCurrencyString5", &QLocale_ToCurrencyString5, nullptr, 2},
-    {"ToCurrencyString6", &QLocale_ToCurrencyString6, nullptr, 2},
-    {"ToCurrencyString7", &QLocale_ToCurrencyString7, nullptr, 2},
-    {"ToCurrencyString8", &QLocale_ToCurrencyString8, nullptr, 3},
-    {"ToCurrencyString9", &QLocale_ToCurrencyString9, nullptr, 2},
-    {"ToDate", &QLocale_ToDate, nullptr, 2},
-    {"ToDate2", &QLocale_ToDate2, nullptr, 2},
-    {"ToDate3", &QLocale_ToDate3, nullptr, 3},
-    {"ToDate4", &QLocale_ToDate4, nullptr, 3},
-    {"ToDateTime", &QLocale_ToDateTime, nullptr, 2},
-    {"ToDateTime2", &QLocale_ToDateTime2, nullptr, 2},
-    {"ToDateTime3", &QLocale_ToDateTime3, nullptr, 3},
-    {"ToDateTime4", &QLocale_ToDateTime4, nullptr, 3},
-    {"ToDouble", &QLocale_ToDouble, nullptr, 2},
-    {"ToDouble2", &QLocale_ToDouble2, nullptr, 2},
-    {"ToDouble3", &QLocale_ToDouble3, nullptr, 2},
-    {"ToFloat", &QLocale_ToFloat, nullptr, 2},
-    {"ToFloat2", &QLocale_ToFloat2, nullptr, 2},
-    {"ToFloat3", &QLocale_ToFloat3, nullptr, 2},
-    {"ToInt", &QLocale_ToInt, nullptr, 2},
-    {"ToInt2", &QLocale_ToInt2, nullptr, 2},
-    {"ToInt3", &QLocale_ToInt3, nullptr, 2},
-    {"ToLong", &QLocale_ToLong, nullptr, 2},
-    {"ToLong2", &QLocale_ToLong2, nullptr, 2},
-    {"ToLong3", &QLocale_ToLong3, nullptr, 2},
-    {"ToLongLong", &QLocale_ToLongLong, nullptr, 2},
-    {"ToLongLong2", &QLocale_ToLongLong2, nullptr, 2},
-    {"ToLongLong3", &QLocale_ToLongLong3, nullptr, 2},
-    {"ToLower", &QLocale_ToLower, nullptr, 1},
-    {"ToShort", &QLocale_ToShort, nullptr, 2},
-    {"ToShort2", &QLocale_ToShort2, nullptr, 2},
-    {"ToShort3", &QLocale_ToShort3, nullptr, 2},
-    {"ToString", &QLocale_ToString, nullptr, 1},
-    {"ToString11", &QLocale_ToString11, nullptr, 2},
-    {"ToString12", &QLocale_ToString12, nullptr, 2},
-    {"ToString13", &QLocale_ToString13, nullptr, 2},
-    {"ToString14", &QLocale_ToString14, nullptr, 2},
-    {"ToString15", &QLocale_ToString15, nullptr, 2},
-    {"ToString16", &QLocale_ToString16, nullptr, 2},
-    {"ToString17", &QLocale_ToString17, nullptr, 2},
-    {"ToString18", &QLocale_ToString18, nullptr, 2},
-    {"ToString19", &QLocale_ToString19, nullptr, 2},
-    {"ToString2", &QLocale_ToString2, nullptr, 1},
-    {"ToString20", &QLocale_ToString20, nullptr, 3},
-    {"ToString21", &QLocale_ToString21, nullptr, 3},
-    {"ToString22", &QLocale_ToString22, nullptr, 3},
-    {"ToString23", &QLocale_ToString23, nullptr, 3},
-    {"ToString3", &QLocale_ToString3, nullptr, 1},
-    {"ToString4", &QLocale_ToString4, nullptr, 1},
-    {"ToString5", &QLocale_ToString5, nullptr, 1},
-    {"ToString6", &QLocale_ToString6, nullptr, 1},
-    {"ToString7", &QLocale_ToString7, nullptr, 1},
-    {"ToString8", &QLocale_ToString8, nullptr, 1},
-    {"ToTime", &QLocale_ToTime, nullptr, 2},
-    {"ToTime2", &QLocale_ToTime2, nullptr, 2},
-    {"ToTime3", &QLocale_ToTime3, nullptr, 3},
-    {"ToTime4", &QLocale_ToTime4, nullptr, 3},
-    {"ToUInt", &QLocale_ToUInt, nullptr, 2},
-    {"ToUInt2", &QLocale_ToUInt2, nullptr, 2},
-    {"ToUInt3", &QLocale_ToUInt3, nullptr, 2},
-    {"ToULong", &QLocale_ToULong, nullptr, 2},
-    {"ToULong2", &QLocale_ToULong2, nullptr, 2},
-    {"ToULong3", &QLocale_ToULong3, nullptr, 2},
-    {"ToULongLong", &QLocale_ToULongLong, nullptr, 2},
-    {"ToULongLong2", &QLocale_ToULongLong2, nullptr, 2},
-    {"ToULongLong3", &QLocale_ToULongLong3, nullptr, 2},
-    {"ToUShort", &QLocale_ToUShort, nullptr, 2},
-    {"ToUShort2", &QLocale_ToUShort2, nullptr, 2},
-    {"ToUShort3", &QLocale_ToUShort3, nullptr, 2},
-    {"ToUpper", &QLocale_ToUpper, nullptr, 1},
-    {"UiLanguages", &QLocale_UiLanguages, nullptr, 0},
-    {"Weekdays", &QLocale_Weekdays, nullptr, 0},
-    {"ZeroDigit", &QLocale_ZeroDigit, nullptr, 0},
-};
-extern const GeneratedClass kClass_QLocale = {"core.QLocale", kMembers_QLocale, 113, ReceiverKind::Value};
-
-// ---- QMainWindow
-void* as_QMainWindow(void* receiver) {
-  return static_cast<QMainWindow*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QMainWindow(GeneratedCall& c) {
+// ---- QListWidget
+void* as_QListWidget(void* receiver) {
+  return static_cast<QListWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QListWidget(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerNewObject(new QMainWindow(a0, a1), c.table, "widgets.QMainWindow");
+  return answerNewObject(new QListWidget(a0), c.table, "widgets.QListWidget");
 }
-nlohmann::json QMainWindow_IconSize(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
-}
-nlohmann::json QMainWindow_SetIconSize(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "iconSize");
-  self->setIconSize(a0);
+nlohmann::json QListWidget_SetSelectionModel(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
+  refuseAncestor(a0, self, "selectionModel");
+  self->setSelectionModel(a0);
   return nullptr;
 }
-nlohmann::json QMainWindow_ToolButtonStyle(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerEnum(self->toolButtonStyle());
+nlohmann::json QListWidget_Item(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerItem<QListWidgetItem>(self->item(a0), c.table, "widgets.QListWidgetItem");
 }
-nlohmann::json QMainWindow_SetToolButtonStyle(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum17, 5);
-  self->setToolButtonStyle(a0);
+nlohmann::json QListWidget_Row(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->row(a0));
+}
+nlohmann::json QListWidget_InsertItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(1), c, false, "item");
+  self->insertItem(a0, a1);
   return nullptr;
 }
-nlohmann::json QMainWindow_IsAnimated(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return nlohmann::json(self->isAnimated());
-}
-nlohmann::json QMainWindow_IsDockNestingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return nlohmann::json(self->isDockNestingEnabled());
-}
-nlohmann::json QMainWindow_DocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return nlohmann::json(self->documentMode());
-}
-nlohmann::json QMainWindow_SetDocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setDocumentMode(a0);
+nlohmann::json QListWidget_InsertItem2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readText(c.arg(1), "label");
+  self->insertItem(a0, new TrackedQListWidgetItem(a1));
   return nullptr;
 }
-nlohmann::json QMainWindow_TabShape(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerEnum(self->tabShape());
-}
-nlohmann::json QMainWindow_SetTabShape(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "tabShape", kEnum1, 2);
-  self->setTabShape(a0);
+nlohmann::json QListWidget_InsertItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readTextList(c.arg(1), "labels");
+  int row = std::clamp(a0, 0, self->count());
+  for (const QString& label : a1) self->insertItem(row++, new TrackedQListWidgetItem(label));
   return nullptr;
 }
-nlohmann::json QMainWindow_TabPosition(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum18, 6);
-  return answerEnum(self->tabPosition(a0));
-}
-nlohmann::json QMainWindow_SetTabPosition(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::DockWidgetArea>>(c.arg(0), "areas", 15LL);
-  const auto a1 = readEnum<QTabWidget::TabPosition>(c.arg(1), "tabPosition", kEnum4, 4);
-  self->setTabPosition(a0, a1);
+nlohmann::json QListWidget_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "label");
+  self->addItem(new TrackedQListWidgetItem(a0));
   return nullptr;
 }
-nlohmann::json QMainWindow_SetDockOptions(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readFlags<QFlags<QMainWindow::DockOption>>(c.arg(0), "options", 63LL);
-  self->setDockOptions(a0);
+nlohmann::json QListWidget_AddItem2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->addItem(a0);
   return nullptr;
 }
-nlohmann::json QMainWindow_DockOptions(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerFlags(self->dockOptions());
-}
-nlohmann::json QMainWindow_IsSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return nlohmann::json(self->isSeparator(a0));
-}
-nlohmann::json QMainWindow_MenuBar(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuBar())), c.table, "widgets.QMenuBar");
-}
-nlohmann::json QMainWindow_SetMenuBar(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QMenuBar>(c.arg(0), c, "QMenuBar", false, "menubar");
-  refuseAncestor(a0, self, "menubar");
-  self->setMenuBar(a0);
+nlohmann::json QListWidget_AddItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "labels");
+  for (const QString& label : a0) self->addItem(new TrackedQListWidgetItem(label));
   return nullptr;
 }
-nlohmann::json QMainWindow_MenuWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuWidget())), c.table, "widgets.QWidget");
+nlohmann::json QListWidget_TakeItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerItem<QListWidgetItem>(self->takeItem(a0), c.table, "widgets.QListWidgetItem");
 }
-nlohmann::json QMainWindow_SetMenuWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "menubar");
-  refuseAncestor(a0, self, "menubar");
-  self->setMenuWidget(a0);
+nlohmann::json QListWidget_Count(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QListWidget_CurrentItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return answerItem<QListWidgetItem>(self->currentItem(), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidget_SetCurrentItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->setCurrentItem(a0);
   return nullptr;
 }
-nlohmann::json QMainWindow_StatusBar(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->statusBar())), c.table, "widgets.QStatusBar");
-}
-nlohmann::json QMainWindow_SetStatusBar(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QStatusBar>(c.arg(0), c, "QStatusBar", false, "statusbar");
-  refuseAncestor(a0, self, "statusbar");
-  self->setStatusBar(a0);
+nlohmann::json QListWidget_SetCurrentItem2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->setCurrentItem(a0, a1);
   return nullptr;
 }
-nlohmann::json QMainWindow_CentralWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->centralWidget())), c.table, "widgets.QWidget");
+nlohmann::json QListWidget_CurrentRow(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return nlohmann::json(self->currentRow());
 }
-nlohmann::json QMainWindow_TakeCentralWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->takeCentralWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QMainWindow_SetCorner(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum4, 4);
-  const auto a1 = readEnum<Qt::DockWidgetArea>(c.arg(1), "area", kEnum18, 6);
-  self->setCorner(a0, a1);
+nlohmann::json QListWidget_SetCurrentRow(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->setCurrentRow(a0);
   return nullptr;
 }
-nlohmann::json QMainWindow_Corner(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum4, 4);
-  return answerEnum(self->corner(a0));
-}
-nlohmann::json QMainWindow_AddToolBarBreak(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum18, 6);
-  self->addToolBarBreak(a0);
+nlohmann::json QListWidget_SetCurrentRow2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->setCurrentRow(a0, a1);
   return nullptr;
 }
-nlohmann::json QMainWindow_InsertToolBarBreak(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "before");
-  refuseAncestor(a0, self, "before");
-  self->insertToolBarBreak(a0);
+nlohmann::json QListWidget_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerItem<QListWidgetItem>(self->itemAt(a0), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidget_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerItem<QListWidgetItem>(self->itemAt(a0, a1), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidget_VisualItemRect(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return answerValue<QRect>(self->visualItemRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QListWidget_SortItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum_b3c55716, 2);
+  self->sortItems(a0);
   return nullptr;
 }
-nlohmann::json QMainWindow_AddToolBar(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum18, 6);
-  const auto a1 = readObject<QToolBar>(c.arg(1), c, "QToolBar", false, "toolbar");
-  refuseAncestor(a1, self, "toolbar");
-  self->addToolBar(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMainWindow_AddToolBar2(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "toolbar");
-  refuseAncestor(a0, self, "toolbar");
-  self->addToolBar(a0);
-  return nullptr;
-}
-nlohmann::json QMainWindow_AddToolBar3(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addToolBar(a0))), c.table, "widgets.QToolBar");
-}
-nlohmann::json QMainWindow_InsertToolBar(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readObject<QToolBar>(c.arg(1), c, "QToolBar", false, "toolbar");
-  refuseAncestor(a1, self, "toolbar");
-  self->insertToolBar(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMainWindow_RemoveToolBar(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "toolbar");
-  refuseAncestor(a0, self, "toolbar");
-  self->removeToolBar(a0);
-  return nullptr;
-}
-nlohmann::json QMainWindow_RemoveToolBarBreak(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "before");
-  refuseAncestor(a0, self, "before");
-  self->removeToolBarBreak(a0);
-  return nullptr;
-}
-nlohmann::json QMainWindow_UnifiedTitleAndToolBarOnMac(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return nlohmann::json(self->unifiedTitleAndToolBarOnMac());
-}
-nlohmann::json QMainWindow_ToolBarArea(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "toolbar");
-  return answerEnum(self->toolBarArea(a0));
-}
-nlohmann::json QMainWindow_ToolBarBreak(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "toolbar");
-  return nlohmann::json(self->toolBarBreak(a0));
-}
-nlohmann::json QMainWindow_AddDockWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum18, 6);
-  const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
-  refuseAncestor(a1, self, "dockwidget");
-  self->addDockWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMainWindow_AddDockWidget2(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum18, 6);
-  const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
-  refuseAncestor(a1, self, "dockwidget");
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum0, 2);
-  self->addDockWidget(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QMainWindow_SplitDockWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "after");
-  refuseAncestor(a0, self, "after");
-  const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
-  refuseAncestor(a1, self, "dockwidget");
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum0, 2);
-  self->splitDockWidget(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QMainWindow_TabifyDockWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "first");
-  refuseAncestor(a0, self, "first");
-  const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "second");
-  refuseAncestor(a1, self, "second");
-  self->tabifyDockWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMainWindow_TabifiedDockWidgets(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "dockwidget");
-  return answerList(self->tabifiedDockWidgets(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QDockWidget"); });
-}
-nlohmann::json QMainWindow_RemoveDockWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "dockwidget");
-  refuseAncestor(a0, self, "dockwidget");
-  self->removeDockWidget(a0);
-  return nullptr;
-}
-nlohmann::json QMainWindow_RestoreDockWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "dockwidget");
-  refuseAncestor(a0, self, "dockwidget");
-  return nlohmann::json(self->restoreDockWidget(a0));
-}
-nlohmann::json QMainWindow_DockWidgetArea(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "dockwidget");
-  return answerEnum(self->dockWidgetArea(a0));
-}
-nlohmann::json QMainWindow_ResizeDocks(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readList<QList<QDockWidget *>>(c.arg(0), "docks", [&](const nlohmann::json& e) { return readObject<QDockWidget>(e, c, "QDockWidget", false, "docks"); });
-  const auto a1 = readList<QList<int>>(c.arg(1), "sizes", [&](const nlohmann::json& e) { return readInt<int>(e, "sizes"); });
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum0, 2);
-  self->resizeDocks(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QMainWindow_SaveState(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "version");
-  return answerBytes(self->saveState(a0));
-}
-nlohmann::json QMainWindow_RestoreState(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readBytes(c.arg(0), "state");
-  const auto a1 = readInt<int>(c.arg(1), "version");
-  return nlohmann::json(self->restoreState(a0, a1));
-}
-nlohmann::json QMainWindow_CreatePopupMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createPopupMenu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QMainWindow_SetAnimated(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setAnimated(a0);
-  return nullptr;
-}
-nlohmann::json QMainWindow_SetDockNestingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setDockNestingEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QMainWindow_SetUnifiedTitleAndToolBarOnMac(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readBool(c.arg(0), "set");
-  self->setUnifiedTitleAndToolBarOnMac(a0);
-  return nullptr;
-}
-nlohmann::json QMainWindow_ConnectIconSizeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMainWindow::iconSizeChanged, self, [deliver, table, self](QSize s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}); });
-    });
-  });
-}
-nlohmann::json QMainWindow_ConnectToolButtonStyleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMainWindow::toolButtonStyleChanged, self, [deliver, table, self](Qt::ToolButtonStyle s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-nlohmann::json QMainWindow_ConnectTabifiedDockWidgetActivated(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMainWindow::tabifiedDockWidgetActivated, self, [deliver, table, self](QDockWidget* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QDockWidget")}); });
-    });
-  });
-}
-void* as_QMainWindow_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QMainWindow*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QMainWindow[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddDockWidget", &QMainWindow_AddDockWidget, as_QMainWindow, 2},
-    {"AddDockWidget2", &QMainWindow_AddDockWidget2, as_QMainWindow, 3},
-    {"AddToolBar", &QMainWindow_AddToolBar, as_QMainWindow, 2},
-    {"AddToolBar2", &QMainWindow_AddToolBar2, as_QMainWindow, 1},
-    {"AddToolBar3", &QMainWindow_AddToolBar3, as_QMainWindow, 1},
-    {"AddToolBarBreak", &QMainWindow_AddToolBarBreak, as_QMainWindow, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CentralWidget", &QMainWindow_CentralWidget, as_QMainWindow, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QMainWindow_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectIconSizeChanged", &QMainWindow_ConnectIconSizeChanged, as_QMainWindow, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTabifiedDockWidgetActivated", &QMainWindow_ConnectTabifiedDockWidgetActivated, as_QMainWindow, 1},
-    {"ConnectToolButtonStyleChanged", &QMainWindow_ConnectToolButtonStyleChanged, as_QMainWindow, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Corner", &QMainWindow_Corner, as_QMainWindow, 1},
-    {"CreatePopupMenu", &QMainWindow_CreatePopupMenu, as_QMainWindow, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QMainWindow_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMainWindow_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMainWindow_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabifiedDockWidgetActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectToolButtonStyleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DockOptions", &QMainWindow_DockOptions, as_QMainWindow, 0},
-    {"DockWidgetArea", &QMainWindow_DockWidgetArea, as_QMainWindow, 1},
-    {"DocumentMode", &QMainWindow_DocumentMode, as_QMainWindow, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QMainWindow_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IconSize", &QMainWindow_IconSize, as_QMainWindow, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertToolBar", &QMainWindow_InsertToolBar, as_QMainWindow, 2},
-    {"InsertToolBarBreak", &QMainWindow_InsertToolBarBreak, as_QMainWindow, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsAnimated", &QMainWindow_IsAnimated, as_QMainWindow, 0},
-    {"IsDockNestingEnabled", &QMainWindow_IsDockNestingEnabled, as_QMainWindow, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSeparator", &QMainWindow_IsSeparator, as_QMainWindow, 1},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMainWindow_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMainWindow_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MenuBar", &QMainWindow_MenuBar, as_QMainWindow, 0},
-    {"MenuWidget", &QMainWindow_MenuWidget, as_QMainWindow, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMainWindow_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMainWindow_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMainWindow_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveDockWidget", &QMainWindow_RemoveDockWidget, as_QMainWindow, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveToolBar", &QMainWindow_RemoveToolBar, as_QMainWindow, 1},
-    {"RemoveToolBarBreak", &QMainWindow_RemoveToolBarBreak, as_QMainWindow, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeDocks", &QMainWindow_ResizeDocks, as_QMainWindow, 3},
-    {"RestoreDockWidget", &QMainWindow_RestoreDockWidget, as_QMainWindow, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RestoreState", &QMainWindow_RestoreState, as_QMainWindow, 2},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"SaveState", &QMainWindow_SaveState, as_QMainWindow, 1},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAnimated", &QMainWindow_SetAnimated, as_QMainWindow, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorner", &QMainWindow_SetCorner, as_QMainWindow, 2},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDockNestingEnabled", &QMainWindow_SetDockNestingEnabled, as_QMainWindow, 1},
-    {"SetDockOptions", &QMainWindow_SetDockOptions, as_QMainWindow, 1},
-    {"SetDocumentMode", &QMainWindow_SetDocumentMode, as_QMainWindow, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIconSize", &QMainWindow_SetIconSize, as_QMainWindow, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMenuBar", &QMainWindow_SetMenuBar, as_QMainWindow, 1},
-    {"SetMenuWidget", &QMainWindow_SetMenuWidget, as_QMainWindow, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusBar", &QMainWindow_SetStatusBar, as_QMainWindow, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabPosition", &QMainWindow_SetTabPosition, as_QMainWindow, 2},
-    {"SetTabShape", &QMainWindow_SetTabShape, as_QMainWindow, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolButtonStyle", &QMainWindow_SetToolButtonStyle, as_QMainWindow, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUnifiedTitleAndToolBarOnMac", &QMainWindow_SetUnifiedTitleAndToolBarOnMac, as_QMainWindow, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SplitDockWidget", &QMainWindow_SplitDockWidget, as_QMainWindow, 3},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusBar", &QMainWindow_StatusBar, as_QMainWindow, 0},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabPosition", &QMainWindow_TabPosition, as_QMainWindow, 1},
-    {"TabShape", &QMainWindow_TabShape, as_QMainWindow, 0},
-    {"TabifiedDockWidgets", &QMainWindow_TabifiedDockWidgets, as_QMainWindow, 1},
-    {"TabifyDockWidget", &QMainWindow_TabifyDockWidget, as_QMainWindow, 2},
-    {"TakeCentralWidget", &QMainWindow_TakeCentralWidget, as_QMainWindow, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolBarArea", &QMainWindow_ToolBarArea, as_QMainWindow, 1},
-    {"ToolBarBreak", &QMainWindow_ToolBarBreak, as_QMainWindow, 1},
-    {"ToolButtonStyle", &QMainWindow_ToolButtonStyle, as_QMainWindow, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnifiedTitleAndToolBarOnMac", &QMainWindow_UnifiedTitleAndToolBarOnMac, as_QMainWindow, 0},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QMainWindow_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QMainWindow = {"widgets.QMainWindow", kMembers_QMainWindow, 322, ReceiverKind::Object};
-
-// ---- QMenu
-void* as_QMenu(void* receiver) {
-  return static_cast<QMenu*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QMenu(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QMenu(a0), c.table, "widgets.QMenu");
-}
-nlohmann::json new_QMenu2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "title");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QMenu(a0, a1), c.table, "widgets.QMenu");
-}
-nlohmann::json QMenu_AddAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_AddAction2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_AddMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_AddMenu2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QMenu");
-}
-nlohmann::json QMenu_AddMenu3(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "title");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0, a1))), c.table, "widgets.QMenu");
-}
-nlohmann::json QMenu_AddSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_AddSection(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_AddSection2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_InsertMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readObject<QMenu>(c.arg(1), c, "QMenu", false, "menu");
-  refuseAncestor(a1, self, "menu");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertMenu(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_InsertSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_InsertSection(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readText(c.arg(1), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSection(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_InsertSection2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  const auto a2 = readText(c.arg(2), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSection(a0, a1, a2))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QMenu_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QMenu_SetTearOffEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setTearOffEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_IsTearOffEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->isTearOffEnabled());
-}
-nlohmann::json QMenu_IsTearOffMenuVisible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->isTearOffMenuVisible());
-}
-nlohmann::json QMenu_ShowTearOffMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  self->showTearOffMenu();
-  return nullptr;
-}
-nlohmann::json QMenu_ShowTearOffMenu2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->showTearOffMenu(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_HideTearOffMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  self->hideTearOffMenu();
-  return nullptr;
-}
-nlohmann::json QMenu_SetDefaultAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  self->setDefaultAction(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_DefaultAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_SetActiveAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "act");
-  refuseAncestor(a0, self, "act");
-  self->setActiveAction(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_ActiveAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_Popup(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readObject<QAction>(c.arg(1), c, "QAction", true, "at");
-  refuseAncestor(a1, self, "at");
-  self->popup(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMenu_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QMenu_ActionGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
-  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QMenu_ActionAt(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_MenuAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_Title(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerText(self->title());
-}
-nlohmann::json QMenu_SetTitle(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  self->setTitle(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
-}
-nlohmann::json QMenu_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_SetNoReplayFor(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setNoReplayFor(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_SeparatorsCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->separatorsCollapsible());
-}
-nlohmann::json QMenu_SetSeparatorsCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readBool(c.arg(0), "collapse");
-  self->setSeparatorsCollapsible(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_ToolTipsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->toolTipsVisible());
-}
-nlohmann::json QMenu_SetToolTipsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setToolTipsVisible(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_ConnectAboutToShow(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::aboutToShow, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QMenu_ConnectAboutToHide(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::aboutToHide, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QMenu_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::triggered, self, [deliver, table, self](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
-    });
-  });
-}
-nlohmann::json QMenu_ConnectHovered(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::hovered, self, [deliver, table, self](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
-    });
-  });
-}
-void* as_QMenu_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QMenu*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QMenu[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"ActionAt", &QMenu_ActionAt, as_QMenu, 1},
-    {"ActionGeometry", &QMenu_ActionGeometry, as_QMenu, 1},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"ActiveAction", &QMenu_ActiveAction, as_QMenu, 0},
-    {"AddAction", &QMenu_AddAction, as_QMenu, 1},
-    {"AddAction2", &QMenu_AddAction2, as_QMenu, 2},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddMenu", &QMenu_AddMenu, as_QMenu, 1},
-    {"AddMenu2", &QMenu_AddMenu2, as_QMenu, 1},
-    {"AddMenu3", &QMenu_AddMenu3, as_QMenu, 2},
-    {"AddSection", &QMenu_AddSection, as_QMenu, 1},
-    {"AddSection2", &QMenu_AddSection2, as_QMenu, 2},
-    {"AddSeparator", &QMenu_AddSeparator, as_QMenu, 0},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QMenu_Clear, as_QMenu, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QMenu_to_QPaintDevice, 0},
-    {"ConnectAboutToHide", &QMenu_ConnectAboutToHide, as_QMenu, 1},
-    {"ConnectAboutToShow", &QMenu_ConnectAboutToShow, as_QMenu, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHovered", &QMenu_ConnectHovered, as_QMenu, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTriggered", &QMenu_ConnectTriggered, as_QMenu, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultAction", &QMenu_DefaultAction, as_QMenu, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QMenu_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMenu_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMenu_to_QPaintDevice, 0},
-    {"DisconnectAboutToHide", &disconnectSignal, nullptr, 0},
-    {"DisconnectAboutToShow", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QMenu_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HideTearOffMenu", &QMenu_HideTearOffMenu, as_QMenu, 0},
-    {"Icon", &QMenu_Icon, as_QMenu, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertMenu", &QMenu_InsertMenu, as_QMenu, 2},
-    {"InsertSection", &QMenu_InsertSection, as_QMenu, 2},
-    {"InsertSection2", &QMenu_InsertSection2, as_QMenu, 3},
-    {"InsertSeparator", &QMenu_InsertSeparator, as_QMenu, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEmpty", &QMenu_IsEmpty, as_QMenu, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTearOffEnabled", &QMenu_IsTearOffEnabled, as_QMenu, 0},
-    {"IsTearOffMenuVisible", &QMenu_IsTearOffMenuVisible, as_QMenu, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMenu_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMenu_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MenuAction", &QMenu_MenuAction, as_QMenu, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMenu_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMenu_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMenu_to_QPaintDevice, 0},
-    {"Popup", &QMenu_Popup, as_QMenu, 2},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SeparatorsCollapsible", &QMenu_SeparatorsCollapsible, as_QMenu, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetActiveAction", &QMenu_SetActiveAction, as_QMenu, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultAction", &QMenu_SetDefaultAction, as_QMenu, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QMenu_SetIcon, as_QMenu, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetNoReplayFor", &QMenu_SetNoReplayFor, as_QMenu, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetSeparatorsCollapsible", &QMenu_SetSeparatorsCollapsible, as_QMenu, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTearOffEnabled", &QMenu_SetTearOffEnabled, as_QMenu, 1},
-    {"SetTitle", &QMenu_SetTitle, as_QMenu, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetToolTipsVisible", &QMenu_SetToolTipsVisible, as_QMenu, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"ShowTearOffMenu", &QMenu_ShowTearOffMenu, as_QMenu, 0},
-    {"ShowTearOffMenu2", &QMenu_ShowTearOffMenu2, as_QMenu, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QMenu_SizeHint, as_QMenu, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Title", &QMenu_Title, as_QMenu, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"ToolTipsVisible", &QMenu_ToolTipsVisible, as_QMenu, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QMenu_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QMenu = {"widgets.QMenu", kMembers_QMenu, 309, ReceiverKind::Object};
-
-// ---- QPaintDevice
-nlohmann::json QPaintDevice_DevType(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->devType());
-}
-nlohmann::json QPaintDevice_PaintingActive(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->paintingActive());
-}
-nlohmann::json QPaintDevice_Width(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->width());
-}
-nlohmann::json QPaintDevice_Height(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->height());
-}
-nlohmann::json QPaintDevice_WidthMM(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->widthMM());
-}
-nlohmann::json QPaintDevice_HeightMM(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->heightMM());
-}
-nlohmann::json QPaintDevice_LogicalDpiX(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->logicalDpiX());
-}
-nlohmann::json QPaintDevice_LogicalDpiY(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->logicalDpiY());
-}
-nlohmann::json QPaintDevice_PhysicalDpiX(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->physicalDpiX());
-}
-nlohmann::json QPaintDevice_PhysicalDpiY(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->physicalDpiY());
-}
-nlohmann::json QPaintDevice_DevicePixelRatio(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->devicePixelRatio());
-}
-nlohmann::json QPaintDevice_DevicePixelRatioF(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(static_cast<double>(self->devicePixelRatioF()));
-}
-nlohmann::json QPaintDevice_ColorCount(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->colorCount());
-}
-nlohmann::json QPaintDevice_Depth(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->depth());
-}
-nlohmann::json static_QPaintDevice_DevicePixelRatioFScale(GeneratedCall&) {
-  return nlohmann::json(static_cast<double>(QPaintDevice::devicePixelRatioFScale()));
-}
-void* as_QPaintDevice_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(receiver);
-}
-const GeneratedMember kMembers_QPaintDevice[] = {
-    {"ColorCount", &QPaintDevice_ColorCount, as_QPaintDevice_to_QPaintDevice, 0},
-    {"Depth", &QPaintDevice_Depth, as_QPaintDevice_to_QPaintDevice, 0},
-    {"DevType", &QPaintDevice_DevType, as_QPaintDevice_to_QPaintDevice, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QPaintDevice_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QPaintDevice_to_QPaintDevice, 0},
-    {"Height", &QPaintDevice_Height, as_QPaintDevice_to_QPaintDevice, 0},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QPaintDevice_to_QPaintDevice, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QPaintDevice_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QPaintDevice_to_QPaintDevice, 0},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QPaintDevice_to_QPaintDevice, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QPaintDevice_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QPaintDevice_to_QPaintDevice, 0},
-    {"Width", &QPaintDevice_Width, as_QPaintDevice_to_QPaintDevice, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QPaintDevice_to_QPaintDevice, 0},
-};
-extern const GeneratedClass kClass_QPaintDevice = {"gui.QPaintDevice", kMembers_QPaintDevice, 14, ReceiverKind::Object};
-
-// ---- QPlainTextEdit
-void* as_QPlainTextEdit(void* receiver) {
-  return static_cast<QPlainTextEdit*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QPlainTextEdit(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QPlainTextEdit(a0), c.table, "widgets.QPlainTextEdit");
-}
-nlohmann::json new_QPlainTextEdit2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QPlainTextEdit(a0, a1), c.table, "widgets.QPlainTextEdit");
-}
-nlohmann::json QPlainTextEdit_SetDocument(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
-  refuseAncestor(a0, self, "document");
-  self->setDocument(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_Document(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QPlainTextEdit_SetPlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "placeholderText");
-  self->setPlaceholderText(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_PlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerText(self->placeholderText());
-}
-nlohmann::json QPlainTextEdit_SetTextCursor(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
-  checkOwner(a0, self->document(), "cursor");
-  self->setTextCursor(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_TextCursor(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerValue<QTextCursor>(self->textCursor(), c.table, "gui.QTextCursor");
-}
-nlohmann::json QPlainTextEdit_IsReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->isReadOnly());
-}
-nlohmann::json QPlainTextEdit_SetReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "ro");
-  self->setReadOnly(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_SetTextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
-  self->setTextInteractionFlags(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_TextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerFlags(self->textInteractionFlags());
-}
-nlohmann::json QPlainTextEdit_MergeCurrentCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
-  self->mergeCurrentCharFormat(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_SetCurrentCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
-  self->setCurrentCharFormat(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_CurrentCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerValue<QTextCharFormat>(self->currentCharFormat(), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QPlainTextEdit_TabChangesFocus(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->tabChangesFocus());
-}
-nlohmann::json QPlainTextEdit_SetTabChangesFocus(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setTabChangesFocus(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_SetDocumentTitle(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  self->setDocumentTitle(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_DocumentTitle(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerText(self->documentTitle());
-}
-nlohmann::json QPlainTextEdit_IsUndoRedoEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->isUndoRedoEnabled());
-}
-nlohmann::json QPlainTextEdit_SetUndoRedoEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
+nlohmann::json QListWidget_SetSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
   const auto a0 = readBool(c.arg(0), "enable");
-  self->setUndoRedoEnabled(a0);
+  self->setSortingEnabled(a0);
   return nullptr;
 }
-nlohmann::json QPlainTextEdit_SetMaximumBlockCount(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "maximum");
-  self->setMaximumBlockCount(a0);
+nlohmann::json QListWidget_IsSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return nlohmann::json(self->isSortingEnabled());
+}
+nlohmann::json QListWidget_EditItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->editItem(a0);
   return nullptr;
 }
-nlohmann::json QPlainTextEdit_MaximumBlockCount(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->maximumBlockCount());
-}
-nlohmann::json QPlainTextEdit_LineWrapMode(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerEnum(self->lineWrapMode());
-}
-nlohmann::json QPlainTextEdit_SetLineWrapMode(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<QPlainTextEdit::LineWrapMode>(c.arg(0), "mode", kEnum1, 2);
-  self->setLineWrapMode(a0);
+nlohmann::json QListWidget_OpenPersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->openPersistentEditor(a0);
   return nullptr;
 }
-nlohmann::json QPlainTextEdit_WordWrapMode(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerEnum(self->wordWrapMode());
-}
-nlohmann::json QPlainTextEdit_SetWordWrapMode(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum17, 5);
-  self->setWordWrapMode(a0);
+nlohmann::json QListWidget_ClosePersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->closePersistentEditor(a0);
   return nullptr;
 }
-nlohmann::json QPlainTextEdit_SetBackgroundVisible(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setBackgroundVisible(a0);
+nlohmann::json QListWidget_IsPersistentEditorOpen(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isPersistentEditorOpen(a0));
+}
+nlohmann::json QListWidget_ItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemWidget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QListWidget_SetItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  self->setItemWidget(a0, a1);
   return nullptr;
 }
-nlohmann::json QPlainTextEdit_BackgroundVisible(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->backgroundVisible());
-}
-nlohmann::json QPlainTextEdit_SetCenterOnScroll(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setCenterOnScroll(a0);
+nlohmann::json QListWidget_RemoveItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->removeItemWidget(a0);
   return nullptr;
 }
-nlohmann::json QPlainTextEdit_CenterOnScroll(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->centerOnScroll());
+nlohmann::json QListWidget_IsItemSelected(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isItemSelected(a0));
 }
-nlohmann::json QPlainTextEdit_Find(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "exp");
-  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
-  return nlohmann::json(self->find(a0, a1));
-}
-nlohmann::json QPlainTextEdit_Find2(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QRegExp>(c.arg(0), c, "core.QRegExp", "exp");
-  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
-  return nlohmann::json(self->find(a0, a1));
-}
-nlohmann::json QPlainTextEdit_Find3(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QRegularExpression>(c.arg(0), c, "core.QRegularExpression", "exp");
-  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
-  return nlohmann::json(self->find(a0, a1));
-}
-nlohmann::json QPlainTextEdit_ToPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerText(self->toPlainText());
-}
-nlohmann::json QPlainTextEdit_EnsureCursorVisible(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  self->ensureCursorVisible();
+nlohmann::json QListWidget_SetItemSelected(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readBool(c.arg(1), "select");
+  self->setItemSelected(a0, a1);
   return nullptr;
 }
-nlohmann::json QPlainTextEdit_LoadResource(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "type");
-  const auto& a1 = readValue<QUrl>(c.arg(1), c, "core.QUrl", "name");
-  return answerVariant(self->loadResource(a0, a1), c.table);
+nlohmann::json QListWidget_SelectedItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return answerList(self->selectedItems(), [&](const auto& e) { return answerItem<QListWidgetItem>(e, c.table, "widgets.QListWidgetItem"); });
 }
-nlohmann::json QPlainTextEdit_CreateStandardContextMenu(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QPlainTextEdit_CreateStandardContextMenu2(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "position");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu(a0))), c.table, "widgets.QMenu");
-}
-nlohmann::json QPlainTextEdit_CursorForPosition(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerValue<QTextCursor>(self->cursorForPosition(a0), c.table, "gui.QTextCursor");
-}
-nlohmann::json QPlainTextEdit_CursorRect(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
-  checkOwner(a0, self->document(), "cursor");
-  return answerValue<QRect>(self->cursorRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QPlainTextEdit_CursorRect2(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerValue<QRect>(self->cursorRect(), c.table, "core.QRect");
-}
-nlohmann::json QPlainTextEdit_AnchorAt(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerText(self->anchorAt(a0));
-}
-nlohmann::json QPlainTextEdit_OverwriteMode(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->overwriteMode());
-}
-nlohmann::json QPlainTextEdit_SetOverwriteMode(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "overwrite");
-  self->setOverwriteMode(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_TabStopWidth(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->tabStopWidth());
-}
-nlohmann::json QPlainTextEdit_SetTabStopWidth(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  self->setTabStopWidth(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_TabStopDistance(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(static_cast<double>(self->tabStopDistance()));
-}
-nlohmann::json QPlainTextEdit_SetTabStopDistance(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "distance"));
-  self->setTabStopDistance(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_CursorWidth(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->cursorWidth());
-}
-nlohmann::json QPlainTextEdit_SetCursorWidth(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  self->setCursorWidth(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_MoveCursor(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum19, 25);
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum1, 2);
-  self->moveCursor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_CanPaste(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->canPaste());
-}
-nlohmann::json QPlainTextEdit_BlockCount(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return nlohmann::json(self->blockCount());
-}
-nlohmann::json QPlainTextEdit_InputMethodQuery(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum20, 19);
-  return answerVariant(self->inputMethodQuery(a0), c.table);
-}
-nlohmann::json QPlainTextEdit_InputMethodQuery2(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum20, 19);
-  const auto a1 = readVariant(c.arg(1), c.table, "argument");
-  return answerVariant(self->inputMethodQuery(a0, a1), c.table);
-}
-nlohmann::json QPlainTextEdit_SetPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
+nlohmann::json QListWidget_FindItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  self->setPlainText(a0);
+  const auto a1 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(1), "flags", 127LL);
+  return answerList(self->findItems(a0, a1), [&](const auto& e) { return answerItem<QListWidgetItem>(e, c.table, "widgets.QListWidgetItem"); });
+}
+nlohmann::json QListWidget_IsItemHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isItemHidden(a0));
+}
+nlohmann::json QListWidget_SetItemHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readBool(c.arg(1), "hide");
+  self->setItemHidden(a0, a1);
   return nullptr;
 }
-nlohmann::json QPlainTextEdit_Cut(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  self->cut();
+nlohmann::json QListWidget_ScrollToItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum_92ca0597, 4);
+  self->scrollToItem(a0, a1);
   return nullptr;
 }
-nlohmann::json QPlainTextEdit_Copy(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  self->copy();
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_Paste(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  self->paste();
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_Undo(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  self->undo();
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_Redo(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  self->redo();
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
+nlohmann::json QListWidget_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
   self->clear();
   return nullptr;
 }
-nlohmann::json QPlainTextEdit_SelectAll(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  self->selectAll();
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_InsertPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->insertPlainText(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_AppendPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->appendPlainText(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_AppendHtml(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
-  self->appendHtml(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_CenterCursor(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  self->centerCursor();
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_ZoomIn(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "range");
-  self->zoomIn(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_ZoomOut(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "range");
-  self->zoomOut(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextEdit_ConnectTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
+nlohmann::json QListWidget_ConnectItemPressed(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::textChanged, self, [deliver, table, self]() {
+    return QObject::connect(self, &QListWidget::itemPressed, self, [deliver, table, self](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemClicked(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemClicked, self, [deliver, table, self](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemDoubleClicked, self, [deliver, table, self](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemActivated(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemActivated, self, [deliver, table, self](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemEntered(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemEntered, self, [deliver, table, self](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemChanged, self, [deliver, table, self](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectCurrentItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::currentItemChanged, self, [deliver, table, self](QListWidgetItem* s0, QListWidgetItem* s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem"), answerItem<QListWidgetItem>(s1, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectCurrentTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::currentTextChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectCurrentRowChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::currentRowChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemSelectionChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-nlohmann::json QPlainTextEdit_ConnectUndoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::undoAvailable, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
+void* as_QListWidget_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QListWidget*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QPlainTextEdit_ConnectRedoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::redoAvailable, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QPlainTextEdit_ConnectCopyAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::copyAvailable, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QPlainTextEdit_ConnectSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::selectionChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QPlainTextEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::cursorPositionChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QPlainTextEdit_ConnectUpdateRequest(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::updateRequest, self, [deliver, table, self](QRect s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect"), nlohmann::json(s1)}); });
-    });
-  });
-}
-nlohmann::json QPlainTextEdit_ConnectBlockCountChanged(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::blockCountChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QPlainTextEdit_ConnectModificationChanged(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::modificationChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-void* as_QPlainTextEdit_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QPlainTextEdit*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QPlainTextEdit[] = {
+const GeneratedMember kMembers_QListWidget[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -6967,87 +8601,105 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddItem", &QListWidget_AddItem, as_QListWidget, 1},
+    {"AddItem2", &QListWidget_AddItem2, as_QListWidget, 1},
+    {"AddItems", &QListWidget_AddItems, as_QListWidget, 1},
     {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnchorAt", &QPlainTextEdit_AnchorAt, as_QPlainTextEdit, 1},
-    {"AppendHtml", &QPlainTextEdit_AppendHtml, as_QPlainTextEdit, 1},
-    {"AppendPlainText", &QPlainTextEdit_AppendPlainText, as_QPlainTextEdit, 1},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BackgroundVisible", &QPlainTextEdit_BackgroundVisible, as_QPlainTextEdit, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockCount", &QPlainTextEdit_BlockCount, as_QPlainTextEdit, 0},
+    {"BatchSize", &QListView_BatchSize, as_QListView, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CanPaste", &QPlainTextEdit_CanPaste, as_QPlainTextEdit, 0},
-    {"CenterCursor", &QPlainTextEdit_CenterCursor, as_QPlainTextEdit, 0},
-    {"CenterOnScroll", &QPlainTextEdit_CenterOnScroll, as_QPlainTextEdit, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QPlainTextEdit_Clear, as_QPlainTextEdit, 0},
+    {"Clear", &QListWidget_Clear, as_QListWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearPropertyFlags", &QListView_ClearPropertyFlags, as_QListView, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QPlainTextEdit_to_QPaintDevice, 0},
-    {"ConnectBlockCountChanged", &QPlainTextEdit_ConnectBlockCountChanged, as_QPlainTextEdit, 1},
-    {"ConnectCopyAvailable", &QPlainTextEdit_ConnectCopyAvailable, as_QPlainTextEdit, 1},
-    {"ConnectCursorPositionChanged", &QPlainTextEdit_ConnectCursorPositionChanged, as_QPlainTextEdit, 1},
+    {"ClosePersistentEditor", &QListWidget_ClosePersistentEditor, as_QListWidget, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QListWidget_to_QPaintDevice, 0},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCurrentItemChanged", &QListWidget_ConnectCurrentItemChanged, as_QListWidget, 1},
+    {"ConnectCurrentRowChanged", &QListWidget_ConnectCurrentRowChanged, as_QListWidget, 1},
+    {"ConnectCurrentTextChanged", &QListWidget_ConnectCurrentTextChanged, as_QListWidget, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectModificationChanged", &QPlainTextEdit_ConnectModificationChanged, as_QPlainTextEdit, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectIndexesMoved", &QListView_ConnectIndexesMoved, as_QListView, 1},
+    {"ConnectItemActivated", &QListWidget_ConnectItemActivated, as_QListWidget, 1},
+    {"ConnectItemChanged", &QListWidget_ConnectItemChanged, as_QListWidget, 1},
+    {"ConnectItemClicked", &QListWidget_ConnectItemClicked, as_QListWidget, 1},
+    {"ConnectItemDoubleClicked", &QListWidget_ConnectItemDoubleClicked, as_QListWidget, 1},
+    {"ConnectItemEntered", &QListWidget_ConnectItemEntered, as_QListWidget, 1},
+    {"ConnectItemPressed", &QListWidget_ConnectItemPressed, as_QListWidget, 1},
+    {"ConnectItemSelectionChanged", &QListWidget_ConnectItemSelectionChanged, as_QListWidget, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRedoAvailable", &QPlainTextEdit_ConnectRedoAvailable, as_QPlainTextEdit, 1},
-    {"ConnectSelectionChanged", &QPlainTextEdit_ConnectSelectionChanged, as_QPlainTextEdit, 1},
-    {"ConnectTextChanged", &QPlainTextEdit_ConnectTextChanged, as_QPlainTextEdit, 1},
-    {"ConnectUndoAvailable", &QPlainTextEdit_ConnectUndoAvailable, as_QPlainTextEdit, 1},
-    {"ConnectUpdateRequest", &QPlainTextEdit_ConnectUpdateRequest, as_QPlainTextEdit, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Copy", &QPlainTextEdit_Copy, as_QPlainTextEdit, 0},
     {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateStandardContextMenu", &QPlainTextEdit_CreateStandardContextMenu, as_QPlainTextEdit, 0},
-    {"CreateStandardContextMenu2", &QPlainTextEdit_CreateStandardContextMenu2, as_QPlainTextEdit, 1},
+    {"Count", &QListWidget_Count, as_QListWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentCharFormat", &QPlainTextEdit_CurrentCharFormat, as_QPlainTextEdit, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"CurrentItem", &QListWidget_CurrentItem, as_QListWidget, 0},
+    {"CurrentRow", &QListWidget_CurrentRow, as_QListWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"CursorForPosition", &QPlainTextEdit_CursorForPosition, as_QPlainTextEdit, 1},
-    {"CursorRect", &QPlainTextEdit_CursorRect, as_QPlainTextEdit, 1},
-    {"CursorRect2", &QPlainTextEdit_CursorRect2, as_QPlainTextEdit, 0},
-    {"CursorWidth", &QPlainTextEdit_CursorWidth, as_QPlainTextEdit, 0},
-    {"Cut", &QPlainTextEdit_Cut, as_QPlainTextEdit, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QPlainTextEdit_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QListWidget_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QPlainTextEdit_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QPlainTextEdit_to_QPaintDevice, 0},
-    {"DisconnectBlockCountChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCopyAvailable", &disconnectSignal, nullptr, 0},
-    {"DisconnectCursorPositionChanged", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QListWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QListWidget_to_QPaintDevice, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentItemChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentRowChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectModificationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectIndexesMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemSelectionChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRedoAvailable", &disconnectSignal, nullptr, 0},
-    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUndoAvailable", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdateRequest", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Document", &QPlainTextEdit_Document, as_QPlainTextEdit, 0},
-    {"DocumentTitle", &QPlainTextEdit_DocumentTitle, as_QPlainTextEdit, 0},
-    {"EnsureCursorVisible", &QPlainTextEdit_EnsureCursorVisible, as_QPlainTextEdit, 0},
+    {"DoItemsLayout", &QListView_DoItemsLayout, as_QListView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditItem", &QListWidget_EditItem, as_QListWidget, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Find", &QPlainTextEdit_Find, as_QPlainTextEdit, 2},
-    {"Find2", &QPlainTextEdit_Find2, as_QPlainTextEdit, 2},
-    {"Find3", &QPlainTextEdit_Find3, as_QPlainTextEdit, 2},
+    {"FindItems", &QListWidget_FindItems, as_QListWidget, 2},
+    {"Flow", &QListView_Flow, as_QListView, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -7068,22 +8720,29 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"GridSize", &QListView_GridSize, as_QListView, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QPlainTextEdit_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QListWidget_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
     {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexAt", &QListView_IndexAt, as_QListView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QPlainTextEdit_InputMethodQuery, as_QPlainTextEdit, 1},
-    {"InputMethodQuery2", &QPlainTextEdit_InputMethodQuery2, as_QPlainTextEdit, 2},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertPlainText", &QPlainTextEdit_InsertPlainText, as_QPlainTextEdit, 1},
+    {"InsertItem", &QListWidget_InsertItem, as_QListWidget, 2},
+    {"InsertItem2", &QListWidget_InsertItem2, as_QListWidget, 2},
+    {"InsertItems", &QListWidget_InsertItems, as_QListWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
@@ -7093,29 +8752,43 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsItemHidden", &QListWidget_IsItemHidden, as_QListWidget, 1},
+    {"IsItemSelected", &QListWidget_IsItemSelected, as_QListWidget, 1},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QPlainTextEdit_IsReadOnly, as_QPlainTextEdit, 0},
+    {"IsPersistentEditorOpen", &QListWidget_IsPersistentEditorOpen, as_QListWidget, 1},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsRowHidden", &QListView_IsRowHidden, as_QListView, 1},
+    {"IsSelectionRectVisible", &QListView_IsSelectionRectVisible, as_QListView, 0},
+    {"IsSortingEnabled", &QListWidget_IsSortingEnabled, as_QListWidget, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsUndoRedoEnabled", &QPlainTextEdit_IsUndoRedoEnabled, as_QPlainTextEdit, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"IsWrapping", &QListView_IsWrapping, as_QListView, 0},
+    {"Item", &QListWidget_Item, as_QListWidget, 1},
+    {"ItemAlignment", &QListView_ItemAlignment, as_QListView, 0},
+    {"ItemAt", &QListWidget_ItemAt, as_QListWidget, 1},
+    {"ItemAt2", &QListWidget_ItemAt2, as_QListWidget, 2},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"ItemWidget", &QListWidget_ItemWidget, as_QListWidget, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LayoutMode", &QListView_LayoutMode, as_QListView, 0},
     {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"LineWrapMode", &QPlainTextEdit_LineWrapMode, as_QPlainTextEdit, 0},
-    {"LoadResource", &QPlainTextEdit_LoadResource, as_QPlainTextEdit, 2},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QPlainTextEdit_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QPlainTextEdit_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QListWidget_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QListWidget_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -7124,83 +8797,105 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumBlockCount", &QPlainTextEdit_MaximumBlockCount, as_QPlainTextEdit, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MergeCurrentCharFormat", &QPlainTextEdit_MergeCurrentCharFormat, as_QPlainTextEdit, 1},
     {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
     {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"ModelColumn", &QListView_ModelColumn, as_QListView, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"MoveCursor", &QPlainTextEdit_MoveCursor, as_QPlainTextEdit, 2},
+    {"Movement", &QListView_Movement, as_QListView, 0},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QListWidget_OpenPersistentEditor, as_QListWidget, 1},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"OverwriteMode", &QPlainTextEdit_OverwriteMode, as_QPlainTextEdit, 0},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QPlainTextEdit_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QListWidget_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Paste", &QPlainTextEdit_Paste, as_QPlainTextEdit, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QPlainTextEdit_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QPlainTextEdit_to_QPaintDevice, 0},
-    {"PlaceholderText", &QPlainTextEdit_PlaceholderText, as_QPlainTextEdit, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QListWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QListWidget_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Redo", &QPlainTextEdit_Redo, as_QPlainTextEdit, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItemWidget", &QListWidget_RemoveItemWidget, as_QListWidget, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QListView_Reset, as_QListView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeMode", &QListView_ResizeMode, as_QListView, 0},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"Row", &QListWidget_Row, as_QListWidget, 1},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
     {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"SelectAll", &QPlainTextEdit_SelectAll, as_QPlainTextEdit, 0},
+    {"ScrollTo", &QListView_ScrollTo, as_QListView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToItem", &QListWidget_ScrollToItem, as_QListWidget, 2},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
+    {"SelectedItems", &QListWidget_SelectedItems, as_QListWidget, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBackgroundVisible", &QPlainTextEdit_SetBackgroundVisible, as_QPlainTextEdit, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCenterOnScroll", &QPlainTextEdit_SetCenterOnScroll, as_QPlainTextEdit, 1},
+    {"SetBatchSize", &QListView_SetBatchSize, as_QListView, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentCharFormat", &QPlainTextEdit_SetCurrentCharFormat, as_QPlainTextEdit, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCurrentItem", &QListWidget_SetCurrentItem, as_QListWidget, 1},
+    {"SetCurrentItem2", &QListWidget_SetCurrentItem2, as_QListWidget, 2},
+    {"SetCurrentRow", &QListWidget_SetCurrentRow, as_QListWidget, 1},
+    {"SetCurrentRow2", &QListWidget_SetCurrentRow2, as_QListWidget, 2},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetCursorWidth", &QPlainTextEdit_SetCursorWidth, as_QPlainTextEdit, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDocument", &QPlainTextEdit_SetDocument, as_QPlainTextEdit, 1},
-    {"SetDocumentTitle", &QPlainTextEdit_SetDocumentTitle, as_QPlainTextEdit, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlow", &QListView_SetFlow, as_QListView, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
@@ -7214,17 +8909,27 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGridSize", &QListView_SetGridSize, as_QListView, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
     {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemAlignment", &QListView_SetItemAlignment, as_QListView, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetItemHidden", &QListWidget_SetItemHidden, as_QListWidget, 2},
+    {"SetItemSelected", &QListWidget_SetItemSelected, as_QListWidget, 2},
+    {"SetItemWidget", &QListWidget_SetItemWidget, as_QListWidget, 2},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLineWrapMode", &QPlainTextEdit_SetLineWrapMode, as_QPlainTextEdit, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumBlockCount", &QPlainTextEdit_SetMaximumBlockCount, as_QPlainTextEdit, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
@@ -7234,13 +8939,18 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModelColumn", &QListView_SetModelColumn, as_QListView, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetMovement", &QListView_SetMovement, as_QListView, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOverwriteMode", &QPlainTextEdit_SetOverwriteMode, as_QPlainTextEdit, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPlaceholderText", &QPlainTextEdit_SetPlaceholderText, as_QPlainTextEdit, 1},
-    {"SetPlainText", &QPlainTextEdit_SetPlainText, as_QPlainTextEdit, 1},
-    {"SetReadOnly", &QPlainTextEdit_SetReadOnly, as_QPlainTextEdit, 1},
+    {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
+    {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
+    {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QListWidget_SetSelectionModel, as_QListWidget, 1},
+    {"SetSelectionRectVisible", &QListView_SetSelectionRectVisible, as_QListView, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
@@ -7248,21 +8958,22 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSortingEnabled", &QListWidget_SetSortingEnabled, as_QListWidget, 1},
+    {"SetSpacing", &QListView_SetSpacing, as_QListView, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabChangesFocus", &QPlainTextEdit_SetTabChangesFocus, as_QPlainTextEdit, 1},
-    {"SetTabStopDistance", &QPlainTextEdit_SetTabStopDistance, as_QPlainTextEdit, 1},
-    {"SetTabStopWidth", &QPlainTextEdit_SetTabStopWidth, as_QPlainTextEdit, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextCursor", &QPlainTextEdit_SetTextCursor, as_QPlainTextEdit, 1},
-    {"SetTextInteractionFlags", &QPlainTextEdit_SetTextInteractionFlags, as_QPlainTextEdit, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUndoRedoEnabled", &QPlainTextEdit_SetUndoRedoEnabled, as_QPlainTextEdit, 1},
+    {"SetUniformItemSizes", &QListView_SetUniformItemSizes, as_QListView, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
     {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
     {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewMode", &QListView_SetViewMode, as_QListView, 1},
     {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
@@ -7277,9 +8988,11 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrapMode", &QPlainTextEdit_SetWordWrapMode, as_QPlainTextEdit, 1},
+    {"SetWordWrap", &QListView_SetWordWrap, as_QListView, 1},
+    {"SetWrapping", &QListView_SetWrapping, as_QListView, 1},
     {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
@@ -7288,30 +9001,32 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"Size", &QWidget_Size, as_QWidget, 0},
     {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
     {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SortItems", &QListWidget_SortItems, as_QListWidget, 1},
+    {"Spacing", &QListView_Spacing, as_QListView, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabChangesFocus", &QPlainTextEdit_TabChangesFocus, as_QPlainTextEdit, 0},
-    {"TabStopDistance", &QPlainTextEdit_TabStopDistance, as_QPlainTextEdit, 0},
-    {"TabStopWidth", &QPlainTextEdit_TabStopWidth, as_QPlainTextEdit, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TakeItem", &QListWidget_TakeItem, as_QListWidget, 1},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextCursor", &QPlainTextEdit_TextCursor, as_QPlainTextEdit, 0},
-    {"TextInteractionFlags", &QPlainTextEdit_TextInteractionFlags, as_QPlainTextEdit, 0},
-    {"ToPlainText", &QPlainTextEdit_ToPlainText, as_QPlainTextEdit, 0},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"Undo", &QPlainTextEdit_Undo, as_QPlainTextEdit, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UniformItemSizes", &QListView_UniformItemSizes, as_QListView, 0},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
     {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
     {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
     {"Update2", &QWidget_Update2, as_QWidget, 4},
     {"Update3", &QWidget_Update3, as_QWidget, 1},
     {"Update4", &QWidget_Update4, as_QWidget, 1},
@@ -7319,11 +9034,15 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
     {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"ViewMode", &QListView_ViewMode, as_QListView, 0},
     {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualItemRect", &QListWidget_VisualItemRect, as_QListWidget, 1},
+    {"VisualRect", &QListView_VisualRect, as_QListView, 1},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QPlainTextEdit_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QListWidget_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -7336,2324 +9055,10 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrapMode", &QPlainTextEdit_WordWrapMode, as_QPlainTextEdit, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-    {"ZoomIn", &QPlainTextEdit_ZoomIn, as_QPlainTextEdit, 1},
-    {"ZoomOut", &QPlainTextEdit_ZoomOut, as_QPlainTextEdit, 1},
-};
-extern const GeneratedClass kClass_QPlainTextEdit = {"widgets.QPlainTextEdit", kMembers_QPlainTextEdit, 381, ReceiverKind::Object};
-
-// ---- QRectF
-nlohmann::json new_QRectF(GeneratedCall& c) {
-  return answerValue<QRectF>(QRectF(), c.table, "core.QRectF");
-}
-nlohmann::json new_QRectF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "topleft");
-  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "size");
-  return answerValue<QRectF>(QRectF(a0, a1), c.table, "core.QRectF");
-}
-nlohmann::json new_QRectF3(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "topleft");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "bottomRight");
-  return answerValue<QRectF>(QRectF(a0, a1), c.table, "core.QRectF");
-}
-nlohmann::json new_QRectF4(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "width"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "height"));
-  return answerValue<QRectF>(QRectF(a0, a1, a2, a3), c.table, "core.QRectF");
-}
-nlohmann::json new_QRectF5(GeneratedCall& c) {
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  return answerValue<QRectF>(QRectF(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QRectF_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QRectF_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QRectF_Normalized(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QRectF>(self->normalized(), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Left(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->left()));
-}
-nlohmann::json QRectF_Top(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->top()));
-}
-nlohmann::json QRectF_Right(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->right()));
-}
-nlohmann::json QRectF_Bottom(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->bottom()));
-}
-nlohmann::json QRectF_X(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x()));
-}
-nlohmann::json QRectF_Y(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y()));
-}
-nlohmann::json QRectF_SetLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetTop(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setTop(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetBottom(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setBottom(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setX(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setY(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_TopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->topLeft(), c.table, "core.QPointF");
-}
-nlohmann::json QRectF_BottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->bottomRight(), c.table, "core.QPointF");
-}
-nlohmann::json QRectF_TopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->topRight(), c.table, "core.QPointF");
-}
-nlohmann::json QRectF_BottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->bottomLeft(), c.table, "core.QPointF");
-}
-nlohmann::json QRectF_Center(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->center(), c.table, "core.QPointF");
-}
-nlohmann::json QRectF_SetTopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->setTopLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetBottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->setBottomRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetTopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->setTopRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetBottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->setBottomLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->moveLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveTop(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->moveTop(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->moveRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveBottom(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->moveBottom(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveTopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveTopLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveBottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveBottomRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveTopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveTopRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveBottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveBottomLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveCenter(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveCenter(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRectF_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QRectF>(self->translated(a0, a1), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return answerValue<QRectF>(self->translated(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QRectF>(self->transposed(), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_MoveTo(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  self->moveTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveTo2(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveTo(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetRect(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setRect(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRectF_SetCoords(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  self->setCoords(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRectF_Adjust(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  self->adjust(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRectF_Adjusted(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  return answerValue<QRectF>(self->adjusted(a0, a1, a2, a3), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Size(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QSizeF>(self->size(), c.table, "core.QSizeF");
-}
-nlohmann::json QRectF_Width(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->width()));
-}
-nlohmann::json QRectF_Height(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->height()));
-}
-nlohmann::json QRectF_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  self->setWidth(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetHeight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
-  self->setHeight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetSize(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
-  self->setSize(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "r");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QRectF_Contains2(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QRectF_Contains3(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return nlohmann::json(self->contains(a0, a1));
-}
-nlohmann::json QRectF_United(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "other");
-  return answerValue<QRectF>(self->united(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "other");
-  return answerValue<QRectF>(self->intersected(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QRectF_MarginsAdded(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
-  return answerValue<QRectF>(self->marginsAdded(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_MarginsRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
-  return answerValue<QRectF>(self->marginsRemoved(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_ToRect(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QRect>(self->toRect(), c.table, "core.QRect");
-}
-nlohmann::json QRectF_ToAlignedRect(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QRect>(self->toAlignedRect(), c.table, "core.QRect");
-}
-nlohmann::json QRectF_DestroyQRectF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QRectF[] = {
-    {"Adjust", &QRectF_Adjust, nullptr, 4},
-    {"Adjusted", &QRectF_Adjusted, nullptr, 4},
-    {"Bottom", &QRectF_Bottom, nullptr, 0},
-    {"BottomLeft", &QRectF_BottomLeft, nullptr, 0},
-    {"BottomRight", &QRectF_BottomRight, nullptr, 0},
-    {"Center", &QRectF_Center, nullptr, 0},
-    {"Contains", &QRectF_Contains, nullptr, 1},
-    {"Contains2", &QRectF_Contains2, nullptr, 1},
-    {"Contains3", &QRectF_Contains3, nullptr, 2},
-    {"DestroyQRectF", &QRectF_DestroyQRectF, nullptr, 0},
-    {"Height", &QRectF_Height, nullptr, 0},
-    {"Intersected", &QRectF_Intersected, nullptr, 1},
-    {"Intersects", &QRectF_Intersects, nullptr, 1},
-    {"IsEmpty", &QRectF_IsEmpty, nullptr, 0},
-    {"IsNull", &QRectF_IsNull, nullptr, 0},
-    {"IsValid", &QRectF_IsValid, nullptr, 0},
-    {"Left", &QRectF_Left, nullptr, 0},
-    {"MarginsAdded", &QRectF_MarginsAdded, nullptr, 1},
-    {"MarginsRemoved", &QRectF_MarginsRemoved, nullptr, 1},
-    {"MoveBottom", &QRectF_MoveBottom, nullptr, 1},
-    {"MoveBottomLeft", &QRectF_MoveBottomLeft, nullptr, 1},
-    {"MoveBottomRight", &QRectF_MoveBottomRight, nullptr, 1},
-    {"MoveCenter", &QRectF_MoveCenter, nullptr, 1},
-    {"MoveLeft", &QRectF_MoveLeft, nullptr, 1},
-    {"MoveRight", &QRectF_MoveRight, nullptr, 1},
-    {"MoveTo", &QRectF_MoveTo, nullptr, 2},
-    {"MoveTo2", &QRectF_MoveTo2, nullptr, 1},
-    {"MoveTop", &QRectF_MoveTop, nullptr, 1},
-    {"MoveTopLeft", &QRectF_MoveTopLeft, nullptr, 1},
-    {"MoveTopRight", &QRectF_MoveTopRight, nullptr, 1},
-    {"Normalized", &QRectF_Normalized, nullptr, 0},
-    {"Right", &QRectF_Right, nullptr, 0},
-    {"SetBottom", &QRectF_SetBottom, nullptr, 1},
-    {"SetBottomLeft", &QRectF_SetBottomLeft, nullptr, 1},
-    {"SetBottomRight", &QRectF_SetBottomRight, nullptr, 1},
-    {"SetCoords", &QRectF_SetCoords, nullptr, 4},
-    {"SetHeight", &QRectF_SetHeight, nullptr, 1},
-    {"SetLeft", &QRectF_SetLeft, nullptr, 1},
-    {"SetRect", &QRectF_SetRect, nullptr, 4},
-    {"SetRight", &QRectF_SetRight, nullptr, 1},
-    {"SetSize", &QRectF_SetSize, nullptr, 1},
-    {"SetTop", &QRectF_SetTop, nullptr, 1},
-    {"SetTopLeft", &QRectF_SetTopLeft, nullptr, 1},
-    {"SetTopRight", &QRectF_SetTopRight, nullptr, 1},
-    {"SetWidth", &QRectF_SetWidth, nullptr, 1},
-    {"SetX", &QRectF_SetX, nullptr, 1},
-    {"SetY", &QRectF_SetY, nullptr, 1},
-    {"Size", &QRectF_Size, nullptr, 0},
-    {"ToAlignedRect", &QRectF_ToAlignedRect, nullptr, 0},
-    {"ToRect", &QRectF_ToRect, nullptr, 0},
-    {"Top", &QRectF_Top, nullptr, 0},
-    {"TopLeft", &QRectF_TopLeft, nullptr, 0},
-    {"TopRight", &QRectF_TopRight, nullptr, 0},
-    {"Translate", &QRectF_Translate, nullptr, 2},
-    {"Translate2", &QRectF_Translate2, nullptr, 1},
-    {"Translated", &QRectF_Translated, nullptr, 2},
-    {"Translated2", &QRectF_Translated2, nullptr, 1},
-    {"Transposed", &QRectF_Transposed, nullptr, 0},
-    {"United", &QRectF_United, nullptr, 1},
-    {"Width", &QRectF_Width, nullptr, 0},
-    {"X", &QRectF_X, nullptr, 0},
-    {"Y", &QRectF_Y, nullptr, 0},
-};
-extern const GeneratedClass kClass_QRectF = {"core.QRectF", kMembers_QRectF, 62, ReceiverKind::Value};
-
-// ---- QSpinBox
-void* as_QSpinBox(void* receiver) {
-  return static_cast<QSpinBox*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSpinBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QSpinBox(a0), c.table, "widgets.QSpinBox");
-}
-nlohmann::json QSpinBox_Value(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->value());
-}
-nlohmann::json QSpinBox_Prefix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerText(self->prefix());
-}
-nlohmann::json QSpinBox_SetPrefix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "prefix");
-  self->setPrefix(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_Suffix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerText(self->suffix());
-}
-nlohmann::json QSpinBox_SetSuffix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "suffix");
-  self->setSuffix(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_CleanText(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerText(self->cleanText());
-}
-nlohmann::json QSpinBox_SingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->singleStep());
-}
-nlohmann::json QSpinBox_SetSingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "val");
-  self->setSingleStep(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_Minimum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->minimum());
-}
-nlohmann::json QSpinBox_SetMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  self->setMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_Maximum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->maximum());
-}
-nlohmann::json QSpinBox_SetMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "max");
-  self->setMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_SetRange(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  const auto a1 = readInt<int>(c.arg(1), "max");
-  self->setRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSpinBox_StepType(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerEnum(self->stepType());
-}
-nlohmann::json QSpinBox_SetStepType(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum1, 2);
-  self->setStepType(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_DisplayIntegerBase(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->displayIntegerBase());
-}
-nlohmann::json QSpinBox_SetDisplayIntegerBase(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "base");
-  self->setDisplayIntegerBase(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_SetValue(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "val");
-  self->setValue(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_ConnectValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QSpinBox::*)(int)>(&QSpinBox::valueChanged), self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QSpinBox_ConnectTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSpinBox::textChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QSpinBox_ConnectValueChanged2(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QSpinBox::*)(const QString &)>(&QSpinBox::valueChanged), self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-void* as_QSpinBox_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QSpinBox*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QSpinBox[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"CleanText", &QSpinBox_CleanText, as_QSpinBox, 0},
-    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QSpinBox_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTextChanged", &QSpinBox_ConnectTextChanged, as_QSpinBox, 1},
-    {"ConnectValueChanged", &QSpinBox_ConnectValueChanged, as_QSpinBox, 1},
-    {"ConnectValueChanged2", &QSpinBox_ConnectValueChanged2, as_QSpinBox, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QSpinBox_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSpinBox_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSpinBox_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged2", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayIntegerBase", &QSpinBox_DisplayIntegerBase, as_QSpinBox, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QSpinBox_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
-    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSpinBox_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSpinBox_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QSpinBox_Maximum, as_QSpinBox, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QSpinBox_Minimum, as_QSpinBox, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSpinBox_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSpinBox_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSpinBox_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"Prefix", &QSpinBox_Prefix, as_QSpinBox, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
-    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDisplayIntegerBase", &QSpinBox_SetDisplayIntegerBase, as_QSpinBox, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QSpinBox_SetMaximum, as_QSpinBox, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QSpinBox_SetMinimum, as_QSpinBox, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPrefix", &QSpinBox_SetPrefix, as_QSpinBox, 1},
-    {"SetRange", &QSpinBox_SetRange, as_QSpinBox, 2},
-    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QSpinBox_SetSingleStep, as_QSpinBox, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStepType", &QSpinBox_SetStepType, as_QSpinBox, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSuffix", &QSpinBox_SetSuffix, as_QSpinBox, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QSpinBox_SetValue, as_QSpinBox, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QSpinBox_SingleStep, as_QSpinBox, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
-    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepType", &QSpinBox_StepType, as_QSpinBox, 0},
-    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"Suffix", &QSpinBox_Suffix, as_QSpinBox, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QSpinBox_Value, as_QSpinBox, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QSpinBox_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
+    {"WordWrap", &QListView_WordWrap, as_QListView, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSpinBox = {"widgets.QSpinBox", kMembers_QSpinBox, 319, ReceiverKind::Object};
-
-// ---- QSplashScreen
-void* as_QSplashScreen(void* receiver) {
-  return static_cast<QSplashScreen*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSplashScreen(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerNewObject(new QSplashScreen(a0, a1), c.table, "widgets.QSplashScreen");
-}
-nlohmann::json new_QSplashScreen2(GeneratedCall& c) {
-  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  const auto a2 = readWindowFlags(c.arg(2), "f");
-  return answerNewObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
-}
-nlohmann::json new_QSplashScreen3(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  const auto a2 = readWindowFlags(c.arg(2), "f");
-  return answerNewObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
-}
-nlohmann::json QSplashScreen_SetPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  self->setPixmap(a0);
-  return nullptr;
-}
-nlohmann::json QSplashScreen_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
-}
-nlohmann::json QSplashScreen_Finish(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->finish(a0);
-  return nullptr;
-}
-nlohmann::json QSplashScreen_Repaint(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  self->repaint();
-  return nullptr;
-}
-nlohmann::json QSplashScreen_Message(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  return answerText(self->message());
-}
-nlohmann::json QSplashScreen_ShowMessage(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "message", TextBound::RichText);
-  const auto a1 = readInt<int>(c.arg(1), "alignment");
-  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
-  self->showMessage(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QSplashScreen_ClearMessage(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  self->clearMessage();
-  return nullptr;
-}
-nlohmann::json QSplashScreen_ConnectMessageChanged(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSplashScreen::messageChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-void* as_QSplashScreen_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QSplashScreen*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QSplashScreen[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearMessage", &QSplashScreen_ClearMessage, as_QSplashScreen, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QSplashScreen_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectMessageChanged", &QSplashScreen_ConnectMessageChanged, as_QSplashScreen, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QSplashScreen_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSplashScreen_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSplashScreen_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectMessageChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Finish", &QSplashScreen_Finish, as_QSplashScreen, 1},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QSplashScreen_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSplashScreen_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSplashScreen_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Message", &QSplashScreen_Message, as_QSplashScreen, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSplashScreen_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSplashScreen_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSplashScreen_to_QPaintDevice, 0},
-    {"Pixmap", &QSplashScreen_Pixmap, as_QSplashScreen, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QSplashScreen_Repaint, as_QSplashScreen, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPixmap", &QSplashScreen_SetPixmap, as_QSplashScreen, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMessage", &QSplashScreen_ShowMessage, as_QSplashScreen, 3},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QSplashScreen_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QSplashScreen = {"widgets.QSplashScreen", kMembers_QSplashScreen, 270, ReceiverKind::Object};
-
-// ---- QStackedWidget
-void* as_QStackedWidget(void* receiver) {
-  return static_cast<QStackedWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QStackedWidget(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QStackedWidget(a0), c.table, "widgets.QStackedWidget");
-}
-nlohmann::json QStackedWidget_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  return nlohmann::json(self->addWidget(a0));
-}
-nlohmann::json QStackedWidget_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "w");
-  refuseAncestor(a1, self, "w");
-  return nlohmann::json(self->insertWidget(a0, a1));
-}
-nlohmann::json QStackedWidget_RemoveWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->removeWidget(a0);
-  return nullptr;
-}
-nlohmann::json QStackedWidget_CurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QStackedWidget_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QStackedWidget_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QStackedWidget_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QStackedWidget_Count(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QStackedWidget_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
-  return nullptr;
-}
-nlohmann::json QStackedWidget_SetCurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->setCurrentWidget(a0);
-  return nullptr;
-}
-nlohmann::json QStackedWidget_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedWidget::currentChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QStackedWidget_ConnectWidgetRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedWidget::widgetRemoved, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-void* as_QStackedWidget_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QStackedWidget*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QStackedWidget[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddWidget", &QStackedWidget_AddWidget, as_QStackedWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QStackedWidget_to_QPaintDevice, 0},
-    {"ConnectCurrentChanged", &QStackedWidget_ConnectCurrentChanged, as_QStackedWidget, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWidgetRemoved", &QStackedWidget_ConnectWidgetRemoved, as_QStackedWidget, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QStackedWidget_Count, as_QStackedWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QStackedWidget_CurrentIndex, as_QStackedWidget, 0},
-    {"CurrentWidget", &QStackedWidget_CurrentWidget, as_QStackedWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QStackedWidget_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QStackedWidget_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QStackedWidget_to_QPaintDevice, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidgetRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QStackedWidget_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IndexOf", &QStackedWidget_IndexOf, as_QStackedWidget, 1},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertWidget", &QStackedWidget_InsertWidget, as_QStackedWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QStackedWidget_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QStackedWidget_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QStackedWidget_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QStackedWidget_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QStackedWidget_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveWidget", &QStackedWidget_RemoveWidget, as_QStackedWidget, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentIndex", &QStackedWidget_SetCurrentIndex, as_QStackedWidget, 1},
-    {"SetCurrentWidget", &QStackedWidget_SetCurrentWidget, as_QStackedWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QStackedWidget_Widget, as_QStackedWidget, 1},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QStackedWidget_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QStackedWidget = {"widgets.QStackedWidget", kMembers_QStackedWidget, 292, ReceiverKind::Object};
-
-// ---- QStyleOptionComboBox
-nlohmann::json new_QStyleOptionComboBox(GeneratedCall& c) {
-  return answerValue<QStyleOptionComboBox>(QStyleOptionComboBox(), c.table, "widgets.QStyleOptionComboBox");
-}
-nlohmann::json QStyleOptionComboBox_DestroyQStyleOptionComboBox(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionComboBox_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionComboBox*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionComboBox[] = {
-    {"DestroyQStyleOptionComboBox", &QStyleOptionComboBox_DestroyQStyleOptionComboBox, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionComboBox_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionComboBox_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionComboBox = {"widgets.QStyleOptionComboBox", kMembers_QStyleOptionComboBox, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionMenuItem
-nlohmann::json new_QStyleOptionMenuItem(GeneratedCall& c) {
-  return answerValue<QStyleOptionMenuItem>(QStyleOptionMenuItem(), c.table, "widgets.QStyleOptionMenuItem");
-}
-nlohmann::json QStyleOptionMenuItem_DestroyQStyleOptionMenuItem(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionMenuItem_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionMenuItem*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionMenuItem[] = {
-    {"DestroyQStyleOptionMenuItem", &QStyleOptionMenuItem_DestroyQStyleOptionMenuItem, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionMenuItem_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionMenuItem_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionMenuItem = {"widgets.QStyleOptionMenuItem", kMembers_QStyleOptionMenuItem, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionTabV4
-nlohmann::json new_QStyleOptionTabV4(GeneratedCall& c) {
-  return answerValue<QStyleOptionTabV4>(QStyleOptionTabV4(), c.table, "widgets.QStyleOptionTabV4");
-}
-nlohmann::json QStyleOptionTabV4_DestroyQStyleOptionTabV4(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionTabV4_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabV4*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionTabV4[] = {
-    {"DestroyQStyleOptionTabV4", &QStyleOptionTabV4_DestroyQStyleOptionTabV4, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTabV4_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabV4_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionTabV4 = {"widgets.QStyleOptionTabV4", kMembers_QStyleOptionTabV4, 3, ReceiverKind::Value};
-
-// ---- QStyledItemDelegate
-void* as_QStyledItemDelegate(void* receiver) {
-  return static_cast<QStyledItemDelegate*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QStyledItemDelegate(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QStyledItemDelegate(a0), c.table, "widgets.QStyledItemDelegate");
-}
-nlohmann::json QStyledItemDelegate_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
-}
-nlohmann::json QStyledItemDelegate_CreateEditor(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
-}
-nlohmann::json QStyledItemDelegate_SetEditorData(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  self->setEditorData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QStyledItemDelegate_SetModelData(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->setModelData(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QStyledItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->updateEditorGeometry(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QStyledItemDelegate_DisplayText(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readVariant(c.arg(0), c.table, "value");
-  const auto& a1 = readValue<QLocale>(c.arg(1), c, "core.QLocale", "locale");
-  return answerText(self->displayText(a0, a1));
-}
-const GeneratedMember kMembers_QStyledItemDelegate[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
-    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
-    {"CreateEditor", &QStyledItemDelegate_CreateEditor, as_QStyledItemDelegate, 3},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
-    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
-    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayText", &QStyledItemDelegate_DisplayText, as_QStyledItemDelegate, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEditorData", &QStyledItemDelegate_SetEditorData, as_QStyledItemDelegate, 2},
-    {"SetModelData", &QStyledItemDelegate_SetModelData, as_QStyledItemDelegate, 3},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeHint", &QStyledItemDelegate_SizeHint, as_QStyledItemDelegate, 2},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UpdateEditorGeometry", &QStyledItemDelegate_UpdateEditorGeometry, as_QStyledItemDelegate, 3},
-};
-extern const GeneratedClass kClass_QStyledItemDelegate = {"widgets.QStyledItemDelegate", kMembers_QStyledItemDelegate, 31, ReceiverKind::Object};
-
-// ---- QTableWidgetSelectionRange
-nlohmann::json new_QTableWidgetSelectionRange(GeneratedCall& c) {
-  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(), c.table, "widgets.QTableWidgetSelectionRange");
-}
-nlohmann::json new_QTableWidgetSelectionRange2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "top");
-  const auto a1 = readInt<int>(c.arg(1), "left");
-  const auto a2 = readInt<int>(c.arg(2), "bottom");
-  const auto a3 = readInt<int>(c.arg(3), "right");
-  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(a0, a1, a2, a3), c.table, "widgets.QTableWidgetSelectionRange");
-}
-nlohmann::json QTableWidgetSelectionRange_TopRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->topRow());
-}
-nlohmann::json QTableWidgetSelectionRange_BottomRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->bottomRow());
-}
-nlohmann::json QTableWidgetSelectionRange_LeftColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->leftColumn());
-}
-nlohmann::json QTableWidgetSelectionRange_RightColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->rightColumn());
-}
-nlohmann::json QTableWidgetSelectionRange_RowCount(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->rowCount());
-}
-nlohmann::json QTableWidgetSelectionRange_ColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->columnCount());
-}
-nlohmann::json QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTableWidgetSelectionRange[] = {
-    {"BottomRow", &QTableWidgetSelectionRange_BottomRow, nullptr, 0},
-    {"ColumnCount", &QTableWidgetSelectionRange_ColumnCount, nullptr, 0},
-    {"DestroyQTableWidgetSelectionRange", &QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange, nullptr, 0},
-    {"LeftColumn", &QTableWidgetSelectionRange_LeftColumn, nullptr, 0},
-    {"RightColumn", &QTableWidgetSelectionRange_RightColumn, nullptr, 0},
-    {"RowCount", &QTableWidgetSelectionRange_RowCount, nullptr, 0},
-    {"TopRow", &QTableWidgetSelectionRange_TopRow, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTableWidgetSelectionRange = {"widgets.QTableWidgetSelectionRange", kMembers_QTableWidgetSelectionRange, 7, ReceiverKind::Value};
-
-// ---- QTapAndHoldGesture
-void* as_QTapAndHoldGesture(void* receiver) {
-  return static_cast<QTapAndHoldGesture*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTapAndHoldGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QTapAndHoldGesture(a0), c.table, "widgets.QTapAndHoldGesture");
-}
-nlohmann::json QTapAndHoldGesture_Position(GeneratedCall& c) {
-  auto* self = static_cast<QTapAndHoldGesture*>(c.self);
-  return answerValue<QPointF>(self->position(), c.table, "core.QPointF");
-}
-nlohmann::json QTapAndHoldGesture_SetPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTapAndHoldGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPosition(a0);
-  return nullptr;
-}
-nlohmann::json static_QTapAndHoldGesture_SetTimeout(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "msecs");
-  QTapAndHoldGesture::setTimeout(a0);
-  return nullptr;
-}
-nlohmann::json static_QTapAndHoldGesture_Timeout(GeneratedCall&) {
-  return nlohmann::json(QTapAndHoldGesture::timeout());
-}
-const GeneratedMember kMembers_QTapAndHoldGesture[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Position", &QTapAndHoldGesture_Position, as_QTapAndHoldGesture, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPosition", &QTapAndHoldGesture_SetPosition, as_QTapAndHoldGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
-};
-extern const GeneratedClass kClass_QTapAndHoldGesture = {"widgets.QTapAndHoldGesture", kMembers_QTapAndHoldGesture, 27, ReceiverKind::Object};
-
-// ---- QTapGesture
-void* as_QTapGesture(void* receiver) {
-  return static_cast<QTapGesture*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTapGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QTapGesture(a0), c.table, "widgets.QTapGesture");
-}
-nlohmann::json QTapGesture_Position(GeneratedCall& c) {
-  auto* self = static_cast<QTapGesture*>(c.self);
-  return answerValue<QPointF>(self->position(), c.table, "core.QPointF");
-}
-nlohmann::json QTapGesture_SetPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTapGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPosition(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QTapGesture[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Position", &QTapGesture_Position, as_QTapGesture, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPosition", &QTapGesture_SetPosition, as_QTapGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
-};
-extern const GeneratedClass kClass_QTapGesture = {"widgets.QTapGesture", kMembers_QTapGesture, 27, ReceiverKind::Object};
-
-// ---- QToolButton
-void* as_QToolButton(void* receiver) {
-  return static_cast<QToolButton*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QToolButton(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QToolButton(a0), c.table, "widgets.QToolButton");
-}
-nlohmann::json QToolButton_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QToolButton_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QToolButton_ToolButtonStyle(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerEnum(self->toolButtonStyle());
-}
-nlohmann::json QToolButton_ArrowType(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerEnum(self->arrowType());
-}
-nlohmann::json QToolButton_SetArrowType(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readEnum<Qt::ArrowType>(c.arg(0), "type", kEnum17, 5);
-  self->setArrowType(a0);
-  return nullptr;
-}
-nlohmann::json QToolButton_SetMenu(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  self->setMenu(a0);
-  return nullptr;
-}
-nlohmann::json QToolButton_Menu(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QToolButton_SetPopupMode(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readEnum<QToolButton::ToolButtonPopupMode>(c.arg(0), "mode", kEnum6, 3);
-  self->setPopupMode(a0);
-  return nullptr;
-}
-nlohmann::json QToolButton_PopupMode(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerEnum(self->popupMode());
-}
-nlohmann::json QToolButton_DefaultAction(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QToolButton_SetAutoRaise(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setAutoRaise(a0);
-  return nullptr;
-}
-nlohmann::json QToolButton_AutoRaise(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return nlohmann::json(self->autoRaise());
-}
-nlohmann::json QToolButton_ShowMenu(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  self->showMenu();
-  return nullptr;
-}
-nlohmann::json QToolButton_SetToolButtonStyle(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "style", kEnum17, 5);
-  self->setToolButtonStyle(a0);
-  return nullptr;
-}
-nlohmann::json QToolButton_SetDefaultAction(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  self->setDefaultAction(a0);
-  return nullptr;
-}
-nlohmann::json QToolButton_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolButton::triggered, self, [deliver, table, self](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
-    });
-  });
-}
-void* as_QToolButton_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QToolButton*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QToolButton[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"ArrowType", &QToolButton_ArrowType, as_QToolButton, 0},
-    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoRaise", &QToolButton_AutoRaise, as_QToolButton, 0},
-    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
-    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
-    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QToolButton_to_QPaintDevice, 0},
-    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
-    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
-    {"ConnectTriggered", &QToolButton_ConnectTriggered, as_QToolButton, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultAction", &QToolButton_DefaultAction, as_QToolButton, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QToolButton_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QToolButton_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QToolButton_to_QPaintDevice, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QToolButton_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
-    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
-    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QToolButton_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QToolButton_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Menu", &QToolButton_Menu, as_QToolButton, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QToolButton_MinimumSizeHint, as_QToolButton, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QToolButton_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QToolButton_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QToolButton_to_QPaintDevice, 0},
-    {"PopupMode", &QToolButton_PopupMode, as_QToolButton, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetArrowType", &QToolButton_SetArrowType, as_QToolButton, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoRaise", &QToolButton_SetAutoRaise, as_QToolButton, 1},
-    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
-    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
-    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
-    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultAction", &QToolButton_SetDefaultAction, as_QToolButton, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
-    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMenu", &QToolButton_SetMenu, as_QToolButton, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPopupMode", &QToolButton_SetPopupMode, as_QToolButton, 1},
-    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
-    {"SetToolButtonStyle", &QToolButton_SetToolButtonStyle, as_QToolButton, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMenu", &QToolButton_ShowMenu, as_QToolButton, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QToolButton_SizeHint, as_QToolButton, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
-    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
-    {"ToolButtonStyle", &QToolButton_ToolButtonStyle, as_QToolButton, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QToolButton_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QToolButton = {"widgets.QToolButton", kMembers_QToolButton, 314, ReceiverKind::Object};
+extern const GeneratedClass kClass_QListWidget = {"widgets.QListWidget", kMembers_QListWidget, 464, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

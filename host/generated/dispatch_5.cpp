@@ -13,441 +13,1427 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum1[] = {0LL, 1LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum4[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
-const long long kEnum10[] = {1LL, 2LL};
-const long long kEnum11[] = {1LL, 2LL, 4LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
-const long long kEnum13[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum_59a8ea94[] = {0LL, 1LL, 2LL};
+const long long kEnum_1ecd2f48[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL, 262LL, 263LL, 264LL, 265LL, 266LL, 267LL, 268LL, 269LL, 270LL, 271LL, 272LL, 273LL, 274LL, 275LL, 276LL, 277LL, 278LL, 279LL, 280LL, 281LL, 282LL, 283LL, 284LL, 285LL, 286LL, 287LL, 288LL, 289LL, 290LL, 291LL, 292LL, 293LL, 294LL, 295LL, 296LL, 297LL, 298LL, 299LL, 300LL, 301LL, 302LL, 303LL, 304LL, 305LL, 306LL, 307LL, 308LL, 309LL, 310LL, 311LL, 312LL, 313LL, 314LL, 315LL, 316LL, 317LL, 318LL, 319LL, 320LL, 321LL, 322LL, 323LL, 324LL, 325LL, 326LL, 327LL, 328LL, 329LL, 330LL, 331LL, 332LL, 333LL, 334LL, 335LL, 336LL, 337LL, 338LL, 339LL, 340LL, 341LL, 342LL, 343LL, 344LL, 345LL, 346LL, 347LL, 348LL, 349LL, 350LL, 351LL, 352LL, 353LL, 354LL, 355LL, 356LL, 357LL, 358LL, 359LL, 360LL, 361LL, 362LL, 363LL, 364LL, 365LL, 366LL, 367LL, 368LL, 369LL, 370LL};
+const long long kEnum_ebf30405[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL};
+const long long kEnum_045ca47c[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL};
+const long long kEnum_b3c55716[] = {0LL, 1LL};
+const long long kEnum_1736f77c[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum_c08759c7[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum_92ca0597[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum_2b0e6c9b[] = {1LL, 2LL};
+const long long kEnum_f4dbdf21[] = {0LL};
+const long long kEnum_83dcefb7[] = {1LL};
+const long long kEnum_e042d1c9[] = {1LL, 2LL, 4LL, 8LL};
+const long long kEnum_2695850d[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum_67539d41[] = {-769LL, 0LL, 256LL, 512LL, 768LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
+const long long kEnum_8a002fbe[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum_e67bf007[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
+const long long kEnum_ecb637fa[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum_657ed16f[] = {0LL, 1LL, 2LL, 4LL, 5LL};
+const long long kEnum_0fe9422c[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
+const long long kEnum_71feb21b[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
+const long long kEnum_03da9bae[] = {0LL, 16LL, 32LL, 48LL};
+const long long kEnum_f82a2de4[] = {0LL, 64LL, 128LL, 256LL, 448LL};
+const long long kEnum_3edb6398[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
+const long long kEnum_44bd42d1[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
 }  // namespace
 
-// ---- QAccessibleObject
-extern const GeneratedClass kClass_QAccessibleObject = {"gui.QAccessibleObject", nullptr, 0, ReceiverKind::Object};
-
-// ---- QApplication
-void* as_QApplication(void* receiver) {
-  return static_cast<QApplication*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json static_QApplication_Style(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::style())), c.table, "widgets.QStyle");
-}
-nlohmann::json static_QApplication_ColorSpec(GeneratedCall&) {
-  return nlohmann::json(QApplication::colorSpec());
-}
-nlohmann::json static_QApplication_SetColorSpec(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  QApplication::setColorSpec(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_Palette(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  return answerValue<QPalette>(QApplication::palette(a0), c.table, "gui.QPalette");
-}
-nlohmann::json static_QApplication_SetPalette(GeneratedCall& c) {
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
-  const auto a1 = readAbsent<const char *>(c.arg(1), "className");
-  QApplication::setPalette(a0, a1);
-  return nullptr;
-}
-nlohmann::json static_QApplication_Font(GeneratedCall& c) {
-  return answerValue<QFont>(QApplication::font(), c.table, "gui.QFont");
-}
-nlohmann::json static_QApplication_Font2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  return answerValue<QFont>(QApplication::font(a0), c.table, "gui.QFont");
-}
-nlohmann::json static_QApplication_SetFont(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  const auto a1 = readAbsent<const char *>(c.arg(1), "className");
-  QApplication::setFont(a0, a1);
-  return nullptr;
-}
-nlohmann::json static_QApplication_FontMetrics(GeneratedCall& c) {
-  return answerValue<QFontMetrics>(QApplication::fontMetrics(), c.table, "gui.QFontMetrics");
-}
-nlohmann::json static_QApplication_SetWindowIcon(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  QApplication::setWindowIcon(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_WindowIcon(GeneratedCall& c) {
-  return answerValue<QIcon>(QApplication::windowIcon(), c.table, "gui.QIcon");
-}
-nlohmann::json static_QApplication_AllWidgets(GeneratedCall& c) {
-  return answerList(QApplication::allWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
-}
-nlohmann::json static_QApplication_TopLevelWidgets(GeneratedCall& c) {
-  return answerList(QApplication::topLevelWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
-}
-nlohmann::json static_QApplication_Desktop(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::desktop())), c.table, "widgets.QDesktopWidget");
-}
-nlohmann::json static_QApplication_ActivePopupWidget(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::activePopupWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_ActiveModalWidget(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::activeModalWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_FocusWidget(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::focusWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_ActiveWindow(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::activeWindow())), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_SetActiveWindow(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "act");
-  QApplication::setActiveWindow(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_WidgetAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::widgetAt(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_WidgetAt2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::widgetAt(a0, a1))), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_TopLevelAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::topLevelAt(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_TopLevelAt2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::topLevelAt(a0, a1))), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_Beep(GeneratedCall&) {
-  QApplication::beep();
-  return nullptr;
-}
-nlohmann::json static_QApplication_Alert(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "duration");
-  QApplication::alert(a0, a1);
-  return nullptr;
-}
-nlohmann::json static_QApplication_SetCursorFlashTime(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  QApplication::setCursorFlashTime(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_CursorFlashTime(GeneratedCall&) {
-  return nlohmann::json(QApplication::cursorFlashTime());
-}
-nlohmann::json static_QApplication_SetDoubleClickInterval(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  QApplication::setDoubleClickInterval(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_DoubleClickInterval(GeneratedCall&) {
-  return nlohmann::json(QApplication::doubleClickInterval());
-}
-nlohmann::json static_QApplication_SetKeyboardInputInterval(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  QApplication::setKeyboardInputInterval(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_KeyboardInputInterval(GeneratedCall&) {
-  return nlohmann::json(QApplication::keyboardInputInterval());
-}
-nlohmann::json static_QApplication_SetWheelScrollLines(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  QApplication::setWheelScrollLines(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_WheelScrollLines(GeneratedCall&) {
-  return nlohmann::json(QApplication::wheelScrollLines());
-}
-nlohmann::json static_QApplication_SetGlobalStrut(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  QApplication::setGlobalStrut(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_GlobalStrut(GeneratedCall& c) {
-  return answerValue<QSize>(QApplication::globalStrut(), c.table, "core.QSize");
-}
-nlohmann::json static_QApplication_SetStartDragTime(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "ms");
-  QApplication::setStartDragTime(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_StartDragTime(GeneratedCall&) {
-  return nlohmann::json(QApplication::startDragTime());
-}
-nlohmann::json static_QApplication_SetStartDragDistance(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "l");
-  QApplication::setStartDragDistance(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_StartDragDistance(GeneratedCall&) {
-  return nlohmann::json(QApplication::startDragDistance());
-}
-nlohmann::json static_QApplication_IsEffectEnabled(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum0, 7);
-  return nlohmann::json(QApplication::isEffectEnabled(a0));
-}
-nlohmann::json static_QApplication_SetEffectEnabled(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum0, 7);
-  const auto a1 = readBool(c.arg(1), "enable");
-  QApplication::setEffectEnabled(a0, a1);
-  return nullptr;
-}
-nlohmann::json QApplication_ConnectFocusChanged(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QApplication::focusChanged, self, [deliver, table, self](QWidget* s0, QWidget* s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerObject(const_cast<QObject*>(static_cast<const QObject*>(s1)), t, "widgets.QWidget")}); });
-    });
-  });
-}
-nlohmann::json QApplication_StyleSheet(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
-  return answerText(self->styleSheet());
-}
-nlohmann::json QApplication_SetStyleSheet(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "sheet", TextBound::StyleSheet);
-  self->setStyleSheet(a0);
-  return nullptr;
-}
-nlohmann::json QApplication_SetAutoSipEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setAutoSipEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QApplication_AutoSipEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
-  return nlohmann::json(self->autoSipEnabled());
-}
-nlohmann::json static_QApplication_CloseAllWindows(GeneratedCall&) {
-  QApplication::closeAllWindows();
-  return nullptr;
-}
-nlohmann::json static_QApplication_AboutQt(GeneratedCall&) {
-  QApplication::aboutQt();
-  return nullptr;
-}
-const GeneratedMember kMembers_QApplication[] = {
-    {"AutoSipEnabled", &QApplication_AutoSipEnabled, as_QApplication, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
-    {"ConnectApplicationDisplayNameChanged", &QGuiApplication_ConnectApplicationDisplayNameChanged, as_QGuiApplication, 1},
-    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
-    {"ConnectApplicationStateChanged", &QGuiApplication_ConnectApplicationStateChanged, as_QGuiApplication, 1},
-    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFocusChanged", &QApplication_ConnectFocusChanged, as_QApplication, 1},
-    {"ConnectFocusObjectChanged", &QGuiApplication_ConnectFocusObjectChanged, as_QGuiApplication, 1},
-    {"ConnectFocusWindowChanged", &QGuiApplication_ConnectFocusWindowChanged, as_QGuiApplication, 1},
-    {"ConnectFontChanged", &QGuiApplication_ConnectFontChanged, as_QGuiApplication, 1},
-    {"ConnectFontDatabaseChanged", &QGuiApplication_ConnectFontDatabaseChanged, as_QGuiApplication, 1},
-    {"ConnectLastWindowClosed", &QGuiApplication_ConnectLastWindowClosed, as_QGuiApplication, 1},
-    {"ConnectLayoutDirectionChanged", &QGuiApplication_ConnectLayoutDirectionChanged, as_QGuiApplication, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
-    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
-    {"ConnectPaletteChanged", &QGuiApplication_ConnectPaletteChanged, as_QGuiApplication, 1},
-    {"ConnectPrimaryScreenChanged", &QGuiApplication_ConnectPrimaryScreenChanged, as_QGuiApplication, 1},
-    {"ConnectScreenAdded", &QGuiApplication_ConnectScreenAdded, as_QGuiApplication, 1},
-    {"ConnectScreenRemoved", &QGuiApplication_ConnectScreenRemoved, as_QGuiApplication, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevicePixelRatio", &QGuiApplication_DevicePixelRatio, as_QGuiApplication, 0},
-    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationDisplayNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusObjectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusWindowChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFontChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFontDatabaseChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLastWindowClosed", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutDirectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPaletteChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPrimaryScreenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScreenAdded", &disconnectSignal, nullptr, 0},
-    {"DisconnectScreenRemoved", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsSavingSession", &QGuiApplication_IsSavingSession, as_QGuiApplication, 0},
-    {"IsSessionRestored", &QGuiApplication_IsSessionRestored, as_QGuiApplication, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SessionId", &QGuiApplication_SessionId, as_QGuiApplication, 0},
-    {"SessionKey", &QGuiApplication_SessionKey, as_QGuiApplication, 0},
-    {"SetAutoSipEnabled", &QApplication_SetAutoSipEnabled, as_QApplication, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetStyleSheet", &QApplication_SetStyleSheet, as_QApplication, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StyleSheet", &QApplication_StyleSheet, as_QApplication, 0},
-};
-extern const GeneratedClass kClass_QApplication = {"widgets.QApplication", kMembers_QApplication, 62, ReceiverKind::Object};
-
-// ---- QDoubleSpinBox
-void* as_QDoubleSpinBox(void* receiver) {
-  return static_cast<QDoubleSpinBox*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDoubleSpinBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QDoubleSpinBox(a0), c.table, "widgets.QDoubleSpinBox");
-}
-nlohmann::json QDoubleSpinBox_Value(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(static_cast<double>(self->value()));
-}
-nlohmann::json QDoubleSpinBox_Prefix(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return answerText(self->prefix());
-}
-nlohmann::json QDoubleSpinBox_SetPrefix(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "prefix");
-  self->setPrefix(a0);
-  return nullptr;
-}
-nlohmann::json QDoubleSpinBox_Suffix(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return answerText(self->suffix());
-}
-nlohmann::json QDoubleSpinBox_SetSuffix(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "suffix");
-  self->setSuffix(a0);
-  return nullptr;
-}
-nlohmann::json QDoubleSpinBox_CleanText(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return answerText(self->cleanText());
-}
-nlohmann::json QDoubleSpinBox_SingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(static_cast<double>(self->singleStep()));
-}
-nlohmann::json QDoubleSpinBox_SetSingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
-  self->setSingleStep(a0);
-  return nullptr;
-}
-nlohmann::json QDoubleSpinBox_Minimum(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(static_cast<double>(self->minimum()));
-}
-nlohmann::json QDoubleSpinBox_SetMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
-  self->setMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QDoubleSpinBox_Maximum(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(static_cast<double>(self->maximum()));
-}
-nlohmann::json QDoubleSpinBox_SetMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "max"));
-  self->setMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QDoubleSpinBox_SetRange(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "max"));
-  self->setRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QDoubleSpinBox_StepType(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return answerEnum(self->stepType());
-}
-nlohmann::json QDoubleSpinBox_SetStepType(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum1, 2);
-  self->setStepType(a0);
-  return nullptr;
-}
-nlohmann::json QDoubleSpinBox_Decimals(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(self->decimals());
-}
-nlohmann::json QDoubleSpinBox_SetDecimals(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "prec");
-  self->setDecimals(a0);
-  return nullptr;
-}
-nlohmann::json QDoubleSpinBox_ValueFromText(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+// ---- QListWidgetItem
+nlohmann::json new_QListWidgetItem(GeneratedCall& c) {
+  const auto a0 = readObject<QListWidget>(c.arg(0), c, "QListWidget", true, "listview");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json new_QListWidgetItem2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
-  return nlohmann::json(static_cast<double>(self->valueFromText(a0)));
+  const auto a1 = readObject<QListWidget>(c.arg(1), c, "QListWidget", true, "listview");
+  const auto a2 = readInt<int>(c.arg(2), "type");
+  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2), c.table, "widgets.QListWidgetItem");
 }
-nlohmann::json QDoubleSpinBox_TextFromValue(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
-  return answerText(self->textFromValue(a0));
+nlohmann::json new_QListWidgetItem3(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readObject<QListWidget>(c.arg(2), c, "QListWidget", true, "listview");
+  const auto a3 = readInt<int>(c.arg(3), "type");
+  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2, a3), c.table, "widgets.QListWidgetItem");
 }
-nlohmann::json QDoubleSpinBox_SetValue(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
-  self->setValue(a0);
+nlohmann::json QListWidgetItem_Clone(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerItem<QListWidgetItem>(self->clone(), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidgetItem_ListWidget(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->listWidget())), c.table, "widgets.QListWidget");
+}
+nlohmann::json QListWidgetItem_SetSelected(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "select");
+  self->setSelected(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_ConnectValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+nlohmann::json QListWidgetItem_IsSelected(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return nlohmann::json(self->isSelected());
+}
+nlohmann::json QListWidgetItem_SetHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "hide");
+  self->setHidden(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_IsHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return nlohmann::json(self->isHidden());
+}
+nlohmann::json QListWidgetItem_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerFlags(self->flags());
+}
+nlohmann::json QListWidgetItem_SetFlags(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::ItemFlag>>(c.arg(0), "flags", 511LL);
+  self->setFlags(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Text(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QListWidgetItem_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+}
+nlohmann::json QListWidgetItem_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_StatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerText(self->statusTip());
+}
+nlohmann::json QListWidgetItem_SetStatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "statusTip");
+  self->setStatusTip(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerText(self->toolTip());
+}
+nlohmann::json QListWidgetItem_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "toolTip", TextBound::RichText);
+  self->setToolTip(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_WhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerText(self->whatsThis());
+}
+nlohmann::json QListWidgetItem_SetWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "whatsThis", TextBound::RichText);
+  self->setWhatsThis(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Font(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QListWidgetItem_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_TextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return nlohmann::json(self->textAlignment());
+}
+nlohmann::json QListWidgetItem_SetTextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "alignment");
+  self->setTextAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_BackgroundColor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QColor>(self->backgroundColor(), c.table, "gui.QColor");
+}
+nlohmann::json QListWidgetItem_SetBackgroundColor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setBackgroundColor(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Background(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+}
+nlohmann::json QListWidgetItem_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBackground(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_TextColor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QColor>(self->textColor(), c.table, "gui.QColor");
+}
+nlohmann::json QListWidgetItem_SetTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setTextColor(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Foreground(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
+}
+nlohmann::json QListWidgetItem_SetForeground(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setForeground(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_CheckState(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerEnum(self->checkState());
+}
+nlohmann::json QListWidgetItem_SetCheckState(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum_59a8ea94, 3);
+  self->setCheckState(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QListWidgetItem_SetSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setSizeHint(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Data(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  return answerVariant(self->data(a0), c.table);
+}
+nlohmann::json QListWidgetItem_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QListWidgetItem_DestroyQListWidgetItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QListWidgetItem*>(self));
+    delete self;
+  });
+}
+void* as_QListWidgetItem_to_QListWidgetItem(void* receiver) {
+  return static_cast<QListWidgetItem*>(static_cast<QListWidgetItem*>(receiver));
+}
+const GeneratedMember kMembers_QListWidgetItem[] = {
+    {"Background", &QListWidgetItem_Background, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"BackgroundColor", &QListWidgetItem_BackgroundColor, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"CheckState", &QListWidgetItem_CheckState, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Clone", &QListWidgetItem_Clone, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Data", &QListWidgetItem_Data, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"DestroyQListWidgetItem", &QListWidgetItem_DestroyQListWidgetItem, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Flags", &QListWidgetItem_Flags, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Font", &QListWidgetItem_Font, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Foreground", &QListWidgetItem_Foreground, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Icon", &QListWidgetItem_Icon, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"IsHidden", &QListWidgetItem_IsHidden, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"IsSelected", &QListWidgetItem_IsSelected, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"ListWidget", &QListWidgetItem_ListWidget, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"SetBackground", &QListWidgetItem_SetBackground, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetBackgroundColor", &QListWidgetItem_SetBackgroundColor, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetCheckState", &QListWidgetItem_SetCheckState, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetData", &QListWidgetItem_SetData, as_QListWidgetItem_to_QListWidgetItem, 2},
+    {"SetFlags", &QListWidgetItem_SetFlags, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetFont", &QListWidgetItem_SetFont, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetForeground", &QListWidgetItem_SetForeground, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetHidden", &QListWidgetItem_SetHidden, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetIcon", &QListWidgetItem_SetIcon, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetSelected", &QListWidgetItem_SetSelected, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetSizeHint", &QListWidgetItem_SetSizeHint, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetStatusTip", &QListWidgetItem_SetStatusTip, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetText", &QListWidgetItem_SetText, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetTextAlignment", &QListWidgetItem_SetTextAlignment, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetTextColor", &QListWidgetItem_SetTextColor, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetToolTip", &QListWidgetItem_SetToolTip, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetWhatsThis", &QListWidgetItem_SetWhatsThis, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SizeHint", &QListWidgetItem_SizeHint, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"StatusTip", &QListWidgetItem_StatusTip, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Text", &QListWidgetItem_Text, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"TextAlignment", &QListWidgetItem_TextAlignment, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"TextColor", &QListWidgetItem_TextColor, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"ToolTip", &QListWidgetItem_ToolTip, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Type", &QListWidgetItem_Type, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"WhatsThis", &QListWidgetItem_WhatsThis, as_QListWidgetItem_to_QListWidgetItem, 0},
+};
+extern const GeneratedClass kClass_QListWidgetItem = {"widgets.QListWidgetItem", kMembers_QListWidgetItem, 38, ReceiverKind::Item};
+
+// ---- QLocale
+nlohmann::json new_QLocale(GeneratedCall& c) {
+  return answerValue<QLocale>(QLocale(), c.table, "core.QLocale");
+}
+nlohmann::json new_QLocale2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  return answerValue<QLocale>(QLocale(a0), c.table, "core.QLocale");
+}
+nlohmann::json new_QLocale3(GeneratedCall& c) {
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum_1ecd2f48, 371);
+  const auto a1 = readEnum<QLocale::Country>(c.arg(1), "country", kEnum_ebf30405, 262);
+  return answerValue<QLocale>(QLocale(a0, a1), c.table, "core.QLocale");
+}
+nlohmann::json new_QLocale4(GeneratedCall& c) {
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum_1ecd2f48, 371);
+  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum_045ca47c, 142);
+  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum_ebf30405, 262);
+  return answerValue<QLocale>(QLocale(a0, a1, a2), c.table, "core.QLocale");
+}
+nlohmann::json QLocale_Language(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerEnum(self->language());
+}
+nlohmann::json QLocale_Script(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerEnum(self->script());
+}
+nlohmann::json QLocale_Country(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerEnum(self->country());
+}
+nlohmann::json QLocale_Name(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerText(self->name());
+}
+nlohmann::json QLocale_Bcp47Name(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerText(self->bcp47Name());
+}
+nlohmann::json QLocale_NativeLanguageName(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerText(self->nativeLanguageName());
+}
+nlohmann::json QLocale_NativeCountryName(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerText(self->nativeCountryName());
+}
+nlohmann::json QLocale_ToShort(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toShort(a0, a1));
+}
+nlohmann::json QLocale_ToUShort(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toUShort(a0, a1));
+}
+nlohmann::json QLocale_ToInt(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toInt(a0, a1));
+}
+nlohmann::json QLocale_ToUInt(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toUInt(a0, a1));
+}
+nlohmann::json QLocale_ToLong(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toLong(a0, a1));
+}
+nlohmann::json QLocale_ToULong(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toULong(a0, a1));
+}
+nlohmann::json QLocale_ToLongLong(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toLongLong(a0, a1));
+}
+nlohmann::json QLocale_ToULongLong(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toULongLong(a0, a1));
+}
+nlohmann::json QLocale_ToFloat(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(static_cast<double>(self->toFloat(a0, a1)));
+}
+nlohmann::json QLocale_ToDouble(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(static_cast<double>(self->toDouble(a0, a1)));
+}
+nlohmann::json QLocale_ToShort2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toShort(a0, a1));
+}
+nlohmann::json QLocale_ToUShort2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toUShort(a0, a1));
+}
+nlohmann::json QLocale_ToInt2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toInt(a0, a1));
+}
+nlohmann::json QLocale_ToUInt2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toUInt(a0, a1));
+}
+nlohmann::json QLocale_ToLong2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toLong(a0, a1));
+}
+nlohmann::json QLocale_ToULong2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toULong(a0, a1));
+}
+nlohmann::json QLocale_ToLongLong2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toLongLong(a0, a1));
+}
+nlohmann::json QLocale_ToULongLong2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toULongLong(a0, a1));
+}
+nlohmann::json QLocale_ToFloat2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(static_cast<double>(self->toFloat(a0, a1)));
+}
+nlohmann::json QLocale_ToDouble2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(static_cast<double>(self->toDouble(a0, a1)));
+}
+nlohmann::json QLocale_ToShort3(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toShort(a0, a1));
+}
+nlohmann::json QLocale_ToUShort3(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toUShort(a0, a1));
+}
+nlohmann::json QLocale_ToInt3(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toInt(a0, a1));
+}
+nlohmann::json QLocale_ToUInt3(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toUInt(a0, a1));
+}
+nlohmann::json QLocale_ToLong3(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toLong(a0, a1));
+}
+nlohmann::json QLocale_ToULong3(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toULong(a0, a1));
+}
+nlohmann::json QLocale_ToLongLong3(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toLongLong(a0, a1));
+}
+nlohmann::json QLocale_ToULongLong3(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(self->toULongLong(a0, a1));
+}
+nlohmann::json QLocale_ToFloat3(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(static_cast<double>(self->toFloat(a0, a1)));
+}
+nlohmann::json QLocale_ToDouble3(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  return nlohmann::json(static_cast<double>(self->toDouble(a0, a1)));
+}
+nlohmann::json QLocale_ToString(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "i");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QLocale_ToString2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<unsigned long long>(c.arg(0), "i");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QLocale_ToString3(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<long>(c.arg(0), "i");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QLocale_ToString4(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<unsigned long>(c.arg(0), "i");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QLocale_ToString5(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<short>(c.arg(0), "i");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QLocale_ToString6(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<unsigned short>(c.arg(0), "i");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QLocale_ToString7(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "i");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QLocale_ToString8(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "i");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QLocale_ToString11(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto a1 = readBoundedText(c.arg(1), "formatStr", TextBound::DateFormat);
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QLocale_ToString12(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
+  const auto a1 = readBoundedText(c.arg(1), "formatStr", TextBound::DateFormat);
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QLocale_ToString13(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QLocale_ToString14(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "formatStr");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QLocale_ToString15(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
+  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "formatStr");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QLocale_ToString16(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
+  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "format");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QLocale_ToString17(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QLocale_ToString18(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QLocale_ToString19(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QLocale_ToString20(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "formatStr");
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1, a2));
+}
+nlohmann::json QLocale_ToString21(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1, a2));
+}
+nlohmann::json QLocale_ToString22(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1, a2));
+}
+nlohmann::json QLocale_ToString23(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
+  const auto& a1 = readValue<QStringView>(c.arg(1), c, "core.QStringView", "formatStr");
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1, a2));
+}
+nlohmann::json QLocale_DateFormat(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum_59a8ea94, 3);
+  return answerText(self->dateFormat(a0));
+}
+nlohmann::json QLocale_TimeFormat(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum_59a8ea94, 3);
+  return answerText(self->timeFormat(a0));
+}
+nlohmann::json QLocale_DateTimeFormat(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum_59a8ea94, 3);
+  return answerText(self->dateTimeFormat(a0));
+}
+nlohmann::json QLocale_ToDate(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum_59a8ea94, 3);
+  return answerValue<QDate>(self->toDate(a0, a1), c.table, "core.QDate");
+}
+nlohmann::json QLocale_ToTime(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum_59a8ea94, 3);
+  return answerValue<QTime>(self->toTime(a0, a1), c.table, "core.QTime");
+}
+nlohmann::json QLocale_ToDateTime(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
+  return answerValue<QDateTime>(self->toDateTime(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json QLocale_ToDate2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
+  return answerValue<QDate>(self->toDate(a0, a1), c.table, "core.QDate");
+}
+nlohmann::json QLocale_ToTime2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
+  return answerValue<QTime>(self->toTime(a0, a1), c.table, "core.QTime");
+}
+nlohmann::json QLocale_ToDateTime2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
+  return answerValue<QDateTime>(self->toDateTime(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json QLocale_ToDate3(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerValue<QDate>(self->toDate(a0, a1, a2), c.table, "core.QDate");
+}
+nlohmann::json QLocale_ToDateTime3(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerValue<QDateTime>(self->toDateTime(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json QLocale_ToDate4(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerValue<QDate>(self->toDate(a0, a1, a2), c.table, "core.QDate");
+}
+nlohmann::json QLocale_ToDateTime4(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerValue<QDateTime>(self->toDateTime(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json QLocale_ToTime3(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerValue<QTime>(self->toTime(a0, a1, a2), c.table, "core.QTime");
+}
+nlohmann::json QLocale_ToTime4(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "string");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerValue<QTime>(self->toTime(a0, a1, a2), c.table, "core.QTime");
+}
+nlohmann::json QLocale_DecimalPoint(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerValue<QChar>(self->decimalPoint(), c.table, "core.QChar");
+}
+nlohmann::json QLocale_GroupSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerValue<QChar>(self->groupSeparator(), c.table, "core.QChar");
+}
+nlohmann::json QLocale_Percent(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerValue<QChar>(self->percent(), c.table, "core.QChar");
+}
+nlohmann::json QLocale_ZeroDigit(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerValue<QChar>(self->zeroDigit(), c.table, "core.QChar");
+}
+nlohmann::json QLocale_NegativeSign(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerValue<QChar>(self->negativeSign(), c.table, "core.QChar");
+}
+nlohmann::json QLocale_PositiveSign(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerValue<QChar>(self->positiveSign(), c.table, "core.QChar");
+}
+nlohmann::json QLocale_Exponential(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerValue<QChar>(self->exponential(), c.table, "core.QChar");
+}
+nlohmann::json QLocale_MonthName(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
+  return answerText(self->monthName(a0, a1));
+}
+nlohmann::json QLocale_StandaloneMonthName(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
+  return answerText(self->standaloneMonthName(a0, a1));
+}
+nlohmann::json QLocale_DayName(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
+  return answerText(self->dayName(a0, a1));
+}
+nlohmann::json QLocale_StandaloneDayName(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum_59a8ea94, 3);
+  return answerText(self->standaloneDayName(a0, a1));
+}
+nlohmann::json QLocale_FirstDayOfWeek(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerEnum(self->firstDayOfWeek());
+}
+nlohmann::json QLocale_Weekdays(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerList(self->weekdays(), [&](const auto& e) { return answerEnum(e); });
+}
+nlohmann::json QLocale_AmText(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerText(self->amText());
+}
+nlohmann::json QLocale_PmText(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerText(self->pmText());
+}
+nlohmann::json QLocale_MeasurementSystem(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerEnum(self->measurementSystem());
+}
+nlohmann::json QLocale_Collation(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerValue<QLocale>(self->collation(), c.table, "core.QLocale");
+}
+nlohmann::json QLocale_TextDirection(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerEnum(self->textDirection());
+}
+nlohmann::json QLocale_ToUpper(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "str");
+  return answerText(self->toUpper(a0));
+}
+nlohmann::json QLocale_ToLower(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "str");
+  return answerText(self->toLower(a0));
+}
+nlohmann::json QLocale_CurrencySymbol(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readEnum<QLocale::CurrencySymbolFormat>(c.arg(0), "a0", kEnum_59a8ea94, 3);
+  return answerText(self->currencySymbol(a0));
+}
+nlohmann::json QLocale_ToCurrencyString(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "a0");
+  const auto a1 = readText(c.arg(1), "symbol");
+  return answerText(self->toCurrencyString(a0, a1));
+}
+nlohmann::json QLocale_ToCurrencyString2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<unsigned long long>(c.arg(0), "a0");
+  const auto a1 = readText(c.arg(1), "symbol");
+  return answerText(self->toCurrencyString(a0, a1));
+}
+nlohmann::json QLocale_ToCurrencyString3(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<short>(c.arg(0), "a0");
+  const auto a1 = readText(c.arg(1), "symbol");
+  return answerText(self->toCurrencyString(a0, a1));
+}
+nlohmann::json QLocale_ToCurrencyString4(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<unsigned short>(c.arg(0), "a0");
+  const auto a1 = readText(c.arg(1), "symbol");
+  return answerText(self->toCurrencyString(a0, a1));
+}
+nlohmann::json QLocale_ToCurrencyString5(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  const auto a1 = readText(c.arg(1), "symbol");
+  return answerText(self->toCurrencyString(a0, a1));
+}
+nlohmann::json QLocale_ToCurrencyString6(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "a0");
+  const auto a1 = readText(c.arg(1), "symbol");
+  return answerText(self->toCurrencyString(a0, a1));
+}
+nlohmann::json QLocale_ToCurrencyString7(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  const auto a1 = readText(c.arg(1), "symbol");
+  return answerText(self->toCurrencyString(a0, a1));
+}
+nlohmann::json QLocale_ToCurrencyString8(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  const auto a1 = readText(c.arg(1), "symbol");
+  const auto a2 = readInt<int>(c.arg(2), "precision");
+  checkAtMost(a2, kMaxPrecision, "precision");
+  return answerText(self->toCurrencyString(a0, a1, a2));
+}
+nlohmann::json QLocale_ToCurrencyString9(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "i"));
+  const auto a1 = readText(c.arg(1), "symbol");
+  return answerText(self->toCurrencyString(a0, a1));
+}
+nlohmann::json QLocale_ToCurrencyString10(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "i"));
+  const auto a1 = readText(c.arg(1), "symbol");
+  const auto a2 = readInt<int>(c.arg(2), "precision");
+  checkAtMost(a2, kMaxPrecision, "precision");
+  return answerText(self->toCurrencyString(a0, a1, a2));
+}
+nlohmann::json QLocale_FormattedDataSize(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "bytes");
+  const auto a1 = readInt<int>(c.arg(1), "precision");
+  const auto a2 = readFlags<QFlags<QLocale::DataSizeFormat>>(c.arg(2), "format", 3LL);
+  return answerText(self->formattedDataSize(a0, a1, a2));
+}
+nlohmann::json QLocale_FormattedDataSize2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "bytes");
+  const auto a1 = readInt<int>(c.arg(1), "precision");
+  const auto a2 = readFlags<QFlags<QLocale::DataSizeFormat>>(c.arg(2), "format", 3LL);
+  return answerText(self->formattedDataSize(a0, a1, a2));
+}
+nlohmann::json QLocale_UiLanguages(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerTextList(self->uiLanguages());
+}
+nlohmann::json static_QLocale_LanguageToString(GeneratedCall& c) {
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum_1ecd2f48, 371);
+  return answerText(QLocale::languageToString(a0));
+}
+nlohmann::json static_QLocale_CountryToString(GeneratedCall& c) {
+  const auto a0 = readEnum<QLocale::Country>(c.arg(0), "country", kEnum_ebf30405, 262);
+  return answerText(QLocale::countryToString(a0));
+}
+nlohmann::json static_QLocale_ScriptToString(GeneratedCall& c) {
+  const auto a0 = readEnum<QLocale::Script>(c.arg(0), "script", kEnum_045ca47c, 142);
+  return answerText(QLocale::scriptToString(a0));
+}
+nlohmann::json static_QLocale_SetDefault(GeneratedCall& c) {
+  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
+  QLocale::setDefault(a0);
+  return nullptr;
+}
+nlohmann::json static_QLocale_C(GeneratedCall& c) {
+  return answerValue<QLocale>(QLocale::c(), c.table, "core.QLocale");
+}
+nlohmann::json static_QLocale_System(GeneratedCall& c) {
+  return answerValue<QLocale>(QLocale::system(), c.table, "core.QLocale");
+}
+nlohmann::json static_QLocale_MatchingLocales(GeneratedCall& c) {
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum_1ecd2f48, 371);
+  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum_045ca47c, 142);
+  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum_ebf30405, 262);
+  return answerList(QLocale::matchingLocales(a0, a1, a2), [&](const auto& e) { return answerValue<QLocale>(e, c.table, "core.QLocale"); });
+}
+nlohmann::json static_QLocale_CountriesForLanguage(GeneratedCall& c) {
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "lang", kEnum_1ecd2f48, 371);
+  return answerList(QLocale::countriesForLanguage(a0), [&](const auto& e) { return answerEnum(e); });
+}
+nlohmann::json QLocale_SetNumberOptions(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readFlags<QFlags<QLocale::NumberOption>>(c.arg(0), "options", 63LL);
+  self->setNumberOptions(a0);
+  return nullptr;
+}
+nlohmann::json QLocale_NumberOptions(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  return answerFlags(self->numberOptions());
+}
+nlohmann::json QLocale_QuoteString(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readText(c.arg(0), "str");
+  const auto a1 = readEnum<QLocale::QuotationStyle>(c.arg(1), "style", kEnum_b3c55716, 2);
+  return answerText(self->quoteString(a0, a1));
+}
+nlohmann::json QLocale_QuoteString2(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "str");
+  const auto a1 = readEnum<QLocale::QuotationStyle>(c.arg(1), "style", kEnum_b3c55716, 2);
+  return answerText(self->quoteString(a0, a1));
+}
+nlohmann::json QLocale_CreateSeparatedList(GeneratedCall& c) {
+  auto* self = static_cast<QLocale*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "strl");
+  return answerText(self->createSeparatedList(a0));
+}
+nlohmann::json QLocale_DestroyQLocale(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QLocale[] = {
+    {"AmText", &QLocale_AmText, nullptr, 0},
+    {"Bcp47Name", &QLocale_Bcp47Name, nullptr, 0},
+    {"Collation", &QLocale_Collation, nullptr, 0},
+    {"Country", &QLocale_Country, nullptr, 0},
+    {"CreateSeparatedList", &QLocale_CreateSeparatedList, nullptr, 1},
+    {"CurrencySymbol", &QLocale_CurrencySymbol, nullptr, 1},
+    {"DateFormat", &QLocale_DateFormat, nullptr, 1},
+    {"DateTimeFormat", &QLocale_DateTimeFormat, nullptr, 1},
+    {"DayName", &QLocale_DayName, nullptr, 2},
+    {"DecimalPoint", &QLocale_DecimalPoint, nullptr, 0},
+    {"DestroyQLocale", &QLocale_DestroyQLocale, nullptr, 0},
+    {"Exponential", &QLocale_Exponential, nullptr, 0},
+    {"FirstDayOfWeek", &QLocale_FirstDayOfWeek, nullptr, 0},
+    {"FormattedDataSize", &QLocale_FormattedDataSize, nullptr, 3},
+    {"FormattedDataSize2", &QLocale_FormattedDataSize2, nullptr, 3},
+    {"GroupSeparator", &QLocale_GroupSeparator, nullptr, 0},
+    {"Language", &QLocale_Language, nullptr, 0},
+    {"MeasurementSystem", &QLocale_MeasurementSystem, nullptr, 0},
+    {"MonthName", &QLocale_MonthName, nullptr, 2},
+    {"Name", &QLocale_Name, nullptr, 0},
+    {"NativeCountryName", &QLocale_NativeCountryName, nullptr, 0},
+    {"NativeLanguageName", &QLocale_NativeLanguageName, nullptr, 0},
+    {"NegativeSign", &QLocale_NegativeSign, nullptr, 0},
+    {"NumberOptions", &QLocale_NumberOptions, nullptr, 0},
+    {"Percent", &QLocale_Percent, nullptr, 0},
+    {"PmText", &QLocale_PmText, nullptr, 0},
+    {"PositiveSign", &QLocale_PositiveSign, nullptr, 0},
+    {"QuoteString", &QLocale_QuoteString, nullptr, 2},
+    {"QuoteString2", &QLocale_QuoteString2, nullptr, 2},
+    {"Script", &QLocale_Script, nullptr, 0},
+    {"SetNumberOptions", &QLocale_SetNumberOptions, nullptr, 1},
+    {"StandaloneDayName", &QLocale_StandaloneDayName, nullptr, 2},
+    {"StandaloneMonthName", &QLocale_StandaloneMonthName, nullptr, 2},
+    {"TextDirection", &QLocale_TextDirection, nullptr, 0},
+    {"TimeFormat", &QLocale_TimeFormat, nullptr, 1},
+    {"ToCurrencyString", &QLocale_ToCurrencyString, nullptr, 2},
+    {"ToCurrencyString10", &QLocale_ToCurrencyString10, nullptr, 3},
+    {"ToCurrencyString2", &QLocale_ToCurrencyString2, nullptr, 2},
+    {"ToCurrencyString3", &QLocale_ToCurrencyString3, nullptr, 2},
+    {"ToCurrencyString4", &QLocale_ToCurrencyString4, nullptr, 2},
+    {"ToCurrencyString5", &QLocale_ToCurrencyString5, nullptr, 2},
+    {"ToCurrencyString6", &QLocale_ToCurrencyString6, nullptr, 2},
+    {"ToCurrencyString7", &QLocale_ToCurrencyString7, nullptr, 2},
+    {"ToCurrencyString8", &QLocale_ToCurrencyString8, nullptr, 3},
+    {"ToCurrencyString9", &QLocale_ToCurrencyString9, nullptr, 2},
+    {"ToDate", &QLocale_ToDate, nullptr, 2},
+    {"ToDate2", &QLocale_ToDate2, nullptr, 2},
+    {"ToDate3", &QLocale_ToDate3, nullptr, 3},
+    {"ToDate4", &QLocale_ToDate4, nullptr, 3},
+    {"ToDateTime", &QLocale_ToDateTime, nullptr, 2},
+    {"ToDateTime2", &QLocale_ToDateTime2, nullptr, 2},
+    {"ToDateTime3", &QLocale_ToDateTime3, nullptr, 3},
+    {"ToDateTime4", &QLocale_ToDateTime4, nullptr, 3},
+    {"ToDouble", &QLocale_ToDouble, nullptr, 2},
+    {"ToDouble2", &QLocale_ToDouble2, nullptr, 2},
+    {"ToDouble3", &QLocale_ToDouble3, nullptr, 2},
+    {"ToFloat", &QLocale_ToFloat, nullptr, 2},
+    {"ToFloat2", &QLocale_ToFloat2, nullptr, 2},
+    {"ToFloat3", &QLocale_ToFloat3, nullptr, 2},
+    {"ToInt", &QLocale_ToInt, nullptr, 2},
+    {"ToInt2", &QLocale_ToInt2, nullptr, 2},
+    {"ToInt3", &QLocale_ToInt3, nullptr, 2},
+    {"ToLong", &QLocale_ToLong, nullptr, 2},
+    {"ToLong2", &QLocale_ToLong2, nullptr, 2},
+    {"ToLong3", &QLocale_ToLong3, nullptr, 2},
+    {"ToLongLong", &QLocale_ToLongLong, nullptr, 2},
+    {"ToLongLong2", &QLocale_ToLongLong2, nullptr, 2},
+    {"ToLongLong3", &QLocale_ToLongLong3, nullptr, 2},
+    {"ToLower", &QLocale_ToLower, nullptr, 1},
+    {"ToShort", &QLocale_ToShort, nullptr, 2},
+    {"ToShort2", &QLocale_ToShort2, nullptr, 2},
+    {"ToShort3", &QLocale_ToShort3, nullptr, 2},
+    {"ToString", &QLocale_ToString, nullptr, 1},
+    {"ToString11", &QLocale_ToString11, nullptr, 2},
+    {"ToString12", &QLocale_ToString12, nullptr, 2},
+    {"ToString13", &QLocale_ToString13, nullptr, 2},
+    {"ToString14", &QLocale_ToString14, nullptr, 2},
+    {"ToString15", &QLocale_ToString15, nullptr, 2},
+    {"ToString16", &QLocale_ToString16, nullptr, 2},
+    {"ToString17", &QLocale_ToString17, nullptr, 2},
+    {"ToString18", &QLocale_ToString18, nullptr, 2},
+    {"ToString19", &QLocale_ToString19, nullptr, 2},
+    {"ToString2", &QLocale_ToString2, nullptr, 1},
+    {"ToString20", &QLocale_ToString20, nullptr, 3},
+    {"ToString21", &QLocale_ToString21, nullptr, 3},
+    {"ToString22", &QLocale_ToString22, nullptr, 3},
+    {"ToString23", &QLocale_ToString23, nullptr, 3},
+    {"ToString3", &QLocale_ToString3, nullptr, 1},
+    {"ToString4", &QLocale_ToString4, nullptr, 1},
+    {"ToString5", &QLocale_ToString5, nullptr, 1},
+    {"ToString6", &QLocale_ToString6, nullptr, 1},
+    {"ToString7", &QLocale_ToString7, nullptr, 1},
+    {"ToString8", &QLocale_ToString8, nullptr, 1},
+    {"ToTime", &QLocale_ToTime, nullptr, 2},
+    {"ToTime2", &QLocale_ToTime2, nullptr, 2},
+    {"ToTime3", &QLocale_ToTime3, nullptr, 3},
+    {"ToTime4", &QLocale_ToTime4, nullptr, 3},
+    {"ToUInt", &QLocale_ToUInt, nullptr, 2},
+    {"ToUInt2", &QLocale_ToUInt2, nullptr, 2},
+    {"ToUInt3", &QLocale_ToUInt3, nullptr, 2},
+    {"ToULong", &QLocale_ToULong, nullptr, 2},
+    {"ToULong2", &QLocale_ToULong2, nullptr, 2},
+    {"ToULong3", &QLocale_ToULong3, nullptr, 2},
+    {"ToULongLong", &QLocale_ToULongLong, nullptr, 2},
+    {"ToULongLong2", &QLocale_ToULongLong2, nullptr, 2},
+    {"ToULongLong3", &QLocale_ToULongLong3, nullptr, 2},
+    {"ToUShort", &QLocale_ToUShort, nullptr, 2},
+    {"ToUShort2", &QLocale_ToUShort2, nullptr, 2},
+    {"ToUShort3", &QLocale_ToUShort3, nullptr, 2},
+    {"ToUpper", &QLocale_ToUpper, nullptr, 1},
+    {"UiLanguages", &QLocale_UiLanguages, nullptr, 0},
+    {"Weekdays", &QLocale_Weekdays, nullptr, 0},
+    {"ZeroDigit", &QLocale_ZeroDigit, nullptr, 0},
+};
+extern const GeneratedClass kClass_QLocale = {"core.QLocale", kMembers_QLocale, 113, ReceiverKind::Value};
+
+// ---- QMainWindow
+void* as_QMainWindow(void* receiver) {
+  return static_cast<QMainWindow*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMainWindow(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerNewObject(new QMainWindow(a0, a1), c.table, "widgets.QMainWindow");
+}
+nlohmann::json QMainWindow_IconSize(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+}
+nlohmann::json QMainWindow_SetIconSize(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "iconSize");
+  self->setIconSize(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_ToolButtonStyle(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerEnum(self->toolButtonStyle());
+}
+nlohmann::json QMainWindow_SetToolButtonStyle(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum_1736f77c, 5);
+  self->setToolButtonStyle(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_IsAnimated(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return nlohmann::json(self->isAnimated());
+}
+nlohmann::json QMainWindow_IsDockNestingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return nlohmann::json(self->isDockNestingEnabled());
+}
+nlohmann::json QMainWindow_DocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return nlohmann::json(self->documentMode());
+}
+nlohmann::json QMainWindow_SetDocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setDocumentMode(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_TabShape(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerEnum(self->tabShape());
+}
+nlohmann::json QMainWindow_SetTabShape(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "tabShape", kEnum_b3c55716, 2);
+  self->setTabShape(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_TabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum_c08759c7, 6);
+  return answerEnum(self->tabPosition(a0));
+}
+nlohmann::json QMainWindow_SetTabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::DockWidgetArea>>(c.arg(0), "areas", 15LL);
+  const auto a1 = readEnum<QTabWidget::TabPosition>(c.arg(1), "tabPosition", kEnum_92ca0597, 4);
+  self->setTabPosition(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMainWindow_SetDockOptions(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readFlags<QFlags<QMainWindow::DockOption>>(c.arg(0), "options", 63LL);
+  self->setDockOptions(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_DockOptions(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerFlags(self->dockOptions());
+}
+nlohmann::json QMainWindow_IsSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return nlohmann::json(self->isSeparator(a0));
+}
+nlohmann::json QMainWindow_MenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuBar())), c.table, "widgets.QMenuBar");
+}
+nlohmann::json QMainWindow_SetMenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QMenuBar>(c.arg(0), c, "QMenuBar", false, "menubar");
+  refuseAncestor(a0, self, "menubar");
+  self->setMenuBar(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_MenuWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QMainWindow_SetMenuWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "menubar");
+  refuseAncestor(a0, self, "menubar");
+  self->setMenuWidget(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_StatusBar(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->statusBar())), c.table, "widgets.QStatusBar");
+}
+nlohmann::json QMainWindow_SetStatusBar(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QStatusBar>(c.arg(0), c, "QStatusBar", false, "statusbar");
+  refuseAncestor(a0, self, "statusbar");
+  self->setStatusBar(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_CentralWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->centralWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QMainWindow_TakeCentralWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->takeCentralWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QMainWindow_SetCorner(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum_92ca0597, 4);
+  const auto a1 = readEnum<Qt::DockWidgetArea>(c.arg(1), "area", kEnum_c08759c7, 6);
+  self->setCorner(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMainWindow_Corner(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum_92ca0597, 4);
+  return answerEnum(self->corner(a0));
+}
+nlohmann::json QMainWindow_AddToolBarBreak(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum_c08759c7, 6);
+  self->addToolBarBreak(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_InsertToolBarBreak(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "before");
+  refuseAncestor(a0, self, "before");
+  self->insertToolBarBreak(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_AddToolBar(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum_c08759c7, 6);
+  const auto a1 = readObject<QToolBar>(c.arg(1), c, "QToolBar", false, "toolbar");
+  refuseAncestor(a1, self, "toolbar");
+  self->addToolBar(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMainWindow_AddToolBar2(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "toolbar");
+  refuseAncestor(a0, self, "toolbar");
+  self->addToolBar(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_AddToolBar3(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addToolBar(a0))), c.table, "widgets.QToolBar");
+}
+nlohmann::json QMainWindow_InsertToolBar(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readObject<QToolBar>(c.arg(1), c, "QToolBar", false, "toolbar");
+  refuseAncestor(a1, self, "toolbar");
+  self->insertToolBar(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMainWindow_RemoveToolBar(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "toolbar");
+  refuseAncestor(a0, self, "toolbar");
+  self->removeToolBar(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_RemoveToolBarBreak(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "before");
+  refuseAncestor(a0, self, "before");
+  self->removeToolBarBreak(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_UnifiedTitleAndToolBarOnMac(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return nlohmann::json(self->unifiedTitleAndToolBarOnMac());
+}
+nlohmann::json QMainWindow_ToolBarArea(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "toolbar");
+  return answerEnum(self->toolBarArea(a0));
+}
+nlohmann::json QMainWindow_ToolBarBreak(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "toolbar");
+  return nlohmann::json(self->toolBarBreak(a0));
+}
+nlohmann::json QMainWindow_AddDockWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum_c08759c7, 6);
+  const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
+  refuseAncestor(a1, self, "dockwidget");
+  self->addDockWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMainWindow_AddDockWidget2(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum_c08759c7, 6);
+  const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
+  refuseAncestor(a1, self, "dockwidget");
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum_2b0e6c9b, 2);
+  self->addDockWidget(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QMainWindow_SplitDockWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "after");
+  refuseAncestor(a0, self, "after");
+  const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
+  refuseAncestor(a1, self, "dockwidget");
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum_2b0e6c9b, 2);
+  self->splitDockWidget(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QMainWindow_TabifyDockWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "first");
+  refuseAncestor(a0, self, "first");
+  const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "second");
+  refuseAncestor(a1, self, "second");
+  self->tabifyDockWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMainWindow_TabifiedDockWidgets(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "dockwidget");
+  return answerList(self->tabifiedDockWidgets(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QDockWidget"); });
+}
+nlohmann::json QMainWindow_RemoveDockWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "dockwidget");
+  refuseAncestor(a0, self, "dockwidget");
+  self->removeDockWidget(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_RestoreDockWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "dockwidget");
+  refuseAncestor(a0, self, "dockwidget");
+  return nlohmann::json(self->restoreDockWidget(a0));
+}
+nlohmann::json QMainWindow_DockWidgetArea(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "dockwidget");
+  return answerEnum(self->dockWidgetArea(a0));
+}
+nlohmann::json QMainWindow_ResizeDocks(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readList<QList<QDockWidget *>>(c.arg(0), "docks", [&](const nlohmann::json& e) { return readObject<QDockWidget>(e, c, "QDockWidget", false, "docks"); });
+  const auto a1 = readList<QList<int>>(c.arg(1), "sizes", [&](const nlohmann::json& e) { return readInt<int>(e, "sizes"); });
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum_2b0e6c9b, 2);
+  self->resizeDocks(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QMainWindow_SaveState(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "version");
+  return answerBytes(self->saveState(a0));
+}
+nlohmann::json QMainWindow_RestoreState(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readBytes(c.arg(0), "state");
+  const auto a1 = readInt<int>(c.arg(1), "version");
+  return nlohmann::json(self->restoreState(a0, a1));
+}
+nlohmann::json QMainWindow_CreatePopupMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createPopupMenu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QMainWindow_SetAnimated(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setAnimated(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_SetDockNestingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setDockNestingEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_SetUnifiedTitleAndToolBarOnMac(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readBool(c.arg(0), "set");
+  self->setUnifiedTitleAndToolBarOnMac(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_ConnectIconSizeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(double)>(&QDoubleSpinBox::valueChanged), self, [deliver, table, self](double s0) {
+    return QObject::connect(self, &QMainWindow::iconSizeChanged, self, [deliver, table, self](QSize s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}); });
     });
   });
 }
-nlohmann::json QDoubleSpinBox_ConnectTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+nlohmann::json QMainWindow_ConnectToolButtonStyleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDoubleSpinBox::textChanged, self, [deliver, table, self](QString s0) {
+    return QObject::connect(self, &QMainWindow::toolButtonStyleChanged, self, [deliver, table, self](Qt::ToolButtonStyle s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
-nlohmann::json QDoubleSpinBox_ConnectValueChanged2(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+nlohmann::json QMainWindow_ConnectTabifiedDockWidgetActivated(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(const QString &)>(&QDoubleSpinBox::valueChanged), self, [deliver, table, self](QString s0) {
+    return QObject::connect(self, &QMainWindow::tabifiedDockWidgetActivated, self, [deliver, table, self](QDockWidget* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QDockWidget")}); });
     });
   });
 }
-void* as_QDoubleSpinBox_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QDoubleSpinBox*>(static_cast<QObject*>(receiver)));
+void* as_QMainWindow_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QMainWindow*>(static_cast<QObject*>(receiver)));
 }
-const GeneratedMember kMembers_QDoubleSpinBox[] = {
+const GeneratedMember kMembers_QMainWindow[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -455,56 +1441,60 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddDockWidget", &QMainWindow_AddDockWidget, as_QMainWindow, 2},
+    {"AddDockWidget2", &QMainWindow_AddDockWidget2, as_QMainWindow, 3},
+    {"AddToolBar", &QMainWindow_AddToolBar, as_QMainWindow, 2},
+    {"AddToolBar2", &QMainWindow_AddToolBar2, as_QMainWindow, 1},
+    {"AddToolBar3", &QMainWindow_AddToolBar3, as_QMainWindow, 1},
+    {"AddToolBarBreak", &QMainWindow_AddToolBarBreak, as_QMainWindow, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
+    {"CentralWidget", &QMainWindow_CentralWidget, as_QMainWindow, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"CleanText", &QDoubleSpinBox_CleanText, as_QDoubleSpinBox, 0},
-    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QMainWindow_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
+    {"ConnectIconSizeChanged", &QMainWindow_ConnectIconSizeChanged, as_QMainWindow, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTextChanged", &QDoubleSpinBox_ConnectTextChanged, as_QDoubleSpinBox, 1},
-    {"ConnectValueChanged", &QDoubleSpinBox_ConnectValueChanged, as_QDoubleSpinBox, 1},
-    {"ConnectValueChanged2", &QDoubleSpinBox_ConnectValueChanged2, as_QDoubleSpinBox, 1},
+    {"ConnectTabifiedDockWidgetActivated", &QMainWindow_ConnectTabifiedDockWidgetActivated, as_QMainWindow, 1},
+    {"ConnectToolButtonStyleChanged", &QMainWindow_ConnectToolButtonStyleChanged, as_QMainWindow, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
+    {"Corner", &QMainWindow_Corner, as_QMainWindow, 1},
+    {"CreatePopupMenu", &QMainWindow_CreatePopupMenu, as_QMainWindow, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"Decimals", &QDoubleSpinBox_Decimals, as_QDoubleSpinBox, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QMainWindow_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDoubleSpinBox_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMainWindow_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMainWindow_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged2", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabifiedDockWidgetActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectToolButtonStyleChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DockOptions", &QMainWindow_DockOptions, as_QMainWindow, 0},
+    {"DockWidgetArea", &QMainWindow_DockWidgetArea, as_QMainWindow, 1},
+    {"DocumentMode", &QMainWindow_DocumentMode, as_QMainWindow, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -521,38 +1511,38 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QMainWindow_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"IconSize", &QMainWindow_IconSize, as_QMainWindow, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertToolBar", &QMainWindow_InsertToolBar, as_QMainWindow, 2},
+    {"InsertToolBarBreak", &QMainWindow_InsertToolBarBreak, as_QMainWindow, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
-    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsAnimated", &QMainWindow_IsAnimated, as_QMainWindow, 0},
+    {"IsDockNestingEnabled", &QMainWindow_IsDockNestingEnabled, as_QMainWindow, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSeparator", &QMainWindow_IsSeparator, as_QMainWindow, 1},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -560,13 +1550,12 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDoubleSpinBox_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMainWindow_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMainWindow_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -575,14 +1564,14 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QDoubleSpinBox_Maximum, as_QDoubleSpinBox, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QDoubleSpinBox_Minimum, as_QDoubleSpinBox, 0},
+    {"MenuBar", &QMainWindow_MenuBar, as_QMainWindow, 0},
+    {"MenuWidget", &QMainWindow_MenuWidget, as_QMainWindow, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -592,14 +1581,13 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMainWindow_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDoubleSpinBox_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMainWindow_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMainWindow_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"Prefix", &QDoubleSpinBox_Prefix, as_QDoubleSpinBox, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
@@ -607,37 +1595,43 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveDockWidget", &QMainWindow_RemoveDockWidget, as_QMainWindow, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveToolBar", &QMainWindow_RemoveToolBar, as_QMainWindow, 1},
+    {"RemoveToolBarBreak", &QMainWindow_RemoveToolBarBreak, as_QMainWindow, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeDocks", &QMainWindow_ResizeDocks, as_QMainWindow, 3},
+    {"RestoreDockWidget", &QMainWindow_RestoreDockWidget, as_QMainWindow, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RestoreState", &QMainWindow_RestoreState, as_QMainWindow, 2},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"SaveState", &QMainWindow_SaveState, as_QMainWindow, 1},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
-    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
+    {"SetAnimated", &QMainWindow_SetAnimated, as_QMainWindow, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
+    {"SetCorner", &QMainWindow_SetCorner, as_QMainWindow, 2},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDecimals", &QDoubleSpinBox_SetDecimals, as_QDoubleSpinBox, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDockNestingEnabled", &QMainWindow_SetDockNestingEnabled, as_QMainWindow, 1},
+    {"SetDockOptions", &QMainWindow_SetDockOptions, as_QMainWindow, 1},
+    {"SetDocumentMode", &QMainWindow_SetDocumentMode, as_QMainWindow, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -649,24 +1643,22 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIconSize", &QMainWindow_SetIconSize, as_QMainWindow, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QDoubleSpinBox_SetMaximum, as_QDoubleSpinBox, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QDoubleSpinBox_SetMinimum, as_QDoubleSpinBox, 1},
+    {"SetMenuBar", &QMainWindow_SetMenuBar, as_QMainWindow, 1},
+    {"SetMenuWidget", &QMainWindow_SetMenuWidget, as_QMainWindow, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
@@ -674,27 +1666,24 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPrefix", &QDoubleSpinBox_SetPrefix, as_QDoubleSpinBox, 1},
-    {"SetRange", &QDoubleSpinBox_SetRange, as_QDoubleSpinBox, 2},
-    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QDoubleSpinBox_SetSingleStep, as_QDoubleSpinBox, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
+    {"SetStatusBar", &QMainWindow_SetStatusBar, as_QMainWindow, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStepType", &QDoubleSpinBox_SetStepType, as_QDoubleSpinBox, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSuffix", &QDoubleSpinBox_SetSuffix, as_QDoubleSpinBox, 1},
+    {"SetTabPosition", &QMainWindow_SetTabPosition, as_QMainWindow, 2},
+    {"SetTabShape", &QMainWindow_SetTabShape, as_QMainWindow, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolButtonStyle", &QMainWindow_SetToolButtonStyle, as_QMainWindow, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUnifiedTitleAndToolBarOnMac", &QMainWindow_SetUnifiedTitleAndToolBarOnMac, as_QMainWindow, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QDoubleSpinBox_SetValue, as_QDoubleSpinBox, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -708,37 +1697,38 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QDoubleSpinBox_SingleStep, as_QDoubleSpinBox, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
+    {"SplitDockWidget", &QMainWindow_SplitDockWidget, as_QMainWindow, 3},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusBar", &QMainWindow_StatusBar, as_QMainWindow, 0},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
-    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepType", &QDoubleSpinBox_StepType, as_QDoubleSpinBox, 0},
-    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"Suffix", &QDoubleSpinBox_Suffix, as_QDoubleSpinBox, 0},
+    {"TabPosition", &QMainWindow_TabPosition, as_QMainWindow, 1},
+    {"TabShape", &QMainWindow_TabShape, as_QMainWindow, 0},
+    {"TabifiedDockWidgets", &QMainWindow_TabifiedDockWidgets, as_QMainWindow, 1},
+    {"TabifyDockWidget", &QMainWindow_TabifyDockWidget, as_QMainWindow, 2},
+    {"TakeCentralWidget", &QMainWindow_TakeCentralWidget, as_QMainWindow, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"TextFromValue", &QDoubleSpinBox_TextFromValue, as_QDoubleSpinBox, 1},
+    {"ToolBarArea", &QMainWindow_ToolBarArea, as_QMainWindow, 1},
+    {"ToolBarBreak", &QMainWindow_ToolBarBreak, as_QMainWindow, 1},
+    {"ToolButtonStyle", &QMainWindow_ToolButtonStyle, as_QMainWindow, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnifiedTitleAndToolBarOnMac", &QMainWindow_UnifiedTitleAndToolBarOnMac, as_QMainWindow, 0},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
     {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
     {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
@@ -748,12 +1738,10 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QDoubleSpinBox_Value, as_QDoubleSpinBox, 0},
-    {"ValueFromText", &QDoubleSpinBox_ValueFromText, as_QDoubleSpinBox, 1},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QMainWindow_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -766,2718 +1754,557 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDoubleSpinBox = {"widgets.QDoubleSpinBox", kMembers_QDoubleSpinBox, 321, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMainWindow = {"widgets.QMainWindow", kMembers_QMainWindow, 322, ReceiverKind::Object};
 
-// ---- QFont
-nlohmann::json new_QFont(GeneratedCall& c) {
-  return answerValue<QFont>(QFont(), c.table, "gui.QFont");
+// ---- QMargins
+nlohmann::json new_QMargins(GeneratedCall& c) {
+  return answerValue<QMargins>(QMargins(), c.table, "core.QMargins");
 }
-nlohmann::json new_QFont2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "family");
-  const auto a1 = readPixelSide(c.arg(1), "pointSize");
-  const auto a2 = readInt<int>(c.arg(2), "weight");
-  const auto a3 = readBool(c.arg(3), "italic");
-  return answerValue<QFont>(QFont(a0, a1, a2, a3), c.table, "gui.QFont");
+nlohmann::json new_QMargins2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "left");
+  const auto a1 = readInt<int>(c.arg(1), "top");
+  const auto a2 = readInt<int>(c.arg(2), "right");
+  const auto a3 = readInt<int>(c.arg(3), "bottom");
+  return answerValue<QMargins>(QMargins(a0, a1, a2, a3), c.table, "core.QMargins");
 }
-nlohmann::json QFont_Family(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerText(self->family());
+nlohmann::json QMargins_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  return nlohmann::json(self->isNull());
 }
-nlohmann::json QFont_SetFamily(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  self->setFamily(a0);
+nlohmann::json QMargins_Left(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  return nlohmann::json(self->left());
+}
+nlohmann::json QMargins_Top(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  return nlohmann::json(self->top());
+}
+nlohmann::json QMargins_Right(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  return nlohmann::json(self->right());
+}
+nlohmann::json QMargins_Bottom(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  return nlohmann::json(self->bottom());
+}
+nlohmann::json QMargins_SetLeft(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "left");
+  self->setLeft(a0);
   return nullptr;
 }
-nlohmann::json QFont_Families(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerTextList(self->families());
-}
-nlohmann::json QFont_SetFamilies(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "a0");
-  self->setFamilies(a0);
+nlohmann::json QMargins_SetTop(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "top");
+  self->setTop(a0);
   return nullptr;
 }
-nlohmann::json QFont_StyleName(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerText(self->styleName());
-}
-nlohmann::json QFont_SetStyleName(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  self->setStyleName(a0);
+nlohmann::json QMargins_SetRight(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "right");
+  self->setRight(a0);
   return nullptr;
 }
-nlohmann::json QFont_PointSize(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->pointSize());
-}
-nlohmann::json QFont_SetPointSize(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "a0");
-  self->setPointSize(a0);
+nlohmann::json QMargins_SetBottom(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "bottom");
+  self->setBottom(a0);
   return nullptr;
 }
-nlohmann::json QFont_PointSizeF(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(static_cast<double>(self->pointSizeF()));
-}
-nlohmann::json QFont_SetPointSizeF(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = static_cast<double>(readPixelLength(c.arg(0), "a0"));
-  self->setPointSizeF(a0);
-  return nullptr;
-}
-nlohmann::json QFont_PixelSize(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->pixelSize());
-}
-nlohmann::json QFont_SetPixelSize(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "a0");
-  self->setPixelSize(a0);
-  return nullptr;
-}
-nlohmann::json QFont_Weight(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->weight());
-}
-nlohmann::json QFont_SetWeight(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setWeight(a0);
-  return nullptr;
-}
-nlohmann::json QFont_Bold(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->bold());
-}
-nlohmann::json QFont_SetBold(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setBold(a0);
-  return nullptr;
-}
-nlohmann::json QFont_SetStyle(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::Style>(c.arg(0), "style", kEnum2, 3);
-  self->setStyle(a0);
-  return nullptr;
-}
-nlohmann::json QFont_Style(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerEnum(self->style());
-}
-nlohmann::json QFont_Italic(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->italic());
-}
-nlohmann::json QFont_SetItalic(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setItalic(a0);
-  return nullptr;
-}
-nlohmann::json QFont_Underline(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->underline());
-}
-nlohmann::json QFont_SetUnderline(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setUnderline(a0);
-  return nullptr;
-}
-nlohmann::json QFont_Overline(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->overline());
-}
-nlohmann::json QFont_SetOverline(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setOverline(a0);
-  return nullptr;
-}
-nlohmann::json QFont_StrikeOut(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->strikeOut());
-}
-nlohmann::json QFont_SetStrikeOut(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setStrikeOut(a0);
-  return nullptr;
-}
-nlohmann::json QFont_FixedPitch(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->fixedPitch());
-}
-nlohmann::json QFont_SetFixedPitch(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setFixedPitch(a0);
-  return nullptr;
-}
-nlohmann::json QFont_Kerning(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->kerning());
-}
-nlohmann::json QFont_SetKerning(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setKerning(a0);
-  return nullptr;
-}
-nlohmann::json QFont_StyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerEnum(self->styleHint());
-}
-nlohmann::json QFont_StyleStrategy(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerEnum(self->styleStrategy());
-}
-nlohmann::json QFont_SetStyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "a0", kEnum3, 9);
-  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "a1", kEnum4, 14);
-  self->setStyleHint(a0, a1);
-  return nullptr;
-}
-nlohmann::json QFont_SetStyleStrategy(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "s", kEnum4, 14);
-  self->setStyleStrategy(a0);
-  return nullptr;
-}
-nlohmann::json QFont_Stretch(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->stretch());
-}
-nlohmann::json QFont_SetStretch(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setStretch(a0);
-  return nullptr;
-}
-nlohmann::json QFont_LetterSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(static_cast<double>(self->letterSpacing()));
-}
-nlohmann::json QFont_LetterSpacingType(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerEnum(self->letterSpacingType());
-}
-nlohmann::json QFont_SetLetterSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::SpacingType>(c.arg(0), "type", kEnum1, 2);
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
-  self->setLetterSpacing(a0, a1);
-  return nullptr;
-}
-nlohmann::json QFont_WordSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(static_cast<double>(self->wordSpacing()));
-}
-nlohmann::json QFont_SetWordSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setWordSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QFont_SetCapitalization(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "a0", kEnum5, 5);
-  self->setCapitalization(a0);
-  return nullptr;
-}
-nlohmann::json QFont_Capitalization(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerEnum(self->capitalization());
-}
-nlohmann::json QFont_SetHintingPreference(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum6, 4);
-  self->setHintingPreference(a0);
-  return nullptr;
-}
-nlohmann::json QFont_HintingPreference(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerEnum(self->hintingPreference());
-}
-nlohmann::json QFont_RawMode(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->rawMode());
-}
-nlohmann::json QFont_SetRawMode(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setRawMode(a0);
-  return nullptr;
-}
-nlohmann::json QFont_ExactMatch(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->exactMatch());
-}
-nlohmann::json QFont_IsCopyOf(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  return nlohmann::json(self->isCopyOf(a0));
-}
-nlohmann::json QFont_SetRawName(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  self->setRawName(a0);
-  return nullptr;
-}
-nlohmann::json QFont_RawName(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerText(self->rawName());
-}
-nlohmann::json QFont_Key(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerText(self->key());
-}
-nlohmann::json QFont_ToString(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerText(self->toString());
-}
-nlohmann::json QFont_FromString(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  return nlohmann::json(self->fromString(a0));
-}
-nlohmann::json static_QFont_Substitute(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "a0");
-  return answerText(QFont::substitute(a0));
-}
-nlohmann::json static_QFont_Substitutes(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "a0");
-  return answerTextList(QFont::substitutes(a0));
-}
-nlohmann::json static_QFont_Substitutions(GeneratedCall&) {
-  return answerTextList(QFont::substitutions());
-}
-nlohmann::json static_QFont_InsertSubstitution(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "a0");
-  const auto a1 = readText(c.arg(1), "a1");
-  QFont::insertSubstitution(a0, a1);
-  return nullptr;
-}
-nlohmann::json static_QFont_InsertSubstitutions(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "a0");
-  const auto a1 = readTextList(c.arg(1), "a1");
-  QFont::insertSubstitutions(a0, a1);
-  return nullptr;
-}
-nlohmann::json static_QFont_RemoveSubstitutions(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "a0");
-  QFont::removeSubstitutions(a0);
-  return nullptr;
-}
-nlohmann::json static_QFont_Initialize(GeneratedCall&) {
-  QFont::initialize();
-  return nullptr;
-}
-nlohmann::json static_QFont_Cleanup(GeneratedCall&) {
-  QFont::cleanup();
-  return nullptr;
-}
-nlohmann::json static_QFont_CacheStatistics(GeneratedCall&) {
-  QFont::cacheStatistics();
-  return nullptr;
-}
-nlohmann::json QFont_DefaultFamily(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerText(self->defaultFamily());
-}
-nlohmann::json QFont_LastResortFamily(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerText(self->lastResortFamily());
-}
-nlohmann::json QFont_LastResortFont(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return answerText(self->lastResortFont());
-}
-nlohmann::json QFont_Resolve(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  return answerValue<QFont>(self->resolve(a0), c.table, "gui.QFont");
-}
-nlohmann::json QFont_Resolve2(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  return nlohmann::json(self->resolve());
-}
-nlohmann::json QFont_Resolve3(GeneratedCall& c) {
-  auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "mask");
-  self->resolve(a0);
-  return nullptr;
-}
-nlohmann::json QFont_DestroyQFont(GeneratedCall& c) {
+nlohmann::json QMargins_DestroyQMargins(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QFont[] = {
-    {"Bold", &QFont_Bold, nullptr, 0},
-    {"Capitalization", &QFont_Capitalization, nullptr, 0},
-    {"DefaultFamily", &QFont_DefaultFamily, nullptr, 0},
-    {"DestroyQFont", &QFont_DestroyQFont, nullptr, 0},
-    {"ExactMatch", &QFont_ExactMatch, nullptr, 0},
-    {"Families", &QFont_Families, nullptr, 0},
-    {"Family", &QFont_Family, nullptr, 0},
-    {"FixedPitch", &QFont_FixedPitch, nullptr, 0},
-    {"FromString", &QFont_FromString, nullptr, 1},
-    {"HintingPreference", &QFont_HintingPreference, nullptr, 0},
-    {"IsCopyOf", &QFont_IsCopyOf, nullptr, 1},
-    {"Italic", &QFont_Italic, nullptr, 0},
-    {"Kerning", &QFont_Kerning, nullptr, 0},
-    {"Key", &QFont_Key, nullptr, 0},
-    {"LastResortFamily", &QFont_LastResortFamily, nullptr, 0},
-    {"LastResortFont", &QFont_LastResortFont, nullptr, 0},
-    {"LetterSpacing", &QFont_LetterSpacing, nullptr, 0},
-    {"LetterSpacingType", &QFont_LetterSpacingType, nullptr, 0},
-    {"Overline", &QFont_Overline, nullptr, 0},
-    {"PixelSize", &QFont_PixelSize, nullptr, 0},
-    {"PointSize", &QFont_PointSize, nullptr, 0},
-    {"PointSizeF", &QFont_PointSizeF, nullptr, 0},
-    {"RawMode", &QFont_RawMode, nullptr, 0},
-    {"RawName", &QFont_RawName, nullptr, 0},
-    {"Resolve", &QFont_Resolve, nullptr, 1},
-    {"Resolve2", &QFont_Resolve2, nullptr, 0},
-    {"Resolve3", &QFont_Resolve3, nullptr, 1},
-    {"SetBold", &QFont_SetBold, nullptr, 1},
-    {"SetCapitalization", &QFont_SetCapitalization, nullptr, 1},
-    {"SetFamilies", &QFont_SetFamilies, nullptr, 1},
-    {"SetFamily", &QFont_SetFamily, nullptr, 1},
-    {"SetFixedPitch", &QFont_SetFixedPitch, nullptr, 1},
-    {"SetHintingPreference", &QFont_SetHintingPreference, nullptr, 1},
-    {"SetItalic", &QFont_SetItalic, nullptr, 1},
-    {"SetKerning", &QFont_SetKerning, nullptr, 1},
-    {"SetLetterSpacing", &QFont_SetLetterSpacing, nullptr, 2},
-    {"SetOverline", &QFont_SetOverline, nullptr, 1},
-    {"SetPixelSize", &QFont_SetPixelSize, nullptr, 1},
-    {"SetPointSize", &QFont_SetPointSize, nullptr, 1},
-    {"SetPointSizeF", &QFont_SetPointSizeF, nullptr, 1},
-    {"SetRawMode", &QFont_SetRawMode, nullptr, 1},
-    {"SetRawName", &QFont_SetRawName, nullptr, 1},
-    {"SetStretch", &QFont_SetStretch, nullptr, 1},
-    {"SetStrikeOut", &QFont_SetStrikeOut, nullptr, 1},
-    {"SetStyle", &QFont_SetStyle, nullptr, 1},
-    {"SetStyleHint", &QFont_SetStyleHint, nullptr, 2},
-    {"SetStyleName", &QFont_SetStyleName, nullptr, 1},
-    {"SetStyleStrategy", &QFont_SetStyleStrategy, nullptr, 1},
-    {"SetUnderline", &QFont_SetUnderline, nullptr, 1},
-    {"SetWeight", &QFont_SetWeight, nullptr, 1},
-    {"SetWordSpacing", &QFont_SetWordSpacing, nullptr, 1},
-    {"Stretch", &QFont_Stretch, nullptr, 0},
-    {"StrikeOut", &QFont_StrikeOut, nullptr, 0},
-    {"Style", &QFont_Style, nullptr, 0},
-    {"StyleHint", &QFont_StyleHint, nullptr, 0},
-    {"StyleName", &QFont_StyleName, nullptr, 0},
-    {"StyleStrategy", &QFont_StyleStrategy, nullptr, 0},
-    {"ToString", &QFont_ToString, nullptr, 0},
-    {"Underline", &QFont_Underline, nullptr, 0},
-    {"Weight", &QFont_Weight, nullptr, 0},
-    {"WordSpacing", &QFont_WordSpacing, nullptr, 0},
+const GeneratedMember kMembers_QMargins[] = {
+    {"Bottom", &QMargins_Bottom, nullptr, 0},
+    {"DestroyQMargins", &QMargins_DestroyQMargins, nullptr, 0},
+    {"IsNull", &QMargins_IsNull, nullptr, 0},
+    {"Left", &QMargins_Left, nullptr, 0},
+    {"Right", &QMargins_Right, nullptr, 0},
+    {"SetBottom", &QMargins_SetBottom, nullptr, 1},
+    {"SetLeft", &QMargins_SetLeft, nullptr, 1},
+    {"SetRight", &QMargins_SetRight, nullptr, 1},
+    {"SetTop", &QMargins_SetTop, nullptr, 1},
+    {"Top", &QMargins_Top, nullptr, 0},
 };
-extern const GeneratedClass kClass_QFont = {"gui.QFont", kMembers_QFont, 61, ReceiverKind::Value};
+extern const GeneratedClass kClass_QMargins = {"core.QMargins", kMembers_QMargins, 10, ReceiverKind::Value};
 
-// ---- QGraphicsAnchorLayout
-nlohmann::json new_QGraphicsAnchorLayout(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
-  refuseUnless(a0 == nullptr || !a0->isLayout(), "a graphics layout's parent is a widget; add it to a layout instead");
-  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsAnchorLayout(a0), c.table, "widgets.QGraphicsAnchorLayout");
-}
-nlohmann::json QGraphicsAnchorLayout_AddAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
-  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum7, 6);
-  const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a2), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
-  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum7, 6);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAnchor(a0, a1, a2, a3))), c.table, "widgets.QGraphicsAnchor");
-}
-nlohmann::json QGraphicsAnchorLayout_Anchor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
-  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum7, 6);
-  const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
-  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum7, 6);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->anchor(a0, a1, a2, a3))), c.table, "widgets.QGraphicsAnchor");
-}
-nlohmann::json QGraphicsAnchorLayout_AddCornerAnchors(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
-  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "firstCorner", kEnum6, 4);
-  const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a2), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
-  const auto a3 = readEnum<Qt::Corner>(c.arg(3), "secondCorner", kEnum6, 4);
-  self->addCornerAnchors(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchorLayout_AddAnchors(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
-  const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, false, "secondItem");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a1), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
-  const auto a2 = readFlags<QFlags<Qt::Orientation>>(c.arg(2), "orientations", 3LL);
-  self->addAnchors(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchorLayout_SetHorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setHorizontalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchorLayout_SetVerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setVerticalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchorLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchorLayout_HorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  return nlohmann::json(static_cast<double>(self->horizontalSpacing()));
-}
-nlohmann::json QGraphicsAnchorLayout_VerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  return nlohmann::json(static_cast<double>(self->verticalSpacing()));
-}
-nlohmann::json QGraphicsAnchorLayout_RemoveAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeAt(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchorLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchorLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QGraphicsAnchorLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
-}
-nlohmann::json QGraphicsAnchorLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchorLayout_DestroyQGraphicsAnchorLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout(void* receiver) {
-  return static_cast<QGraphicsAnchorLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
-}
-void* as_QGraphicsAnchorLayout_to_QGraphicsLayout(void* receiver) {
-  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsAnchorLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
-}
-void* as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsAnchorLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsAnchorLayout[] = {
-    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
-    {"AddAnchor", &QGraphicsAnchorLayout_AddAnchor, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 4},
-    {"AddAnchors", &QGraphicsAnchorLayout_AddAnchors, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 3},
-    {"AddCornerAnchors", &QGraphicsAnchorLayout_AddCornerAnchors, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 4},
-    {"Anchor", &QGraphicsAnchorLayout_Anchor, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 4},
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"Count", &QGraphicsAnchorLayout_Count, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
-    {"DestroyQGraphicsAnchorLayout", &QGraphicsAnchorLayout_DestroyQGraphicsAnchorLayout, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"HorizontalSpacing", &QGraphicsAnchorLayout_HorizontalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
-    {"Invalidate", &QGraphicsAnchorLayout_Invalidate, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
-    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"ItemAt", &QGraphicsAnchorLayout_ItemAt, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"RemoveAt", &QGraphicsAnchorLayout_RemoveAt, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
-    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 4},
-    {"SetGeometry", &QGraphicsAnchorLayout_SetGeometry, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
-    {"SetHorizontalSpacing", &QGraphicsAnchorLayout_SetHorizontalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 3},
-    {"SetSpacing", &QGraphicsAnchorLayout_SetSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
-    {"SetVerticalSpacing", &QGraphicsAnchorLayout_SetVerticalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
-    {"VerticalSpacing", &QGraphicsAnchorLayout_VerticalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
-};
-extern const GeneratedClass kClass_QGraphicsAnchorLayout = {"widgets.QGraphicsAnchorLayout", kMembers_QGraphicsAnchorLayout, 50, ReceiverKind::Item};
-
-// ---- QGraphicsGridLayout
-nlohmann::json new_QGraphicsGridLayout(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
-  refuseUnless(a0 == nullptr || !a0->isLayout(), "a graphics layout's parent is a widget; add it to a layout instead");
-  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsGridLayout(a0), c.table, "widgets.QGraphicsGridLayout");
-}
-nlohmann::json QGraphicsGridLayout_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
-  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
-  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "alignment", 511LL);
-  checkIndex(a1, kMaxGraphicsGridLines, "row");
-  checkIndex(a2, kMaxGraphicsGridLines, "column");
-  checkCount(a3, kMaxGraphicsGridLines, "rowSpan");
-  checkCount(a4, kMaxGraphicsGridLines, "columnSpan");
-  self->addItem(a0, a1, a2, a3, a4, a5);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_AddItem2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "alignment", 511LL);
-  checkIndex(a1, kMaxGraphicsGridLines, "row");
-  checkIndex(a2, kMaxGraphicsGridLines, "column");
-  self->addItem(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SetHorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setHorizontalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_HorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(static_cast<double>(self->horizontalSpacing()));
-}
-nlohmann::json QGraphicsGridLayout_SetVerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setVerticalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_VerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(static_cast<double>(self->verticalSpacing()));
-}
-nlohmann::json QGraphicsGridLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SetRowSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
-  checkIndex(a0, kMaxGraphicsGridLines, "row");
-  self->setRowSpacing(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(static_cast<double>(self->rowSpacing(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
-  checkIndex(a0, kMaxGraphicsGridLines, "column");
-  self->setColumnSpacing(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(static_cast<double>(self->columnSpacing(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetRowStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  checkIndex(a0, kMaxGraphicsGridLines, "row");
-  self->setRowStretchFactor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(self->rowStretchFactor(a0));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  checkIndex(a0, kMaxGraphicsGridLines, "column");
-  self->setColumnStretchFactor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->columnStretchFactor(a0));
-}
-nlohmann::json QGraphicsGridLayout_SetRowMinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
-  checkIndex(a0, kMaxGraphicsGridLines, "row");
-  self->setRowMinimumHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowMinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(static_cast<double>(self->rowMinimumHeight(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetRowPreferredHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
-  checkIndex(a0, kMaxGraphicsGridLines, "row");
-  self->setRowPreferredHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowPreferredHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(static_cast<double>(self->rowPreferredHeight(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetRowMaximumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
-  checkIndex(a0, kMaxGraphicsGridLines, "row");
-  self->setRowMaximumHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowMaximumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(static_cast<double>(self->rowMaximumHeight(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetRowFixedHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
-  checkIndex(a0, kMaxGraphicsGridLines, "row");
-  self->setRowFixedHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SetColumnMinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  checkIndex(a0, kMaxGraphicsGridLines, "column");
-  self->setColumnMinimumWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnMinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(static_cast<double>(self->columnMinimumWidth(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnPreferredWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  checkIndex(a0, kMaxGraphicsGridLines, "column");
-  self->setColumnPreferredWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnPreferredWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(static_cast<double>(self->columnPreferredWidth(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnMaximumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  checkIndex(a0, kMaxGraphicsGridLines, "column");
-  self->setColumnMaximumWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnMaximumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(static_cast<double>(self->columnMaximumWidth(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnFixedWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  checkIndex(a0, kMaxGraphicsGridLines, "column");
-  self->setColumnFixedWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SetRowAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  checkIndex(a0, kMaxGraphicsGridLines, "row");
-  self->setRowAlignment(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return answerFlags(self->rowAlignment(a0));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  checkIndex(a0, kMaxGraphicsGridLines, "column");
-  self->setColumnAlignment(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerFlags(self->columnAlignment(a0));
-}
-nlohmann::json QGraphicsGridLayout_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  self->setAlignment(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  return answerFlags(self->alignment(a0));
-}
-nlohmann::json QGraphicsGridLayout_RowCount(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(self->rowCount());
-}
-nlohmann::json QGraphicsGridLayout_ColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(self->columnCount());
-}
-nlohmann::json QGraphicsGridLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0, a1), c.table, "widgets.QGraphicsLayoutItem");
-}
-nlohmann::json QGraphicsGridLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QGraphicsGridLayout_ItemAt2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
-}
-nlohmann::json QGraphicsGridLayout_RemoveAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeAt(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RemoveItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  self->removeItem(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum6, 4);
-  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
-  return answerValue<QSizeF>(self->sizeHint(a0, a1), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsGridLayout_DestroyQGraphicsGridLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsGridLayout_to_QGraphicsGridLayout(void* receiver) {
-  return static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
-}
-void* as_QGraphicsGridLayout_to_QGraphicsLayout(void* receiver) {
-  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
-}
-void* as_QGraphicsGridLayout_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsGridLayout[] = {
-    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
-    {"AddItem", &QGraphicsGridLayout_AddItem, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 6},
-    {"AddItem2", &QGraphicsGridLayout_AddItem2, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 4},
-    {"Alignment", &QGraphicsGridLayout_Alignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnAlignment", &QGraphicsGridLayout_ColumnAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnCount", &QGraphicsGridLayout_ColumnCount, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"ColumnMaximumWidth", &QGraphicsGridLayout_ColumnMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnMinimumWidth", &QGraphicsGridLayout_ColumnMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnPreferredWidth", &QGraphicsGridLayout_ColumnPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnSpacing", &QGraphicsGridLayout_ColumnSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnStretchFactor", &QGraphicsGridLayout_ColumnStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"Count", &QGraphicsGridLayout_Count, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"DestroyQGraphicsGridLayout", &QGraphicsGridLayout_DestroyQGraphicsGridLayout, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"HorizontalSpacing", &QGraphicsGridLayout_HorizontalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"Invalidate", &QGraphicsGridLayout_Invalidate, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"ItemAt", &QGraphicsGridLayout_ItemAt, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"ItemAt2", &QGraphicsGridLayout_ItemAt2, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"RemoveAt", &QGraphicsGridLayout_RemoveAt, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RemoveItem", &QGraphicsGridLayout_RemoveItem, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowAlignment", &QGraphicsGridLayout_RowAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowCount", &QGraphicsGridLayout_RowCount, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"RowMaximumHeight", &QGraphicsGridLayout_RowMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowMinimumHeight", &QGraphicsGridLayout_RowMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowPreferredHeight", &QGraphicsGridLayout_RowPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowSpacing", &QGraphicsGridLayout_RowSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowStretchFactor", &QGraphicsGridLayout_RowStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SetAlignment", &QGraphicsGridLayout_SetAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnAlignment", &QGraphicsGridLayout_SetColumnAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnFixedWidth", &QGraphicsGridLayout_SetColumnFixedWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnMaximumWidth", &QGraphicsGridLayout_SetColumnMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnMinimumWidth", &QGraphicsGridLayout_SetColumnMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnPreferredWidth", &QGraphicsGridLayout_SetColumnPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnSpacing", &QGraphicsGridLayout_SetColumnSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnStretchFactor", &QGraphicsGridLayout_SetColumnStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsGridLayout_to_QGraphicsLayout, 4},
-    {"SetGeometry", &QGraphicsGridLayout_SetGeometry, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SetHorizontalSpacing", &QGraphicsGridLayout_SetHorizontalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetRowAlignment", &QGraphicsGridLayout_SetRowAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowFixedHeight", &QGraphicsGridLayout_SetRowFixedHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowMaximumHeight", &QGraphicsGridLayout_SetRowMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowMinimumHeight", &QGraphicsGridLayout_SetRowMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowPreferredHeight", &QGraphicsGridLayout_SetRowPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowSpacing", &QGraphicsGridLayout_SetRowSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowStretchFactor", &QGraphicsGridLayout_SetRowStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 3},
-    {"SetSpacing", &QGraphicsGridLayout_SetSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SetVerticalSpacing", &QGraphicsGridLayout_SetVerticalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SizeHint", &QGraphicsGridLayout_SizeHint, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
-    {"VerticalSpacing", &QGraphicsGridLayout_VerticalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-};
-extern const GeneratedClass kClass_QGraphicsGridLayout = {"widgets.QGraphicsGridLayout", kMembers_QGraphicsGridLayout, 81, ReceiverKind::Item};
-
-// ---- QGraphicsLayout
-nlohmann::json QGraphicsLayout_SetContentsMargins(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
+// ---- QMarginsF
+nlohmann::json new_QMarginsF(GeneratedCall& c) {
+  return answerValue<QMarginsF>(QMarginsF(), c.table, "core.QMarginsF");
+}
+nlohmann::json new_QMarginsF2(GeneratedCall& c) {
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
-  self->setContentsMargins(a0, a1, a2, a3);
+  return answerValue<QMarginsF>(QMarginsF(a0, a1, a2, a3), c.table, "core.QMarginsF");
+}
+nlohmann::json new_QMarginsF3(GeneratedCall& c) {
+  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
+  return answerValue<QMarginsF>(QMarginsF(a0), c.table, "core.QMarginsF");
+}
+nlohmann::json QMarginsF_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QMarginsF_Left(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->left()));
+}
+nlohmann::json QMarginsF_Top(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->top()));
+}
+nlohmann::json QMarginsF_Right(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->right()));
+}
+nlohmann::json QMarginsF_Bottom(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->bottom()));
+}
+nlohmann::json QMarginsF_SetLeft(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
+  self->setLeft(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayout_Activate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  self->activate();
+nlohmann::json QMarginsF_SetTop(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "top"));
+  self->setTop(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayout_IsActivated(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  return nlohmann::json(self->isActivated());
-}
-nlohmann::json QGraphicsLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  self->invalidate();
+nlohmann::json QMarginsF_SetRight(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "right"));
+  self->setRight(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayout_UpdateGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  self->updateGeometry();
+nlohmann::json QMarginsF_SetBottom(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "bottom"));
+  self->setBottom(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  return nlohmann::json(self->count());
+nlohmann::json QMarginsF_ToMargins(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return answerValue<QMargins>(self->toMargins(), c.table, "core.QMargins");
 }
-nlohmann::json QGraphicsLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "i");
-  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
+nlohmann::json QMarginsF_DestroyQMarginsF(GeneratedCall& c) {
+  return destroyValue(c);
 }
-nlohmann::json QGraphicsLayout_RemoveAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeAt(a0);
-  return nullptr;
-}
-nlohmann::json static_QGraphicsLayout_SetInstantInvalidatePropagation(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "enable");
-  QGraphicsLayout::setInstantInvalidatePropagation(a0);
-  return nullptr;
-}
-nlohmann::json static_QGraphicsLayout_InstantInvalidatePropagation(GeneratedCall&) {
-  return nlohmann::json(QGraphicsLayout::instantInvalidatePropagation());
-}
-void* as_QGraphicsLayout_to_QGraphicsLayout(void* receiver) {
-  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
-}
-void* as_QGraphicsLayout_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsLayout[] = {
-    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsLayout_to_QGraphicsLayout, 0},
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"Count", &QGraphicsLayout_Count, as_QGraphicsLayout_to_QGraphicsLayout, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"Invalidate", &QGraphicsLayout_Invalidate, as_QGraphicsLayout_to_QGraphicsLayout, 0},
-    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsLayout_to_QGraphicsLayout, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"ItemAt", &QGraphicsLayout_ItemAt, as_QGraphicsLayout_to_QGraphicsLayout, 1},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"RemoveAt", &QGraphicsLayout_RemoveAt, as_QGraphicsLayout_to_QGraphicsLayout, 1},
-    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsLayout_to_QGraphicsLayout, 4},
-    {"SetGeometry", &QGraphicsLayoutItem_SetGeometry, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 3},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsLayout_to_QGraphicsLayout, 0},
+const GeneratedMember kMembers_QMarginsF[] = {
+    {"Bottom", &QMarginsF_Bottom, nullptr, 0},
+    {"DestroyQMarginsF", &QMarginsF_DestroyQMarginsF, nullptr, 0},
+    {"IsNull", &QMarginsF_IsNull, nullptr, 0},
+    {"Left", &QMarginsF_Left, nullptr, 0},
+    {"Right", &QMarginsF_Right, nullptr, 0},
+    {"SetBottom", &QMarginsF_SetBottom, nullptr, 1},
+    {"SetLeft", &QMarginsF_SetLeft, nullptr, 1},
+    {"SetRight", &QMarginsF_SetRight, nullptr, 1},
+    {"SetTop", &QMarginsF_SetTop, nullptr, 1},
+    {"ToMargins", &QMarginsF_ToMargins, nullptr, 0},
+    {"Top", &QMarginsF_Top, nullptr, 0},
 };
-extern const GeneratedClass kClass_QGraphicsLayout = {"widgets.QGraphicsLayout", kMembers_QGraphicsLayout, 40, ReceiverKind::Item};
+extern const GeneratedClass kClass_QMarginsF = {"core.QMarginsF", kMembers_QMarginsF, 11, ReceiverKind::Value};
 
-// ---- QGraphicsProxyWidget
-void* as_QGraphicsProxyWidget(void* receiver) {
-  return static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver));
+// ---- QMatrix
+nlohmann::json new_QMatrix(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum_f4dbdf21, 1);
+  return answerValue<QMatrix>(QMatrix(a0), c.table, "gui.QMatrix");
 }
-nlohmann::json new_QGraphicsProxyWidget(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "wFlags");
-  return answerNewObject(new QGraphicsProxyWidget(a0, a1), c.table, "widgets.QGraphicsProxyWidget");
+nlohmann::json new_QMatrix2(GeneratedCall& c) {
+  return answerValue<QMatrix>(QMatrix(), c.table, "gui.QMatrix");
 }
-nlohmann::json QGraphicsProxyWidget_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
+nlohmann::json new_QMatrix3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m21"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m22"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
+  return answerValue<QMatrix>(QMatrix(a0, a1, a2, a3, a4, a5), c.table, "gui.QMatrix");
+}
+nlohmann::json QMatrix_SetMatrix(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m21"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m22"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
+  self->setMatrix(a0, a1, a2, a3, a4, a5);
   return nullptr;
 }
-nlohmann::json QGraphicsProxyWidget_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QGraphicsProxyWidget_SubWidgetRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerValue<QRectF>(self->subWidgetRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsProxyWidget_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsProxyWidget_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsProxyWidget_CreateProxyForChildWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "child");
-  refuseAncestor(a0, self, "child");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createProxyForChildWidget(a0))), c.table, "widgets.QGraphicsProxyWidget");
-}
-void* as_QGraphicsProxyWidget_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver)));
-}
-void* as_QGraphicsProxyWidget_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsProxyWidget[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Actions", &QGraphicsWidget_Actions, as_QGraphicsWidget, 0},
-    {"AddAction", &QGraphicsWidget_AddAction, as_QGraphicsWidget, 1},
-    {"AddActions", &QGraphicsWidget_AddActions, as_QGraphicsWidget, 1},
-    {"AdjustSize", &QGraphicsWidget_AdjustSize, as_QGraphicsWidget, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"AutoFillBackground", &QGraphicsWidget_AutoFillBackground, as_QGraphicsWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsWidget_BoundingRect, as_QGraphicsWidget, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Close", &QGraphicsWidget_Close, as_QGraphicsWidget, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
-    {"ConnectGeometryChanged", &QGraphicsWidget_ConnectGeometryChanged, as_QGraphicsWidget, 1},
-    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
-    {"ConnectLayoutChanged", &QGraphicsWidget_ConnectLayoutChanged, as_QGraphicsWidget, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
-    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
-    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
-    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
-    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
-    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
-    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
-    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
-    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
-    {"Contains", &QGraphicsItem_Contains, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"CreateProxyForChildWidget", &QGraphicsProxyWidget_CreateProxyForChildWidget, as_QGraphicsProxyWidget, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsProxyWidget_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"FocusPolicy", &QGraphicsWidget_FocusPolicy, as_QGraphicsWidget, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"FocusWidget", &QGraphicsWidget_FocusWidget, as_QGraphicsWidget, 0},
-    {"Font", &QGraphicsWidget_Font, as_QGraphicsWidget, 0},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"GrabShortcut", &QGraphicsWidget_GrabShortcut, as_QGraphicsWidget, 2},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"InsertAction", &QGraphicsWidget_InsertAction, as_QGraphicsWidget, 2},
-    {"InsertActions", &QGraphicsWidget_InsertActions, as_QGraphicsWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsActiveWindow", &QGraphicsWidget_IsActiveWindow, as_QGraphicsWidget, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QGraphicsWidget_Layout, as_QGraphicsWidget, 0},
-    {"LayoutDirection", &QGraphicsWidget_LayoutDirection, as_QGraphicsWidget, 0},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"Palette", &QGraphicsWidget_Palette, as_QGraphicsWidget, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"Rect", &QGraphicsWidget_Rect, as_QGraphicsWidget, 0},
-    {"ReleaseShortcut", &QGraphicsWidget_ReleaseShortcut, as_QGraphicsWidget, 1},
-    {"RemoveAction", &QGraphicsWidget_RemoveAction, as_QGraphicsWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Resize", &QGraphicsWidget_Resize, as_QGraphicsWidget, 1},
-    {"Resize2", &QGraphicsWidget_Resize2, as_QGraphicsWidget, 2},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetAttribute", &QGraphicsWidget_SetAttribute, as_QGraphicsWidget, 2},
-    {"SetAutoFillBackground", &QGraphicsWidget_SetAutoFillBackground, as_QGraphicsWidget, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetContentsMargins", &QGraphicsWidget_SetContentsMargins, as_QGraphicsWidget, 4},
-    {"SetContentsMargins2", &QGraphicsWidget_SetContentsMargins2, as_QGraphicsWidget, 1},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFocusPolicy", &QGraphicsWidget_SetFocusPolicy, as_QGraphicsWidget, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFont", &QGraphicsWidget_SetFont, as_QGraphicsWidget, 1},
-    {"SetGeometry", &QGraphicsProxyWidget_SetGeometry, as_QGraphicsProxyWidget, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetLayout", &QGraphicsWidget_SetLayout, as_QGraphicsWidget, 1},
-    {"SetLayoutDirection", &QGraphicsWidget_SetLayoutDirection, as_QGraphicsWidget, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetPalette", &QGraphicsWidget_SetPalette, as_QGraphicsWidget, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetShortcutAutoRepeat", &QGraphicsWidget_SetShortcutAutoRepeat, as_QGraphicsWidget, 2},
-    {"SetShortcutEnabled", &QGraphicsWidget_SetShortcutEnabled, as_QGraphicsWidget, 2},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 3},
-    {"SetStyle", &QGraphicsWidget_SetStyle, as_QGraphicsWidget, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetWidget", &QGraphicsProxyWidget_SetWidget, as_QGraphicsProxyWidget, 1},
-    {"SetWindowFlags", &QGraphicsWidget_SetWindowFlags, as_QGraphicsWidget, 1},
-    {"SetWindowFrameMargins", &QGraphicsWidget_SetWindowFrameMargins, as_QGraphicsWidget, 4},
-    {"SetWindowFrameMargins2", &QGraphicsWidget_SetWindowFrameMargins2, as_QGraphicsWidget, 1},
-    {"SetWindowTitle", &QGraphicsWidget_SetWindowTitle, as_QGraphicsWidget, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsWidget_Shape, as_QGraphicsWidget, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QGraphicsWidget_Size, as_QGraphicsWidget, 0},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Style", &QGraphicsWidget_Style, as_QGraphicsWidget, 0},
-    {"SubWidgetRect", &QGraphicsProxyWidget_SubWidgetRect, as_QGraphicsProxyWidget, 1},
-    {"TestAttribute", &QGraphicsWidget_TestAttribute, as_QGraphicsWidget, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsProxyWidget_Type, as_QGraphicsProxyWidget, 0},
-    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"UnsetLayoutDirection", &QGraphicsWidget_UnsetLayoutDirection, as_QGraphicsWidget, 0},
-    {"UnsetWindowFrameMargins", &QGraphicsWidget_UnsetWindowFrameMargins, as_QGraphicsWidget, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"Widget", &QGraphicsProxyWidget_Widget, as_QGraphicsProxyWidget, 0},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"WindowFlags", &QGraphicsWidget_WindowFlags, as_QGraphicsWidget, 0},
-    {"WindowFrameGeometry", &QGraphicsWidget_WindowFrameGeometry, as_QGraphicsWidget, 0},
-    {"WindowFrameRect", &QGraphicsWidget_WindowFrameRect, as_QGraphicsWidget, 0},
-    {"WindowTitle", &QGraphicsWidget_WindowTitle, as_QGraphicsWidget, 0},
-    {"WindowType", &QGraphicsWidget_WindowType, as_QGraphicsWidget, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsProxyWidget = {"widgets.QGraphicsProxyWidget", kMembers_QGraphicsProxyWidget, 312, ReceiverKind::Object};
-
-// ---- QGraphicsSceneDragDropEvent
-nlohmann::json new_QGraphicsSceneDragDropEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum8, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneDragDropEvent(a0), c.table, "widgets.QGraphicsSceneDragDropEvent");
-}
-nlohmann::json QGraphicsSceneDragDropEvent_Pos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_ScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setScenePos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_ScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->setScreenPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_Buttons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerFlags(self->buttons());
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetButtons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
-  self->setButtons(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_Modifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerFlags(self->modifiers());
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetModifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifiers(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_PossibleActions(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerFlags(self->possibleActions());
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetPossibleActions(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::DropAction>>(c.arg(0), "actions", 33023LL);
-  self->setPossibleActions(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_ProposedAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerEnum(self->proposedAction());
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetProposedAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum9, 6);
-  self->setProposedAction(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_AcceptProposedAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  self->acceptProposedAction();
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_DropAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerEnum(self->dropAction());
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetDropAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum9, 6);
-  self->setDropAction(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_Source(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->source())), c.table, "widgets.QWidget");
-}
-nlohmann::json QGraphicsSceneDragDropEvent_MimeData(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mimeData())), c.table, "core.QMimeData");
-}
-nlohmann::json QGraphicsSceneDragDropEvent_DestroyQGraphicsSceneDragDropEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsSceneDragDropEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent(void* receiver) {
-  return static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
-}
-void* as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsSceneDragDropEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"AcceptProposedAction", &QGraphicsSceneDragDropEvent_AcceptProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Buttons", &QGraphicsSceneDragDropEvent_Buttons, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"DestroyQGraphicsSceneDragDropEvent", &QGraphicsSceneDragDropEvent_DestroyQGraphicsSceneDragDropEvent, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"DropAction", &QGraphicsSceneDragDropEvent_DropAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"MimeData", &QGraphicsSceneDragDropEvent_MimeData, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Modifiers", &QGraphicsSceneDragDropEvent_Modifiers, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Pos", &QGraphicsSceneDragDropEvent_Pos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"PossibleActions", &QGraphicsSceneDragDropEvent_PossibleActions, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"ProposedAction", &QGraphicsSceneDragDropEvent_ProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"ScenePos", &QGraphicsSceneDragDropEvent_ScenePos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"ScreenPos", &QGraphicsSceneDragDropEvent_ScreenPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneDragDropEvent_to_QEvent, 1},
-    {"SetButtons", &QGraphicsSceneDragDropEvent_SetButtons, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetDropAction", &QGraphicsSceneDragDropEvent_SetDropAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetModifiers", &QGraphicsSceneDragDropEvent_SetModifiers, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetPos", &QGraphicsSceneDragDropEvent_SetPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetPossibleActions", &QGraphicsSceneDragDropEvent_SetPossibleActions, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetProposedAction", &QGraphicsSceneDragDropEvent_SetProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetScenePos", &QGraphicsSceneDragDropEvent_SetScenePos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetScreenPos", &QGraphicsSceneDragDropEvent_SetScreenPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"Source", &QGraphicsSceneDragDropEvent_Source, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneDragDropEvent = {"widgets.QGraphicsSceneDragDropEvent", kMembers_QGraphicsSceneDragDropEvent, 27, ReceiverKind::Item};
-
-// ---- QGraphicsSimpleTextItem
-nlohmann::json new_QGraphicsSimpleTextItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0), c.table, "widgets.QGraphicsSimpleTextItem");
-}
-nlohmann::json new_QGraphicsSimpleTextItem2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0, a1), c.table, "widgets.QGraphicsSimpleTextItem");
-}
-nlohmann::json QGraphicsSimpleTextItem_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSimpleTextItem_Text(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QGraphicsSimpleTextItem_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSimpleTextItem_Font(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QGraphicsSimpleTextItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsSimpleTextItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsSimpleTextItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsSimpleTextItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsSimpleTextItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsSimpleTextItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsItem*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsSimpleTextItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem(void* receiver) {
-  return static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSimpleTextItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsSimpleTextItem_BoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsSimpleTextItem_Contains, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsSimpleTextItem", &QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Font", &QGraphicsSimpleTextItem_Font, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsSimpleTextItem_IsObscuredBy, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsSimpleTextItem_OpaqueArea, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFont", &QGraphicsSimpleTextItem_SetFont, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetText", &QGraphicsSimpleTextItem_SetText, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsSimpleTextItem_Shape, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Text", &QGraphicsSimpleTextItem_Text, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsSimpleTextItem_Type, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSimpleTextItem = {"widgets.QGraphicsSimpleTextItem", kMembers_QGraphicsSimpleTextItem, 191, ReceiverKind::Item};
-
-// ---- QGridLayout
-void* as_QGridLayout(void* receiver) {
-  return static_cast<QGridLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGridLayout(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerNewObject(new QGridLayout(a0), c.table, "widgets.QGridLayout");
-}
-nlohmann::json new_QGridLayout2(GeneratedCall& c) {
-  return answerNewObject(new QGridLayout(), c.table, "widgets.QGridLayout");
-}
-nlohmann::json QGridLayout_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QGridLayout_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QGridLayout_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QGridLayout_SetHorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
-  self->setHorizontalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGridLayout_HorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->horizontalSpacing());
-}
-nlohmann::json QGridLayout_SetVerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
-  self->setVerticalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGridLayout_VerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->verticalSpacing());
-}
-nlohmann::json QGridLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGridLayout_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->spacing());
-}
-nlohmann::json QGridLayout_SetRowStretch(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  checkIndex(a0, kMaxLayoutLines, "row");
-  self->setRowStretch(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGridLayout_SetColumnStretch(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  checkIndex(a0, kMaxLayoutLines, "column");
-  self->setColumnStretch(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGridLayout_RowStretch(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  checkIndex(a0, self->rowCount(), "row");
-  return nlohmann::json(self->rowStretch(a0));
-}
-nlohmann::json QGridLayout_ColumnStretch(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  checkIndex(a0, self->columnCount(), "column");
-  return nlohmann::json(self->columnStretch(a0));
-}
-nlohmann::json QGridLayout_SetRowMinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "minSize");
-  checkIndex(a0, kMaxLayoutLines, "row");
-  self->setRowMinimumHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGridLayout_SetColumnMinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "minSize");
-  checkIndex(a0, kMaxLayoutLines, "column");
-  self->setColumnMinimumWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGridLayout_RowMinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  checkIndex(a0, self->rowCount(), "row");
-  return nlohmann::json(self->rowMinimumHeight(a0));
-}
-nlohmann::json QGridLayout_ColumnMinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  checkIndex(a0, self->columnCount(), "column");
-  return nlohmann::json(self->columnMinimumWidth(a0));
-}
-nlohmann::json QGridLayout_ColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->columnCount());
-}
-nlohmann::json QGridLayout_RowCount(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->rowCount());
-}
-nlohmann::json QGridLayout_CellRect(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerValue<QRect>(self->cellRect(a0, a1), c.table, "core.QRect");
-}
-nlohmann::json QGridLayout_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QGridLayout_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QGridLayout_MinimumHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->minimumHeightForWidth(a0));
-}
-nlohmann::json QGridLayout_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QGridLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QGridLayout_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->addWidget(a0);
-  followLayoutWidget(self, a0);
-  return nullptr;
-}
-nlohmann::json QGridLayout_AddWidget2(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "a3", 511LL);
-  checkAtMost(a1, kMaxLayoutLines, "row");
-  checkAtMost(a2, kMaxLayoutLines, "column");
-  self->addWidget(a0, a1, a2, a3);
-  followLayoutWidget(self, a0);
-  return nullptr;
-}
-nlohmann::json QGridLayout_AddWidget3(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
-  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
-  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
-  checkAtMost(a1, kMaxLayoutLines, "row");
-  checkAtMost(a2, kMaxLayoutLines, "column");
-  checkAtMost(a3, kMaxLayoutLines, "rowSpan");
-  checkAtMost(a4, kMaxLayoutLines, "columnSpan");
-  self->addWidget(a0, a1, a2, a3, a4, a5);
-  followLayoutWidget(self, a0);
-  return nullptr;
-}
-nlohmann::json QGridLayout_AddLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  refuseLayoutHoldingAncestor(a0, self, "a0");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "a3", 511LL);
-  checkAtMost(a1, kMaxLayoutLines, "row");
-  checkAtMost(a2, kMaxLayoutLines, "column");
-  self->addLayout(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGridLayout_AddLayout2(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  refuseLayoutHoldingAncestor(a0, self, "a0");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
-  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
-  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
-  checkAtMost(a1, kMaxLayoutLines, "row");
-  checkAtMost(a2, kMaxLayoutLines, "column");
-  checkAtMost(a3, kMaxLayoutLines, "rowSpan");
-  checkAtMost(a4, kMaxLayoutLines, "columnSpan");
-  self->addLayout(a0, a1, a2, a3, a4, a5);
-  return nullptr;
-}
-nlohmann::json QGridLayout_SetOriginCorner(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "a0", kEnum6, 4);
-  self->setOriginCorner(a0);
-  return nullptr;
-}
-nlohmann::json QGridLayout_OriginCorner(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return answerEnum(self->originCorner());
-}
-nlohmann::json QGridLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QGridLayout_ItemAtPosition(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerItem<QLayoutItem>(self->itemAtPosition(a0, a1), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QGridLayout_TakeAt(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QGridLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QGridLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
+nlohmann::json QMatrix_M11(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m11()));
+}
+nlohmann::json QMatrix_M12(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m12()));
+}
+nlohmann::json QMatrix_M21(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m21()));
+}
+nlohmann::json QMatrix_M22(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m22()));
+}
+nlohmann::json QMatrix_Dx(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dx()));
+}
+nlohmann::json QMatrix_Dy(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dy()));
+}
+nlohmann::json QMatrix_MapRect(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
   const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QGridLayout_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "item");
-  refuseHeldLayoutItem(a0, c.table, "item");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
-  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
-  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
-  checkAtMost(a1, kMaxLayoutLines, "row");
-  checkAtMost(a2, kMaxLayoutLines, "column");
-  checkAtMost(a3, kMaxLayoutLines, "rowSpan");
-  checkAtMost(a4, kMaxLayoutLines, "columnSpan");
-  self->addItem(a0, a1, a2, a3, a4, a5);
-  return nullptr;
-}
-nlohmann::json QGridLayout_SetDefaultPositioning(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "n");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orient", kEnum10, 2);
-  checkAtMost(a0, kMaxLayoutLines, "n");
-  self->setDefaultPositioning(a0, a1);
-  return nullptr;
-}
-void* as_QGridLayout_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QGridLayout*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QGridLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddItem", &QGridLayout_AddItem, as_QGridLayout, 6},
-    {"AddLayout", &QGridLayout_AddLayout, as_QGridLayout, 4},
-    {"AddLayout2", &QGridLayout_AddLayout2, as_QGridLayout, 6},
-    {"AddWidget", &QGridLayout_AddWidget, as_QGridLayout, 1},
-    {"AddWidget2", &QGridLayout_AddWidget2, as_QGridLayout, 4},
-    {"AddWidget3", &QGridLayout_AddWidget3, as_QGridLayout, 6},
-    {"Alignment", &QLayoutItem_Alignment, as_QGridLayout_to_QLayoutItem, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CellRect", &QGridLayout_CellRect, as_QGridLayout, 2},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ColumnCount", &QGridLayout_ColumnCount, as_QGridLayout, 0},
-    {"ColumnMinimumWidth", &QGridLayout_ColumnMinimumWidth, as_QGridLayout, 1},
-    {"ColumnStretch", &QGridLayout_ColumnStretch, as_QGridLayout, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QGridLayout_Count, as_QGridLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QGridLayout_ExpandingDirections, as_QGridLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QGridLayout_HasHeightForWidth, as_QGridLayout, 0},
-    {"HeightForWidth", &QGridLayout_HeightForWidth, as_QGridLayout, 1},
-    {"HorizontalSpacing", &QGridLayout_HorizontalSpacing, as_QGridLayout, 0},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QGridLayout_Invalidate, as_QGridLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QGridLayout_ItemAt, as_QGridLayout, 1},
-    {"ItemAtPosition", &QGridLayout_ItemAtPosition, as_QGridLayout, 2},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QGridLayout_MaximumSize, as_QGridLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QGridLayout_MinimumHeightForWidth, as_QGridLayout, 1},
-    {"MinimumSize", &QGridLayout_MinimumSize, as_QGridLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OriginCorner", &QGridLayout_OriginCorner, as_QGridLayout, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
-    {"RowCount", &QGridLayout_RowCount, as_QGridLayout, 0},
-    {"RowMinimumHeight", &QGridLayout_RowMinimumHeight, as_QGridLayout, 1},
-    {"RowStretch", &QGridLayout_RowStretch, as_QGridLayout, 1},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetColumnMinimumWidth", &QGridLayout_SetColumnMinimumWidth, as_QGridLayout, 2},
-    {"SetColumnStretch", &QGridLayout_SetColumnStretch, as_QGridLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetDefaultPositioning", &QGridLayout_SetDefaultPositioning, as_QGridLayout, 2},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QGridLayout_SetGeometry, as_QGridLayout, 1},
-    {"SetHorizontalSpacing", &QGridLayout_SetHorizontalSpacing, as_QGridLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOriginCorner", &QGridLayout_SetOriginCorner, as_QGridLayout, 1},
-    {"SetRowMinimumHeight", &QGridLayout_SetRowMinimumHeight, as_QGridLayout, 2},
-    {"SetRowStretch", &QGridLayout_SetRowStretch, as_QGridLayout, 2},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QGridLayout_SetSpacing, as_QGridLayout, 1},
-    {"SetVerticalSpacing", &QGridLayout_SetVerticalSpacing, as_QGridLayout, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QGridLayout_SizeHint, as_QGridLayout, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QGridLayout_to_QLayoutItem, 0},
-    {"Spacing", &QGridLayout_Spacing, as_QGridLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TakeAt", &QGridLayout_TakeAt, as_QGridLayout, 1},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-    {"VerticalSpacing", &QGridLayout_VerticalSpacing, as_QGridLayout, 0},
-    {"Widget", &QLayoutItem_Widget, as_QGridLayout_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QGridLayout = {"widgets.QGridLayout", kMembers_QGridLayout, 88, ReceiverKind::Object};
-
-// ---- QHeaderView
-void* as_QHeaderView(void* receiver) {
-  return static_cast<QHeaderView*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QHeaderView(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum10, 2);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QHeaderView(a0, a1), c.table, "widgets.QHeaderView");
-}
-nlohmann::json QHeaderView_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setModel(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QHeaderView_Offset(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->offset());
-}
-nlohmann::json QHeaderView_Length(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->length());
-}
-nlohmann::json QHeaderView_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QHeaderView_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "v");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_SectionSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  return nlohmann::json(self->sectionSizeHint(a0));
-}
-nlohmann::json QHeaderView_VisualIndexAt(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "position");
-  return nlohmann::json(self->visualIndexAt(a0));
-}
-nlohmann::json QHeaderView_LogicalIndexAt(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "position");
-  return nlohmann::json(self->logicalIndexAt(a0));
-}
-nlohmann::json QHeaderView_LogicalIndexAt2(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return nlohmann::json(self->logicalIndexAt(a0, a1));
-}
-nlohmann::json QHeaderView_LogicalIndexAt3(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return nlohmann::json(self->logicalIndexAt(a0));
-}
-nlohmann::json QHeaderView_SectionSize(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  return nlohmann::json(self->sectionSize(a0));
-}
-nlohmann::json QHeaderView_SectionPosition(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  return nlohmann::json(self->sectionPosition(a0));
-}
-nlohmann::json QHeaderView_SectionViewportPosition(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  return nlohmann::json(self->sectionViewportPosition(a0));
-}
-nlohmann::json QHeaderView_MoveSection(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "from");
-  const auto a1 = readInt<int>(c.arg(1), "to");
-  self->moveSection(a0, a1);
-  return nullptr;
-}
-nlohmann::json QHeaderView_SwapSections(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "first");
-  const auto a1 = readInt<int>(c.arg(1), "second");
-  self->swapSections(a0, a1);
-  return nullptr;
-}
-nlohmann::json QHeaderView_ResizeSection(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  const auto a1 = readInt<int>(c.arg(1), "size");
-  self->resizeSection(a0, a1);
-  return nullptr;
-}
-nlohmann::json QHeaderView_ResizeSections(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum6, 4);
-  self->resizeSections(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_IsSectionHidden(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  return nlohmann::json(self->isSectionHidden(a0));
-}
-nlohmann::json QHeaderView_SetSectionHidden(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  const auto a1 = readBool(c.arg(1), "hide");
-  self->setSectionHidden(a0, a1);
-  return nullptr;
-}
-nlohmann::json QHeaderView_HiddenSectionCount(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->hiddenSectionCount());
-}
-nlohmann::json QHeaderView_HideSection(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  self->hideSection(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_ShowSection(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  self->showSection(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_Count(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QHeaderView_VisualIndex(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  return nlohmann::json(self->visualIndex(a0));
-}
-nlohmann::json QHeaderView_LogicalIndex(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "visualIndex");
-  return nlohmann::json(self->logicalIndex(a0));
-}
-nlohmann::json QHeaderView_SetSectionsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "movable");
-  self->setSectionsMovable(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_SectionsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->sectionsMovable());
-}
-nlohmann::json QHeaderView_SetFirstSectionMovable(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "movable");
-  self->setFirstSectionMovable(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_IsFirstSectionMovable(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->isFirstSectionMovable());
-}
-nlohmann::json QHeaderView_SetSectionsClickable(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "clickable");
-  self->setSectionsClickable(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_SectionsClickable(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->sectionsClickable());
-}
-nlohmann::json QHeaderView_SetHighlightSections(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "highlight");
-  self->setHighlightSections(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_HighlightSections(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->highlightSections());
-}
-nlohmann::json QHeaderView_SectionResizeMode(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  return answerEnum(self->sectionResizeMode(a0));
-}
-nlohmann::json QHeaderView_SetSectionResizeMode(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum6, 4);
-  self->setSectionResizeMode(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_SetSectionResizeMode2(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  const auto a1 = readEnum<QHeaderView::ResizeMode>(c.arg(1), "mode", kEnum6, 4);
-  self->setSectionResizeMode(a0, a1);
-  return nullptr;
-}
-nlohmann::json QHeaderView_SetResizeContentsPrecision(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "precision");
-  self->setResizeContentsPrecision(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_ResizeContentsPrecision(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->resizeContentsPrecision());
-}
-nlohmann::json QHeaderView_StretchSectionCount(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->stretchSectionCount());
-}
-nlohmann::json QHeaderView_SetSortIndicatorShown(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "show");
-  self->setSortIndicatorShown(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_IsSortIndicatorShown(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->isSortIndicatorShown());
-}
-nlohmann::json QHeaderView_SetSortIndicator(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum1, 2);
-  self->setSortIndicator(a0, a1);
-  return nullptr;
-}
-nlohmann::json QHeaderView_SortIndicatorSection(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->sortIndicatorSection());
-}
-nlohmann::json QHeaderView_SortIndicatorOrder(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return answerEnum(self->sortIndicatorOrder());
-}
-nlohmann::json QHeaderView_StretchLastSection(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->stretchLastSection());
-}
-nlohmann::json QHeaderView_SetStretchLastSection(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "stretch");
-  self->setStretchLastSection(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_CascadingSectionResizes(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->cascadingSectionResizes());
-}
-nlohmann::json QHeaderView_SetCascadingSectionResizes(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setCascadingSectionResizes(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_DefaultSectionSize(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->defaultSectionSize());
-}
-nlohmann::json QHeaderView_SetDefaultSectionSize(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setDefaultSectionSize(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_ResetDefaultSectionSize(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  self->resetDefaultSectionSize();
-  return nullptr;
-}
-nlohmann::json QHeaderView_MinimumSectionSize(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->minimumSectionSize());
-}
-nlohmann::json QHeaderView_SetMinimumSectionSize(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setMinimumSectionSize(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_MaximumSectionSize(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->maximumSectionSize());
-}
-nlohmann::json QHeaderView_SetMaximumSectionSize(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setMaximumSectionSize(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_DefaultAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return answerFlags(self->defaultAlignment());
-}
-nlohmann::json QHeaderView_SetDefaultAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  self->setDefaultAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QHeaderView_DoItemsLayout(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  self->doItemsLayout();
-  return nullptr;
-}
-nlohmann::json QHeaderView_SectionsMoved(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->sectionsMoved());
-}
-nlohmann::json QHeaderView_SectionsHidden(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return nlohmann::json(self->sectionsHidden());
-}
-nlohmann::json QHeaderView_SaveState(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  return answerBytes(self->saveState());
-}
-nlohmann::json QHeaderView_RestoreState(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readBytes(c.arg(0), "state");
-  return nlohmann::json(self->restoreState(a0));
-}
-nlohmann::json QHeaderView_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
+  return answerValue<QRect>(self->mapRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QMatrix_MapRect2(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "a0");
+  return answerValue<QRectF>(self->mapRect(a0), c.table, "core.QRectF");
+}
+nlohmann::json QMatrix_Map3(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerValue<QPoint>(self->map(a0), c.table, "core.QPoint");
+}
+nlohmann::json QMatrix_Map4(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  return answerValue<QPointF>(self->map(a0), c.table, "core.QPointF");
+}
+nlohmann::json QMatrix_Map5(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "l");
+  return answerValue<QLine>(self->map(a0), c.table, "core.QLine");
+}
+nlohmann::json QMatrix_Map6(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
+  return answerValue<QLineF>(self->map(a0), c.table, "core.QLineF");
+}
+nlohmann::json QMatrix_Map7(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "a");
+  return answerValue<QPolygonF>(self->map(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QMatrix_Map8(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
+  return answerValue<QPolygon>(self->map(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QMatrix_Map9(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  return answerValue<QRegion>(self->map(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QMatrix_Map10(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
+  return answerValue<QPainterPath>(self->map(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QMatrix_MapToPolygon(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  return answerValue<QPolygon>(self->mapToPolygon(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QMatrix_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
   self->reset();
   return nullptr;
 }
-nlohmann::json QHeaderView_SetOffset(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "offset");
-  self->setOffset(a0);
+nlohmann::json QMatrix_IsIdentity(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(self->isIdentity());
+}
+nlohmann::json QMatrix_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QMatrix>(self->translate(a0, a1), c.table, "gui.QMatrix");
+}
+nlohmann::json QMatrix_Scale(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sy"));
+  return answerValue<QMatrix>(self->scale(a0, a1), c.table, "gui.QMatrix");
+}
+nlohmann::json QMatrix_Shear(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sh"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sv"));
+  return answerValue<QMatrix>(self->shear(a0, a1), c.table, "gui.QMatrix");
+}
+nlohmann::json QMatrix_Rotate(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
+  return answerValue<QMatrix>(self->rotate(a0), c.table, "gui.QMatrix");
+}
+nlohmann::json QMatrix_IsInvertible(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(self->isInvertible());
+}
+nlohmann::json QMatrix_Determinant(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->determinant()));
+}
+nlohmann::json QMatrix_Inverted(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = readAbsent<bool *>(c.arg(0), "invertible");
+  return answerValue<QMatrix>(self->inverted(a0), c.table, "gui.QMatrix");
+}
+nlohmann::json QMatrix_DestroyQMatrix(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QMatrix[] = {
+    {"DestroyQMatrix", &QMatrix_DestroyQMatrix, nullptr, 0},
+    {"Determinant", &QMatrix_Determinant, nullptr, 0},
+    {"Dx", &QMatrix_Dx, nullptr, 0},
+    {"Dy", &QMatrix_Dy, nullptr, 0},
+    {"Inverted", &QMatrix_Inverted, nullptr, 1},
+    {"IsIdentity", &QMatrix_IsIdentity, nullptr, 0},
+    {"IsInvertible", &QMatrix_IsInvertible, nullptr, 0},
+    {"M11", &QMatrix_M11, nullptr, 0},
+    {"M12", &QMatrix_M12, nullptr, 0},
+    {"M21", &QMatrix_M21, nullptr, 0},
+    {"M22", &QMatrix_M22, nullptr, 0},
+    {"Map10", &QMatrix_Map10, nullptr, 1},
+    {"Map3", &QMatrix_Map3, nullptr, 1},
+    {"Map4", &QMatrix_Map4, nullptr, 1},
+    {"Map5", &QMatrix_Map5, nullptr, 1},
+    {"Map6", &QMatrix_Map6, nullptr, 1},
+    {"Map7", &QMatrix_Map7, nullptr, 1},
+    {"Map8", &QMatrix_Map8, nullptr, 1},
+    {"Map9", &QMatrix_Map9, nullptr, 1},
+    {"MapRect", &QMatrix_MapRect, nullptr, 1},
+    {"MapRect2", &QMatrix_MapRect2, nullptr, 1},
+    {"MapToPolygon", &QMatrix_MapToPolygon, nullptr, 1},
+    {"Reset", &QMatrix_Reset, nullptr, 0},
+    {"Rotate", &QMatrix_Rotate, nullptr, 1},
+    {"Scale", &QMatrix_Scale, nullptr, 2},
+    {"SetMatrix", &QMatrix_SetMatrix, nullptr, 6},
+    {"Shear", &QMatrix_Shear, nullptr, 2},
+    {"Translate", &QMatrix_Translate, nullptr, 2},
+};
+extern const GeneratedClass kClass_QMatrix = {"gui.QMatrix", kMembers_QMatrix, 28, ReceiverKind::Value};
+
+// ---- QMdiArea
+void* as_QMdiArea(void* receiver) {
+  return static_cast<QMdiArea*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMdiArea(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QMdiArea(a0), c.table, "widgets.QMdiArea");
+}
+nlohmann::json QMdiArea_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QMdiArea_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QMdiArea_CurrentSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentSubWindow())), c.table, "widgets.QMdiSubWindow");
+}
+nlohmann::json QMdiArea_ActiveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeSubWindow())), c.table, "widgets.QMdiSubWindow");
+}
+nlohmann::json QMdiArea_SubWindowList(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum_59a8ea94, 3);
+  return answerList(self->subWindowList(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QMdiSubWindow"); });
+}
+nlohmann::json QMdiArea_AddSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSubWindow(a0, a1))), c.table, "widgets.QMdiSubWindow");
+}
+nlohmann::json QMdiArea_RemoveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->removeSubWindow(a0);
   return nullptr;
 }
-nlohmann::json QHeaderView_SetOffsetToSectionPosition(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "visualIndex");
-  self->setOffsetToSectionPosition(a0);
+nlohmann::json QMdiArea_Background(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+}
+nlohmann::json QMdiArea_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "background");
+  self->setBackground(a0);
   return nullptr;
 }
-nlohmann::json QHeaderView_SetOffsetToLastSection(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  self->setOffsetToLastSection();
+nlohmann::json QMdiArea_ActivationOrder(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->activationOrder());
+}
+nlohmann::json QMdiArea_SetActivationOrder(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum_59a8ea94, 3);
+  self->setActivationOrder(a0);
   return nullptr;
 }
-nlohmann::json QHeaderView_HeaderDataChanged(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum10, 2);
-  const auto a1 = readInt<int>(c.arg(1), "logicalFirst");
-  const auto a2 = readInt<int>(c.arg(2), "logicalLast");
-  self->headerDataChanged(a0, a1, a2);
+nlohmann::json QMdiArea_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "option", kEnum_83dcefb7, 1);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
   return nullptr;
 }
-nlohmann::json QHeaderView_ConnectSectionMoved(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
+nlohmann::json QMdiArea_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "opton", kEnum_83dcefb7, 1);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QMdiArea_SetViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::ViewMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
+  self->setViewMode(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_ViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->viewMode());
+}
+nlohmann::json QMdiArea_DocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return nlohmann::json(self->documentMode());
+}
+nlohmann::json QMdiArea_SetDocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setDocumentMode(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_SetTabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "closable");
+  self->setTabsClosable(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return nlohmann::json(self->tabsClosable());
+}
+nlohmann::json QMdiArea_SetTabsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "movable");
+  self->setTabsMovable(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TabsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return nlohmann::json(self->tabsMovable());
+}
+nlohmann::json QMdiArea_SetTabShape(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "shape", kEnum_b3c55716, 2);
+  self->setTabShape(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TabShape(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->tabShape());
+}
+nlohmann::json QMdiArea_SetTabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum_92ca0597, 4);
+  self->setTabPosition(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->tabPosition());
+}
+nlohmann::json QMdiArea_ConnectSubWindowActivated(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionMoved, self, [deliver, table, self](int s0, int s1, int s2) {
+    return QObject::connect(self, &QMdiArea::subWindowActivated, self, [deliver, table, self](QMdiSubWindow* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QMdiSubWindow")}); });
     });
   });
 }
-nlohmann::json QHeaderView_ConnectSectionResized(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionResized, self, [deliver, table, self](int s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}); });
-    });
-  });
+nlohmann::json QMdiArea_SetActiveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readObject<QMdiSubWindow>(c.arg(0), c, "QMdiSubWindow", false, "window");
+  refuseAncestor(a0, self, "window");
+  self->setActiveSubWindow(a0);
+  return nullptr;
 }
-nlohmann::json QHeaderView_ConnectSectionPressed(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionPressed, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
+nlohmann::json QMdiArea_TileSubWindows(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->tileSubWindows();
+  return nullptr;
 }
-nlohmann::json QHeaderView_ConnectSectionClicked(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionClicked, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
+nlohmann::json QMdiArea_CascadeSubWindows(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->cascadeSubWindows();
+  return nullptr;
 }
-nlohmann::json QHeaderView_ConnectSectionEntered(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionEntered, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
+nlohmann::json QMdiArea_CloseActiveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->closeActiveSubWindow();
+  return nullptr;
 }
-nlohmann::json QHeaderView_ConnectSectionDoubleClicked(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionDoubleClicked, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
+nlohmann::json QMdiArea_CloseAllSubWindows(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->closeAllSubWindows();
+  return nullptr;
 }
-nlohmann::json QHeaderView_ConnectSectionCountChanged(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionCountChanged, self, [deliver, table, self](int s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
-    });
-  });
+nlohmann::json QMdiArea_ActivateNextSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->activateNextSubWindow();
+  return nullptr;
 }
-nlohmann::json QHeaderView_ConnectSectionHandleDoubleClicked(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionHandleDoubleClicked, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
+nlohmann::json QMdiArea_ActivatePreviousSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->activatePreviousSubWindow();
+  return nullptr;
 }
-nlohmann::json QHeaderView_ConnectGeometriesChanged(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::geometriesChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+void* as_QMdiArea_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QMdiArea*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QHeaderView_ConnectSortIndicatorChanged(GeneratedCall& c) {
-  auto* self = static_cast<QHeaderView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sortIndicatorChanged, self, [deliver, table, self](int s0, Qt::SortOrder s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), answerEnum(s1)}); });
-    });
-  });
-}
-void* as_QHeaderView_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QHeaderView*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QHeaderView[] = {
+const GeneratedMember kMembers_QMdiArea[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
     {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateNextSubWindow", &QMdiArea_ActivateNextSubWindow, as_QMdiArea, 0},
+    {"ActivatePreviousSubWindow", &QMdiArea_ActivatePreviousSubWindow, as_QMdiArea, 0},
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"ActivationOrder", &QMdiArea_ActivationOrder, as_QMdiArea, 0},
+    {"ActiveSubWindow", &QMdiArea_ActiveSubWindow, as_QMdiArea, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AddSubWindow", &QMdiArea_AddSubWindow, as_QMdiArea, 2},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
+    {"Background", &QMdiArea_Background, as_QMdiArea, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CascadingSectionResizes", &QHeaderView_CascadingSectionResizes, as_QHeaderView, 0},
+    {"CascadeSubWindows", &QMdiArea_CascadeSubWindows, as_QMdiArea, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
@@ -3485,30 +2312,14 @@ const GeneratedMember kMembers_QHeaderView[] = {
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QHeaderView_to_QPaintDevice, 0},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"CloseActiveSubWindow", &QMdiArea_CloseActiveSubWindow, as_QMdiArea, 0},
+    {"CloseAllSubWindows", &QMdiArea_CloseAllSubWindows, as_QMdiArea, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QMdiArea_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectGeometriesChanged", &QHeaderView_ConnectGeometriesChanged, as_QHeaderView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectSectionClicked", &QHeaderView_ConnectSectionClicked, as_QHeaderView, 1},
-    {"ConnectSectionCountChanged", &QHeaderView_ConnectSectionCountChanged, as_QHeaderView, 1},
-    {"ConnectSectionDoubleClicked", &QHeaderView_ConnectSectionDoubleClicked, as_QHeaderView, 1},
-    {"ConnectSectionEntered", &QHeaderView_ConnectSectionEntered, as_QHeaderView, 1},
-    {"ConnectSectionHandleDoubleClicked", &QHeaderView_ConnectSectionHandleDoubleClicked, as_QHeaderView, 1},
-    {"ConnectSectionMoved", &QHeaderView_ConnectSectionMoved, as_QHeaderView, 1},
-    {"ConnectSectionPressed", &QHeaderView_ConnectSectionPressed, as_QHeaderView, 1},
-    {"ConnectSectionResized", &QHeaderView_ConnectSectionResized, as_QHeaderView, 1},
-    {"ConnectSortIndicatorChanged", &QHeaderView_ConnectSortIndicatorChanged, as_QHeaderView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectSubWindowActivated", &QMdiArea_ConnectSubWindowActivated, as_QMdiArea, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -3516,47 +2327,22 @@ const GeneratedMember kMembers_QHeaderView[] = {
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"Count", &QHeaderView_Count, as_QHeaderView, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"CurrentSubWindow", &QMdiArea_CurrentSubWindow, as_QMdiArea, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultAlignment", &QHeaderView_DefaultAlignment, as_QHeaderView, 0},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
-    {"DefaultSectionSize", &QHeaderView_DefaultSectionSize, as_QHeaderView, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QHeaderView_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QMdiArea_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QHeaderView_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QHeaderView_to_QPaintDevice, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMdiArea_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMdiArea_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectGeometriesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSectionClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectSectionCountChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSectionDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectSectionEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectSectionHandleDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectSectionMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectSectionPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSectionResized", &disconnectSignal, nullptr, 0},
-    {"DisconnectSortIndicatorChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectSubWindowActivated", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QHeaderView_DoItemsLayout, as_QHeaderView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"DocumentMode", &QMdiArea_DocumentMode, as_QMdiArea, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -3578,26 +2364,18 @@ const GeneratedMember kMembers_QHeaderView[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HeaderDataChanged", &QHeaderView_HeaderDataChanged, as_QHeaderView, 3},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QHeaderView_to_QPaintDevice, 0},
-    {"HiddenSectionCount", &QHeaderView_HiddenSectionCount, as_QHeaderView, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QMdiArea_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HideSection", &QHeaderView_HideSection, as_QHeaderView, 1},
-    {"HighlightSections", &QHeaderView_HighlightSections, as_QHeaderView, 0},
     {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
     {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
@@ -3607,17 +2385,13 @@ const GeneratedMember kMembers_QHeaderView[] = {
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFirstSectionMovable", &QHeaderView_IsFirstSectionMovable, as_QHeaderView, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSectionHidden", &QHeaderView_IsSectionHidden, as_QHeaderView, 1},
-    {"IsSortIndicatorShown", &QHeaderView_IsSortIndicatorShown, as_QHeaderView, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -3625,23 +2399,13 @@ const GeneratedMember kMembers_QHeaderView[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Length", &QHeaderView_Length, as_QHeaderView, 0},
     {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QHeaderView_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QHeaderView_to_QPaintDevice, 0},
-    {"LogicalIndex", &QHeaderView_LogicalIndex, as_QHeaderView, 1},
-    {"LogicalIndexAt", &QHeaderView_LogicalIndexAt, as_QHeaderView, 1},
-    {"LogicalIndexAt2", &QHeaderView_LogicalIndexAt2, as_QHeaderView, 2},
-    {"LogicalIndexAt3", &QHeaderView_LogicalIndexAt3, as_QHeaderView, 1},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMdiArea_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMdiArea_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -3651,35 +2415,28 @@ const GeneratedMember kMembers_QHeaderView[] = {
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSectionSize", &QHeaderView_MaximumSectionSize, as_QHeaderView, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
     {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSectionSize", &QHeaderView_MinimumSectionSize, as_QHeaderView, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumSizeHint", &QMdiArea_MinimumSizeHint, as_QMdiArea, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"MoveSection", &QHeaderView_MoveSection, as_QHeaderView, 2},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Offset", &QHeaderView_Offset, as_QHeaderView, 0},
-    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
-    {"Orientation", &QHeaderView_Orientation, as_QHeaderView, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QHeaderView_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMdiArea_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QHeaderView_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QHeaderView_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMdiArea_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMdiArea_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -3689,72 +2446,38 @@ const GeneratedMember kMembers_QHeaderView[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveSubWindow", &QMdiArea_RemoveSubWindow, as_QMdiArea, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QHeaderView_Reset, as_QHeaderView, 0},
-    {"ResetDefaultSectionSize", &QHeaderView_ResetDefaultSectionSize, as_QHeaderView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeContentsPrecision", &QHeaderView_ResizeContentsPrecision, as_QHeaderView, 0},
-    {"ResizeSection", &QHeaderView_ResizeSection, as_QHeaderView, 2},
-    {"ResizeSections", &QHeaderView_ResizeSections, as_QHeaderView, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RestoreState", &QHeaderView_RestoreState, as_QHeaderView, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"SaveState", &QHeaderView_SaveState, as_QHeaderView, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
     {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SectionPosition", &QHeaderView_SectionPosition, as_QHeaderView, 1},
-    {"SectionResizeMode", &QHeaderView_SectionResizeMode, as_QHeaderView, 1},
-    {"SectionSize", &QHeaderView_SectionSize, as_QHeaderView, 1},
-    {"SectionSizeHint", &QHeaderView_SectionSizeHint, as_QHeaderView, 1},
-    {"SectionViewportPosition", &QHeaderView_SectionViewportPosition, as_QHeaderView, 1},
-    {"SectionsClickable", &QHeaderView_SectionsClickable, as_QHeaderView, 0},
-    {"SectionsHidden", &QHeaderView_SectionsHidden, as_QHeaderView, 0},
-    {"SectionsMovable", &QHeaderView_SectionsMovable, as_QHeaderView, 0},
-    {"SectionsMoved", &QHeaderView_SectionsMoved, as_QHeaderView, 0},
-    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetActivationOrder", &QMdiArea_SetActivationOrder, as_QMdiArea, 1},
+    {"SetActiveSubWindow", &QMdiArea_SetActiveSubWindow, as_QMdiArea, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackground", &QMdiArea_SetBackground, as_QMdiArea, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCascadingSectionResizes", &QHeaderView_SetCascadingSectionResizes, as_QHeaderView, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultAlignment", &QHeaderView_SetDefaultAlignment, as_QHeaderView, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
-    {"SetDefaultSectionSize", &QHeaderView_SetDefaultSectionSize, as_QHeaderView, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetDocumentMode", &QMdiArea_SetDocumentMode, as_QMdiArea, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFirstSectionMovable", &QHeaderView_SetFirstSectionMovable, as_QHeaderView, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -3773,49 +2496,27 @@ const GeneratedMember kMembers_QHeaderView[] = {
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHighlightSections", &QHeaderView_SetHighlightSections, as_QHeaderView, 1},
     {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
     {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSectionSize", &QHeaderView_SetMaximumSectionSize, as_QHeaderView, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
     {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSectionSize", &QHeaderView_SetMinimumSectionSize, as_QHeaderView, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QHeaderView_SetModel, as_QHeaderView, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOffset", &QHeaderView_SetOffset, as_QHeaderView, 1},
-    {"SetOffsetToLastSection", &QHeaderView_SetOffsetToLastSection, as_QHeaderView, 0},
-    {"SetOffsetToSectionPosition", &QHeaderView_SetOffsetToSectionPosition, as_QHeaderView, 1},
+    {"SetOption", &QMdiArea_SetOption, as_QMdiArea, 2},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResizeContentsPrecision", &QHeaderView_SetResizeContentsPrecision, as_QHeaderView, 1},
-    {"SetRootIndex", &QAbstractItemView_SetRootIndex, as_QAbstractItemView, 1},
-    {"SetSectionHidden", &QHeaderView_SetSectionHidden, as_QHeaderView, 2},
-    {"SetSectionResizeMode", &QHeaderView_SetSectionResizeMode, as_QHeaderView, 1},
-    {"SetSectionResizeMode2", &QHeaderView_SetSectionResizeMode2, as_QHeaderView, 2},
-    {"SetSectionsClickable", &QHeaderView_SetSectionsClickable, as_QHeaderView, 1},
-    {"SetSectionsMovable", &QHeaderView_SetSectionsMovable, as_QHeaderView, 1},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QAbstractItemView_SetSelectionModel, as_QAbstractItemView, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
@@ -3823,23 +2524,22 @@ const GeneratedMember kMembers_QHeaderView[] = {
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSortIndicator", &QHeaderView_SetSortIndicator, as_QHeaderView, 2},
-    {"SetSortIndicatorShown", &QHeaderView_SetSortIndicatorShown, as_QHeaderView, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStretchLastSection", &QHeaderView_SetStretchLastSection, as_QHeaderView, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabPosition", &QMdiArea_SetTabPosition, as_QMdiArea, 1},
+    {"SetTabShape", &QMdiArea_SetTabShape, as_QMdiArea, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetTabsClosable", &QMdiArea_SetTabsClosable, as_QMdiArea, 1},
+    {"SetTabsMovable", &QMdiArea_SetTabsMovable, as_QMdiArea, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
     {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
     {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewMode", &QMdiArea_SetViewMode, as_QMdiArea, 1},
     {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QHeaderView_SetVisible, as_QHeaderView, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
@@ -3852,36 +2552,30 @@ const GeneratedMember kMembers_QHeaderView[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"ShowSection", &QHeaderView_ShowSection, as_QHeaderView, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
     {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QHeaderView_SizeHint, as_QHeaderView, 0},
-    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeHint", &QMdiArea_SizeHint, as_QMdiArea, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SortIndicatorOrder", &QHeaderView_SortIndicatorOrder, as_QHeaderView, 0},
-    {"SortIndicatorSection", &QHeaderView_SortIndicatorSection, as_QHeaderView, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StretchLastSection", &QHeaderView_StretchLastSection, as_QHeaderView, 0},
-    {"StretchSectionCount", &QHeaderView_StretchSectionCount, as_QHeaderView, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"SwapSections", &QHeaderView_SwapSections, as_QHeaderView, 2},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"SubWindowList", &QMdiArea_SubWindowList, as_QMdiArea, 1},
+    {"TabPosition", &QMdiArea_TabPosition, as_QMdiArea, 0},
+    {"TabShape", &QMdiArea_TabShape, as_QMdiArea, 0},
+    {"TabsClosable", &QMdiArea_TabsClosable, as_QMdiArea, 0},
+    {"TabsMovable", &QMdiArea_TabsMovable, as_QMdiArea, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"TestOption", &QMdiArea_TestOption, as_QMdiArea, 1},
+    {"TileSubWindows", &QMdiArea_TileSubWindows, as_QMdiArea, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -3890,7 +2584,7 @@ const GeneratedMember kMembers_QHeaderView[] = {
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
     {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
     {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update", &QWidget_Update, as_QWidget, 0},
     {"Update2", &QWidget_Update2, as_QWidget, 4},
     {"Update3", &QWidget_Update3, as_QWidget, 1},
     {"Update4", &QWidget_Update4, as_QWidget, 1},
@@ -3898,14 +2592,12 @@ const GeneratedMember kMembers_QHeaderView[] = {
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
     {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"ViewMode", &QMdiArea_ViewMode, as_QMdiArea, 0},
     {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualIndex", &QHeaderView_VisualIndex, as_QHeaderView, 1},
-    {"VisualIndexAt", &QHeaderView_VisualIndexAt, as_QHeaderView, 1},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QHeaderView_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QMdiArea_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -3921,366 +2613,129 @@ const GeneratedMember kMembers_QHeaderView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QHeaderView = {"widgets.QHeaderView", kMembers_QHeaderView, 458, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMdiArea = {"widgets.QMdiArea", kMembers_QMdiArea, 327, ReceiverKind::Object};
 
-// ---- QInputDialog
-void* as_QInputDialog(void* receiver) {
-  return static_cast<QInputDialog*>(static_cast<QObject*>(receiver));
+// ---- QMdiSubWindow
+void* as_QMdiSubWindow(void* receiver) {
+  return static_cast<QMdiSubWindow*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QInputDialog(GeneratedCall& c) {
+nlohmann::json new_QMdiSubWindow(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerNewObject(new QInputDialog(a0, a1), c.table, "widgets.QInputDialog");
+  return answerNewObject(new QMdiSubWindow(a0, a1), c.table, "widgets.QMdiSubWindow");
 }
-nlohmann::json QInputDialog_SetInputMode(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputMode>(c.arg(0), "mode", kEnum2, 3);
-  self->setInputMode(a0);
+nlohmann::json QMdiSubWindow_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QMdiSubWindow_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QMdiSubWindow_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
   return nullptr;
 }
-nlohmann::json QInputDialog_InputMode(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerEnum(self->inputMode());
+nlohmann::json QMdiSubWindow_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QInputDialog_SetLabelText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setLabelText(a0);
-  return nullptr;
+nlohmann::json QMdiSubWindow_MaximizedButtonsWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->maximizedButtonsWidget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QInputDialog_LabelText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerText(self->labelText());
+nlohmann::json QMdiSubWindow_MaximizedSystemMenuIconWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->maximizedSystemMenuIconWidget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QInputDialog_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum11, 3);
+nlohmann::json QMdiSubWindow_IsShaded(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return nlohmann::json(self->isShaded());
+}
+nlohmann::json QMdiSubWindow_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "option", kEnum_e042d1c9, 4);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
-nlohmann::json QInputDialog_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum11, 3);
+nlohmann::json QMdiSubWindow_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "a0", kEnum_e042d1c9, 4);
   return nlohmann::json(self->testOption(a0));
 }
-nlohmann::json QInputDialog_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readFlags<QFlags<QInputDialog::InputDialogOption>>(c.arg(0), "options", 7LL);
-  self->setOptions(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_Options(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerFlags(self->options());
-}
-nlohmann::json QInputDialog_SetTextValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setTextValue(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_TextValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerText(self->textValue());
-}
-nlohmann::json QInputDialog_SetTextEchoMode(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "mode", kEnum6, 4);
-  self->setTextEchoMode(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_TextEchoMode(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerEnum(self->textEchoMode());
-}
-nlohmann::json QInputDialog_SetComboBoxEditable(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "editable");
-  self->setComboBoxEditable(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_IsComboBoxEditable(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->isComboBoxEditable());
-}
-nlohmann::json QInputDialog_SetComboBoxItems(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "items");
-  self->setComboBoxItems(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_ComboBoxItems(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerTextList(self->comboBoxItems());
-}
-nlohmann::json QInputDialog_SetIntValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "value");
-  self->setIntValue(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_IntValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->intValue());
-}
-nlohmann::json QInputDialog_SetIntMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  self->setIntMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_IntMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->intMinimum());
-}
-nlohmann::json QInputDialog_SetIntMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "max");
-  self->setIntMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_IntMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->intMaximum());
-}
-nlohmann::json QInputDialog_SetIntRange(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  const auto a1 = readInt<int>(c.arg(1), "max");
-  self->setIntRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QInputDialog_SetIntStep(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
+nlohmann::json QMdiSubWindow_SetKeyboardSingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "step");
-  self->setIntStep(a0);
+  self->setKeyboardSingleStep(a0);
   return nullptr;
 }
-nlohmann::json QInputDialog_IntStep(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->intStep());
+nlohmann::json QMdiSubWindow_KeyboardSingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return nlohmann::json(self->keyboardSingleStep());
 }
-nlohmann::json QInputDialog_SetDoubleValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setDoubleValue(a0);
+nlohmann::json QMdiSubWindow_SetKeyboardPageStep(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "step");
+  self->setKeyboardPageStep(a0);
   return nullptr;
 }
-nlohmann::json QInputDialog_DoubleValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(static_cast<double>(self->doubleValue()));
+nlohmann::json QMdiSubWindow_KeyboardPageStep(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return nlohmann::json(self->keyboardPageStep());
 }
-nlohmann::json QInputDialog_SetDoubleMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
-  self->setDoubleMinimum(a0);
+nlohmann::json QMdiSubWindow_SetSystemMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "systemMenu");
+  refuseAncestor(a0, self, "systemMenu");
+  self->setSystemMenu(a0);
   return nullptr;
 }
-nlohmann::json QInputDialog_DoubleMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(static_cast<double>(self->doubleMinimum()));
+nlohmann::json QMdiSubWindow_SystemMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->systemMenu())), c.table, "widgets.QMenu");
 }
-nlohmann::json QInputDialog_SetDoubleMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "max"));
-  self->setDoubleMaximum(a0);
-  return nullptr;
+nlohmann::json QMdiSubWindow_MdiArea(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mdiArea())), c.table, "widgets.QMdiArea");
 }
-nlohmann::json QInputDialog_DoubleMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(static_cast<double>(self->doubleMaximum()));
-}
-nlohmann::json QInputDialog_SetDoubleRange(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "max"));
-  self->setDoubleRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QInputDialog_SetDoubleDecimals(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "decimals");
-  self->setDoubleDecimals(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_DoubleDecimals(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->doubleDecimals());
-}
-nlohmann::json QInputDialog_SetOkButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setOkButtonText(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_OkButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerText(self->okButtonText());
-}
-nlohmann::json QInputDialog_SetCancelButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setCancelButtonText(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_CancelButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerText(self->cancelButtonText());
-}
-nlohmann::json QInputDialog_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QInputDialog_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QInputDialog_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json static_QInputDialog_GetText(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
-  const auto a3 = readEnum<QLineEdit::EchoMode>(c.arg(3), "echo", kEnum6, 4);
-  const auto a4 = readText(c.arg(4), "text");
-  const auto a5 = readAbsent<bool *>(c.arg(5), "ok");
-  const auto a6 = readWindowFlags(c.arg(6), "flags");
-  const auto a7 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(7), "inputMethodHints", 4294909951LL);
-  return answerText(QInputDialog::getText(a0, a1, a2, a3, a4, a5, a6, a7));
-}
-nlohmann::json static_QInputDialog_GetMultiLineText(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
-  const auto a3 = readText(c.arg(3), "text");
-  const auto a4 = readAbsent<bool *>(c.arg(4), "ok");
-  const auto a5 = readWindowFlags(c.arg(5), "flags");
-  const auto a6 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(6), "inputMethodHints", 4294909951LL);
-  return answerText(QInputDialog::getMultiLineText(a0, a1, a2, a3, a4, a5, a6));
-}
-nlohmann::json static_QInputDialog_GetItem(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
-  const auto a3 = readTextList(c.arg(3), "items");
-  const auto a4 = readInt<int>(c.arg(4), "current");
-  const auto a5 = readBool(c.arg(5), "editable");
-  const auto a6 = readAbsent<bool *>(c.arg(6), "ok");
-  const auto a7 = readWindowFlags(c.arg(7), "flags");
-  const auto a8 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(8), "inputMethodHints", 4294909951LL);
-  checkShownItems(a3, "items");
-  return answerText(QInputDialog::getItem(a0, a1, a2, a3, a4, a5, a6, a7, a8));
-}
-nlohmann::json static_QInputDialog_GetInt(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
-  const auto a3 = readInt<int>(c.arg(3), "value");
-  const auto a4 = readInt<int>(c.arg(4), "minValue");
-  const auto a5 = readInt<int>(c.arg(5), "maxValue");
-  const auto a6 = readInt<int>(c.arg(6), "step");
-  const auto a7 = readAbsent<bool *>(c.arg(7), "ok");
-  const auto a8 = readWindowFlags(c.arg(8), "flags");
-  return nlohmann::json(QInputDialog::getInt(a0, a1, a2, a3, a4, a5, a6, a7, a8));
-}
-nlohmann::json static_QInputDialog_GetDouble(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "value"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "minValue"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "maxValue"));
-  const auto a6 = readInt<int>(c.arg(6), "decimals");
-  const auto a7 = readAbsent<bool *>(c.arg(7), "ok");
-  const auto a8 = readWindowFlags(c.arg(8), "flags");
-  return nlohmann::json(static_cast<double>(QInputDialog::getDouble(a0, a1, a2, a3, a4, a5, a6, a7, a8)));
-}
-nlohmann::json QInputDialog_SetDoubleStep(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  self->setDoubleStep(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_DoubleStep(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(static_cast<double>(self->doubleStep()));
-}
-nlohmann::json QInputDialog_ConnectTextValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
+nlohmann::json QMdiSubWindow_ConnectWindowStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::textValueChanged, self, [deliver, table, self](QString s0) {
+    return QObject::connect(self, &QMdiSubWindow::windowStateChanged, self, [deliver, table, self](QFlags<Qt::WindowState> s0, QFlags<Qt::WindowState> s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0), answerFlags(s1)}); });
     });
   });
 }
-nlohmann::json QInputDialog_ConnectTextValueSelected(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
+nlohmann::json QMdiSubWindow_ConnectAboutToActivate(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::textValueSelected, self, [deliver, table, self](QString s0) {
+    return QObject::connect(self, &QMdiSubWindow::aboutToActivate, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-nlohmann::json QInputDialog_ConnectIntValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::intValueChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QInputDialog_ConnectIntValueSelected(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::intValueSelected, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QInputDialog_ConnectDoubleValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::doubleValueChanged, self, [deliver, table, self](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
-}
-nlohmann::json QInputDialog_ConnectDoubleValueSelected(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::doubleValueSelected, self, [deliver, table, self](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
-}
-nlohmann::json QInputDialog_Done(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "result");
-  self->done(a0);
+nlohmann::json QMdiSubWindow_ShowSystemMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  self->showSystemMenu();
   return nullptr;
 }
-void* as_QInputDialog_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QInputDialog*>(static_cast<QObject*>(receiver)));
+nlohmann::json QMdiSubWindow_ShowShaded(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  self->showShaded();
+  return nullptr;
 }
-const GeneratedMember kMembers_QInputDialog[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
+void* as_QMdiSubWindow_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QMdiSubWindow*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QMdiSubWindow[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -4293,7 +2748,6 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CancelButtonText", &QInputDialog_CancelButtonText, as_QInputDialog, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
@@ -4302,20 +2756,576 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QInputDialog_to_QPaintDevice, 0},
-    {"ComboBoxItems", &QInputDialog_ComboBoxItems, as_QInputDialog, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"ConnectAboutToActivate", &QMdiSubWindow_ConnectAboutToActivate, as_QMdiSubWindow, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleValueChanged", &QInputDialog_ConnectDoubleValueChanged, as_QInputDialog, 1},
-    {"ConnectDoubleValueSelected", &QInputDialog_ConnectDoubleValueSelected, as_QInputDialog, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectIntValueChanged", &QInputDialog_ConnectIntValueChanged, as_QInputDialog, 1},
-    {"ConnectIntValueSelected", &QInputDialog_ConnectIntValueSelected, as_QInputDialog, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectTextValueChanged", &QInputDialog_ConnectTextValueChanged, as_QInputDialog, 1},
-    {"ConnectTextValueSelected", &QInputDialog_ConnectTextValueSelected, as_QInputDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowStateChanged", &QMdiSubWindow_ConnectWindowStateChanged, as_QMdiSubWindow, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"DisconnectAboutToActivate", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsShaded", &QMdiSubWindow_IsShaded, as_QMdiSubWindow, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardPageStep", &QMdiSubWindow_KeyboardPageStep, as_QMdiSubWindow, 0},
+    {"KeyboardSingleStep", &QMdiSubWindow_KeyboardSingleStep, as_QMdiSubWindow, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximizedButtonsWidget", &QMdiSubWindow_MaximizedButtonsWidget, as_QMdiSubWindow, 0},
+    {"MaximizedSystemMenuIconWidget", &QMdiSubWindow_MaximizedSystemMenuIconWidget, as_QMdiSubWindow, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MdiArea", &QMdiSubWindow_MdiArea, as_QMdiSubWindow, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QMdiSubWindow_MinimumSizeHint, as_QMdiSubWindow, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardPageStep", &QMdiSubWindow_SetKeyboardPageStep, as_QMdiSubWindow, 1},
+    {"SetKeyboardSingleStep", &QMdiSubWindow_SetKeyboardSingleStep, as_QMdiSubWindow, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QMdiSubWindow_SetOption, as_QMdiSubWindow, 2},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSystemMenu", &QMdiSubWindow_SetSystemMenu, as_QMdiSubWindow, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWidget", &QMdiSubWindow_SetWidget, as_QMdiSubWindow, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowShaded", &QMdiSubWindow_ShowShaded, as_QMdiSubWindow, 0},
+    {"ShowSystemMenu", &QMdiSubWindow_ShowSystemMenu, as_QMdiSubWindow, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QMdiSubWindow_SizeHint, as_QMdiSubWindow, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SystemMenu", &QMdiSubWindow_SystemMenu, as_QMdiSubWindow, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QMdiSubWindow_TestOption, as_QMdiSubWindow, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QMdiSubWindow_Widget, as_QMdiSubWindow, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QMdiSubWindow = {"widgets.QMdiSubWindow", kMembers_QMdiSubWindow, 285, ReceiverKind::Object};
+
+// ---- QMenu
+void* as_QMenu(void* receiver) {
+  return static_cast<QMenu*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMenu(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QMenu(a0), c.table, "widgets.QMenu");
+}
+nlohmann::json new_QMenu2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "title");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QMenu(a0, a1), c.table, "widgets.QMenu");
+}
+nlohmann::json QMenu_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_AddAction2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_AddMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_AddMenu2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QMenu");
+}
+nlohmann::json QMenu_AddMenu3(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "title");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0, a1))), c.table, "widgets.QMenu");
+}
+nlohmann::json QMenu_AddSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_AddSection(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_AddSection2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_InsertMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readObject<QMenu>(c.arg(1), c, "QMenu", false, "menu");
+  refuseAncestor(a1, self, "menu");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertMenu(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_InsertSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_InsertSection(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readText(c.arg(1), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSection(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_InsertSection2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  const auto a2 = readText(c.arg(2), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSection(a0, a1, a2))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QMenu_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QMenu_SetTearOffEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setTearOffEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_IsTearOffEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->isTearOffEnabled());
+}
+nlohmann::json QMenu_IsTearOffMenuVisible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->isTearOffMenuVisible());
+}
+nlohmann::json QMenu_ShowTearOffMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  self->showTearOffMenu();
+  return nullptr;
+}
+nlohmann::json QMenu_ShowTearOffMenu2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->showTearOffMenu(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_HideTearOffMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  self->hideTearOffMenu();
+  return nullptr;
+}
+nlohmann::json QMenu_SetDefaultAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->setDefaultAction(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_DefaultAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_SetActiveAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "act");
+  refuseAncestor(a0, self, "act");
+  self->setActiveAction(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_ActiveAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_Popup(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a1 = readObject<QAction>(c.arg(1), c, "QAction", true, "at");
+  refuseAncestor(a1, self, "at");
+  self->popup(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMenu_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QMenu_ActionGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
+  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QMenu_ActionAt(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_MenuAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_Title(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerText(self->title());
+}
+nlohmann::json QMenu_SetTitle(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setTitle(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+}
+nlohmann::json QMenu_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_SetNoReplayFor(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setNoReplayFor(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_SeparatorsCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->separatorsCollapsible());
+}
+nlohmann::json QMenu_SetSeparatorsCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readBool(c.arg(0), "collapse");
+  self->setSeparatorsCollapsible(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_ToolTipsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->toolTipsVisible());
+}
+nlohmann::json QMenu_SetToolTipsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setToolTipsVisible(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_ConnectAboutToShow(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMenu::aboutToShow, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QMenu_ConnectAboutToHide(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMenu::aboutToHide, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QMenu_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMenu::triggered, self, [deliver, table, self](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+    });
+  });
+}
+nlohmann::json QMenu_ConnectHovered(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMenu::hovered, self, [deliver, table, self](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+    });
+  });
+}
+void* as_QMenu_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QMenu*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QMenu[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"ActionAt", &QMenu_ActionAt, as_QMenu, 1},
+    {"ActionGeometry", &QMenu_ActionGeometry, as_QMenu, 1},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"ActiveAction", &QMenu_ActiveAction, as_QMenu, 0},
+    {"AddAction", &QMenu_AddAction, as_QMenu, 1},
+    {"AddAction2", &QMenu_AddAction2, as_QMenu, 2},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddMenu", &QMenu_AddMenu, as_QMenu, 1},
+    {"AddMenu2", &QMenu_AddMenu2, as_QMenu, 1},
+    {"AddMenu3", &QMenu_AddMenu3, as_QMenu, 2},
+    {"AddSection", &QMenu_AddSection, as_QMenu, 1},
+    {"AddSection2", &QMenu_AddSection2, as_QMenu, 2},
+    {"AddSeparator", &QMenu_AddSeparator, as_QMenu, 0},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QMenu_Clear, as_QMenu, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QMenu_to_QPaintDevice, 0},
+    {"ConnectAboutToHide", &QMenu_ConnectAboutToHide, as_QMenu, 1},
+    {"ConnectAboutToShow", &QMenu_ConnectAboutToShow, as_QMenu, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHovered", &QMenu_ConnectHovered, as_QMenu, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTriggered", &QMenu_ConnectTriggered, as_QMenu, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -4324,33 +3334,1177 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultAction", &QMenu_DefaultAction, as_QMenu, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QInputDialog_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QMenu_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QInputDialog_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QInputDialog_to_QPaintDevice, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMenu_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMenu_to_QPaintDevice, 0},
+    {"DisconnectAboutToHide", &disconnectSignal, nullptr, 0},
+    {"DisconnectAboutToShow", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleValueSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectIntValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectIntValueSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextValueSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Done", &QInputDialog_Done, as_QInputDialog, 1},
-    {"DoubleDecimals", &QInputDialog_DoubleDecimals, as_QInputDialog, 0},
-    {"DoubleMaximum", &QInputDialog_DoubleMaximum, as_QInputDialog, 0},
-    {"DoubleMinimum", &QInputDialog_DoubleMinimum, as_QInputDialog, 0},
-    {"DoubleStep", &QInputDialog_DoubleStep, as_QInputDialog, 0},
-    {"DoubleValue", &QInputDialog_DoubleValue, as_QInputDialog, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QMenu_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HideTearOffMenu", &QMenu_HideTearOffMenu, as_QMenu, 0},
+    {"Icon", &QMenu_Icon, as_QMenu, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertMenu", &QMenu_InsertMenu, as_QMenu, 2},
+    {"InsertSection", &QMenu_InsertSection, as_QMenu, 2},
+    {"InsertSection2", &QMenu_InsertSection2, as_QMenu, 3},
+    {"InsertSeparator", &QMenu_InsertSeparator, as_QMenu, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEmpty", &QMenu_IsEmpty, as_QMenu, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTearOffEnabled", &QMenu_IsTearOffEnabled, as_QMenu, 0},
+    {"IsTearOffMenuVisible", &QMenu_IsTearOffMenuVisible, as_QMenu, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMenu_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMenu_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MenuAction", &QMenu_MenuAction, as_QMenu, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMenu_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMenu_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMenu_to_QPaintDevice, 0},
+    {"Popup", &QMenu_Popup, as_QMenu, 2},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SeparatorsCollapsible", &QMenu_SeparatorsCollapsible, as_QMenu, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetActiveAction", &QMenu_SetActiveAction, as_QMenu, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultAction", &QMenu_SetDefaultAction, as_QMenu, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QMenu_SetIcon, as_QMenu, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNoReplayFor", &QMenu_SetNoReplayFor, as_QMenu, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetSeparatorsCollapsible", &QMenu_SetSeparatorsCollapsible, as_QMenu, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTearOffEnabled", &QMenu_SetTearOffEnabled, as_QMenu, 1},
+    {"SetTitle", &QMenu_SetTitle, as_QMenu, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetToolTipsVisible", &QMenu_SetToolTipsVisible, as_QMenu, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowTearOffMenu", &QMenu_ShowTearOffMenu, as_QMenu, 0},
+    {"ShowTearOffMenu2", &QMenu_ShowTearOffMenu2, as_QMenu, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QMenu_SizeHint, as_QMenu, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Title", &QMenu_Title, as_QMenu, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"ToolTipsVisible", &QMenu_ToolTipsVisible, as_QMenu, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QMenu_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QMenu = {"widgets.QMenu", kMembers_QMenu, 309, ReceiverKind::Object};
+
+// ---- QMenuBar
+void* as_QMenuBar(void* receiver) {
+  return static_cast<QMenuBar*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMenuBar(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QMenuBar(a0), c.table, "widgets.QMenuBar");
+}
+nlohmann::json QMenuBar_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_AddMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_AddMenu2(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QMenu");
+}
+nlohmann::json QMenuBar_AddMenu3(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "title");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0, a1))), c.table, "widgets.QMenu");
+}
+nlohmann::json QMenuBar_AddSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_InsertSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_InsertMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readObject<QMenu>(c.arg(1), c, "QMenu", false, "menu");
+  refuseAncestor(a1, self, "menu");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertMenu(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QMenuBar_ActiveAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_SetActiveAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  refuseAncestor(a0, self, "action");
+  self->setActiveAction(a0);
+  return nullptr;
+}
+nlohmann::json QMenuBar_SetDefaultUp(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setDefaultUp(a0);
+  return nullptr;
+}
+nlohmann::json QMenuBar_IsDefaultUp(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return nlohmann::json(self->isDefaultUp());
+}
+nlohmann::json QMenuBar_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QMenuBar_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QMenuBar_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QMenuBar_ActionGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
+  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QMenuBar_ActionAt(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_SetCornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum_92ca0597, 4);
+  self->setCornerWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMenuBar_CornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum_92ca0597, 4);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QMenuBar_IsNativeMenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return nlohmann::json(self->isNativeMenuBar());
+}
+nlohmann::json QMenuBar_SetNativeMenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "nativeMenuBar");
+  self->setNativeMenuBar(a0);
+  return nullptr;
+}
+nlohmann::json QMenuBar_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QMenuBar_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMenuBar::triggered, self, [deliver, table, self](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+    });
+  });
+}
+nlohmann::json QMenuBar_ConnectHovered(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMenuBar::hovered, self, [deliver, table, self](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+    });
+  });
+}
+void* as_QMenuBar_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QMenuBar*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QMenuBar[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"ActionAt", &QMenuBar_ActionAt, as_QMenuBar, 1},
+    {"ActionGeometry", &QMenuBar_ActionGeometry, as_QMenuBar, 1},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"ActiveAction", &QMenuBar_ActiveAction, as_QMenuBar, 0},
+    {"AddAction", &QMenuBar_AddAction, as_QMenuBar, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddMenu", &QMenuBar_AddMenu, as_QMenuBar, 1},
+    {"AddMenu2", &QMenuBar_AddMenu2, as_QMenuBar, 1},
+    {"AddMenu3", &QMenuBar_AddMenu3, as_QMenuBar, 2},
+    {"AddSeparator", &QMenuBar_AddSeparator, as_QMenuBar, 0},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QMenuBar_Clear, as_QMenuBar, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QMenuBar_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHovered", &QMenuBar_ConnectHovered, as_QMenuBar, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTriggered", &QMenuBar_ConnectTriggered, as_QMenuBar, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QMenuBar_CornerWidget, as_QMenuBar, 1},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QMenuBar_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMenuBar_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMenuBar_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QMenuBar_HeightForWidth, as_QMenuBar, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QMenuBar_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertMenu", &QMenuBar_InsertMenu, as_QMenuBar, 2},
+    {"InsertSeparator", &QMenuBar_InsertSeparator, as_QMenuBar, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsDefaultUp", &QMenuBar_IsDefaultUp, as_QMenuBar, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsNativeMenuBar", &QMenuBar_IsNativeMenuBar, as_QMenuBar, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMenuBar_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMenuBar_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QMenuBar_MinimumSizeHint, as_QMenuBar, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMenuBar_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMenuBar_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMenuBar_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetActiveAction", &QMenuBar_SetActiveAction, as_QMenuBar, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QMenuBar_SetCornerWidget, as_QMenuBar, 2},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultUp", &QMenuBar_SetDefaultUp, as_QMenuBar, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNativeMenuBar", &QMenuBar_SetNativeMenuBar, as_QMenuBar, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QMenuBar_SetVisible, as_QMenuBar, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QMenuBar_SizeHint, as_QMenuBar, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QMenuBar_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QMenuBar = {"widgets.QMenuBar", kMembers_QMenuBar, 286, ReceiverKind::Object};
+
+// ---- QMessageBox
+void* as_QMessageBox(void* receiver) {
+  return static_cast<QMessageBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMessageBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QMessageBox(a0), c.table, "widgets.QMessageBox");
+}
+nlohmann::json new_QMessageBox2(GeneratedCall& c) {
+  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum_1736f77c, 5);
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
+  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "parent");
+  const auto a5 = readWindowFlags(c.arg(5), "flags");
+  return answerNewObject(new QMessageBox(a0, a1, a2, a3, a4, a5), c.table, "widgets.QMessageBox");
+}
+nlohmann::json QMessageBox_AddButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum_2695850d, 10);
+  self->addButton(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMessageBox_AddButton2(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum_2695850d, 10);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0, a1))), c.table, "widgets.QPushButton");
+}
+nlohmann::json QMessageBox_AddButton3(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum_67539d41, 23);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0))), c.table, "widgets.QPushButton");
+}
+nlohmann::json QMessageBox_RemoveButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  self->removeButton(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_Buttons(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerList(self->buttons(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAbstractButton"); });
+}
+nlohmann::json QMessageBox_ButtonRole(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  return answerEnum(self->buttonRole(a0));
+}
+nlohmann::json QMessageBox_SetStandardButtons(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(0), "buttons", 4294967295LL);
+  self->setStandardButtons(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_StandardButtons(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerFlags(self->standardButtons());
+}
+nlohmann::json QMessageBox_StandardButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  return answerEnum(self->standardButton(a0));
+}
+nlohmann::json QMessageBox_Button(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "which", kEnum_67539d41, 23);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QMessageBox_DefaultButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultButton())), c.table, "widgets.QPushButton");
+}
+nlohmann::json QMessageBox_SetDefaultButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QPushButton>(c.arg(0), c, "QPushButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  self->setDefaultButton(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_SetDefaultButton2(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum_67539d41, 23);
+  self->setDefaultButton(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_EscapeButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->escapeButton())), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QMessageBox_SetEscapeButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  self->setEscapeButton(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_SetEscapeButton2(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum_67539d41, 23);
+  self->setEscapeButton(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_ClickedButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->clickedButton())), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QMessageBox_Text(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QMessageBox_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerEnum(self->icon());
+}
+nlohmann::json QMessageBox_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "a0", kEnum_1736f77c, 5);
+  self->setIcon(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_IconPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerValue<QPixmap>(self->iconPixmap(), c.table, "gui.QPixmap");
+}
+nlohmann::json QMessageBox_SetIconPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  self->setIconPixmap(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_TextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerEnum(self->textFormat());
+}
+nlohmann::json QMessageBox_SetTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum_92ca0597, 4);
+  self->setTextFormat(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_SetTextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
+  self->setTextInteractionFlags(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_TextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerFlags(self->textInteractionFlags());
+}
+nlohmann::json QMessageBox_SetCheckBox(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QCheckBox>(c.arg(0), c, "QCheckBox", false, "cb");
+  refuseAncestor(a0, self, "cb");
+  self->setCheckBox(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_CheckBox(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkBox())), c.table, "widgets.QCheckBox");
+}
+nlohmann::json static_QMessageBox_Information(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum_67539d41, 23);
+  return answerEnum(QMessageBox::information(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_Question(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum_67539d41, 23);
+  return answerEnum(QMessageBox::question(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_Warning(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum_67539d41, 23);
+  return answerEnum(QMessageBox::warning(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_Critical(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum_67539d41, 23);
+  return answerEnum(QMessageBox::critical(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_About(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  QMessageBox::about(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json static_QMessageBox_AboutQt(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  QMessageBox::aboutQt(a0, a1);
+  return nullptr;
+}
+nlohmann::json new_QMessageBox3(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "title");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  const auto a2 = readEnum<QMessageBox::Icon>(c.arg(2), "icon", kEnum_1736f77c, 5);
+  const auto a3 = readInt<int>(c.arg(3), "button0");
+  const auto a4 = readInt<int>(c.arg(4), "button1");
+  const auto a5 = readInt<int>(c.arg(5), "button2");
+  const auto a6 = readObject<QWidget>(c.arg(6), c, "QWidget", true, "parent");
+  const auto a7 = readWindowFlags(c.arg(7), "f");
+  return answerNewObject(new QMessageBox(a0, a1, a2, a3, a4, a5, a6, a7), c.table, "widgets.QMessageBox");
+}
+nlohmann::json static_QMessageBox_Information2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readInt<int>(c.arg(3), "button0");
+  const auto a4 = readInt<int>(c.arg(4), "button1");
+  const auto a5 = readInt<int>(c.arg(5), "button2");
+  return nlohmann::json(QMessageBox::information(a0, a1, a2, a3, a4, a5));
+}
+nlohmann::json static_QMessageBox_Information3(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readBoundedText(c.arg(3), "button0Text", TextBound::RichText);
+  const auto a4 = readBoundedText(c.arg(4), "button1Text", TextBound::RichText);
+  const auto a5 = readBoundedText(c.arg(5), "button2Text", TextBound::RichText);
+  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
+  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
+  return nlohmann::json(QMessageBox::information(a0, a1, a2, a3, a4, a5, a6, a7));
+}
+nlohmann::json static_QMessageBox_Information4(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum_67539d41, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum_67539d41, 23);
+  return answerEnum(QMessageBox::information(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_Question2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readInt<int>(c.arg(3), "button0");
+  const auto a4 = readInt<int>(c.arg(4), "button1");
+  const auto a5 = readInt<int>(c.arg(5), "button2");
+  return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4, a5));
+}
+nlohmann::json static_QMessageBox_Question3(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readBoundedText(c.arg(3), "button0Text", TextBound::RichText);
+  const auto a4 = readBoundedText(c.arg(4), "button1Text", TextBound::RichText);
+  const auto a5 = readBoundedText(c.arg(5), "button2Text", TextBound::RichText);
+  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
+  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
+  return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4, a5, a6, a7));
+}
+nlohmann::json static_QMessageBox_Question4(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum_67539d41, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum_67539d41, 23);
+  return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_Warning2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readInt<int>(c.arg(3), "button0");
+  const auto a4 = readInt<int>(c.arg(4), "button1");
+  const auto a5 = readInt<int>(c.arg(5), "button2");
+  return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4, a5));
+}
+nlohmann::json static_QMessageBox_Warning3(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readBoundedText(c.arg(3), "button0Text", TextBound::RichText);
+  const auto a4 = readBoundedText(c.arg(4), "button1Text", TextBound::RichText);
+  const auto a5 = readBoundedText(c.arg(5), "button2Text", TextBound::RichText);
+  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
+  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
+  return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4, a5, a6, a7));
+}
+nlohmann::json static_QMessageBox_Warning4(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum_67539d41, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum_67539d41, 23);
+  return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_Critical2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readInt<int>(c.arg(3), "button0");
+  const auto a4 = readInt<int>(c.arg(4), "button1");
+  const auto a5 = readInt<int>(c.arg(5), "button2");
+  return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4, a5));
+}
+nlohmann::json static_QMessageBox_Critical3(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readBoundedText(c.arg(3), "button0Text", TextBound::RichText);
+  const auto a4 = readBoundedText(c.arg(4), "button1Text", TextBound::RichText);
+  const auto a5 = readBoundedText(c.arg(5), "button2Text", TextBound::RichText);
+  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
+  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
+  return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4, a5, a6, a7));
+}
+nlohmann::json static_QMessageBox_Critical4(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum_67539d41, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum_67539d41, 23);
+  return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4));
+}
+nlohmann::json QMessageBox_ButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "button");
+  return answerText(self->buttonText(a0));
+}
+nlohmann::json QMessageBox_SetButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "button");
+  const auto a1 = readText(c.arg(1), "text");
+  self->setButtonText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMessageBox_InformativeText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerText(self->informativeText());
+}
+nlohmann::json QMessageBox_SetInformativeText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setInformativeText(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_DetailedText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerText(self->detailedText());
+}
+nlohmann::json QMessageBox_SetDetailedText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setDetailedText(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_SetWindowTitle(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setWindowTitle(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_SetWindowModality(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum_59a8ea94, 3);
+  self->setWindowModality(a0);
+  return nullptr;
+}
+nlohmann::json static_QMessageBox_StandardIcon(GeneratedCall& c) {
+  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum_1736f77c, 5);
+  return answerValue<QPixmap>(QMessageBox::standardIcon(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QMessageBox_ConnectButtonClicked(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMessageBox::buttonClicked, self, [deliver, table, self](QAbstractButton* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
+    });
+  });
+}
+void* as_QMessageBox_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QMessageBox*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QMessageBox[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddButton", &QMessageBox_AddButton, as_QMessageBox, 2},
+    {"AddButton2", &QMessageBox_AddButton2, as_QMessageBox, 2},
+    {"AddButton3", &QMessageBox_AddButton3, as_QMessageBox, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Button", &QMessageBox_Button, as_QMessageBox, 1},
+    {"ButtonRole", &QMessageBox_ButtonRole, as_QMessageBox, 1},
+    {"ButtonText", &QMessageBox_ButtonText, as_QMessageBox, 1},
+    {"Buttons", &QMessageBox_Buttons, as_QMessageBox, 0},
+    {"CheckBox", &QMessageBox_CheckBox, as_QMessageBox, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClickedButton", &QMessageBox_ClickedButton, as_QMessageBox, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QMessageBox_to_QPaintDevice, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectButtonClicked", &QMessageBox_ConnectButtonClicked, as_QMessageBox, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultButton", &QMessageBox_DefaultButton, as_QMessageBox, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QMessageBox_to_QPaintDevice, 0},
+    {"DetailedText", &QMessageBox_DetailedText, as_QMessageBox, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMessageBox_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMessageBox_to_QPaintDevice, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"Done", &QDialog_Done, as_QDialog, 1},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"EscapeButton", &QMessageBox_EscapeButton, as_QMessageBox, 0},
     {"Extension", &QDialog_Extension, as_QDialog, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -4373,22 +4527,19 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QInputDialog_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QMessageBox_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Icon", &QMessageBox_Icon, as_QMessageBox, 0},
+    {"IconPixmap", &QMessageBox_IconPixmap, as_QMessageBox, 0},
+    {"InformativeText", &QMessageBox_InformativeText, as_QMessageBox, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InputMode", &QInputDialog_InputMode, as_QInputDialog, 0},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IntMaximum", &QInputDialog_IntMaximum, as_QInputDialog, 0},
-    {"IntMinimum", &QInputDialog_IntMinimum, as_QInputDialog, 0},
-    {"IntStep", &QInputDialog_IntStep, as_QInputDialog, 0},
-    {"IntValue", &QInputDialog_IntValue, as_QInputDialog, 0},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsComboBoxEditable", &QInputDialog_IsComboBoxEditable, as_QInputDialog, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
@@ -4408,12 +4559,11 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LabelText", &QInputDialog_LabelText, as_QInputDialog, 0},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QInputDialog_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QInputDialog_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMessageBox_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMessageBox_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -4427,7 +4577,7 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QInputDialog_MinimumSizeHint, as_QInputDialog, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -4435,17 +4585,15 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OkButtonText", &QInputDialog_OkButtonText, as_QInputDialog, 0},
-    {"Options", &QInputDialog_Options, as_QInputDialog, 0},
     {"Orientation", &QDialog_Orientation, as_QDialog, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QInputDialog_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMessageBox_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QInputDialog_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QInputDialog_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMessageBox_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMessageBox_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -4455,6 +4603,7 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveButton", &QMessageBox_RemoveButton, as_QMessageBox, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
@@ -4476,21 +4625,19 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCancelButtonText", &QInputDialog_SetCancelButtonText, as_QInputDialog, 1},
-    {"SetComboBoxEditable", &QInputDialog_SetComboBoxEditable, as_QInputDialog, 1},
-    {"SetComboBoxItems", &QInputDialog_SetComboBoxItems, as_QInputDialog, 1},
+    {"SetButtonText", &QMessageBox_SetButtonText, as_QMessageBox, 2},
+    {"SetCheckBox", &QMessageBox_SetCheckBox, as_QMessageBox, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultButton", &QMessageBox_SetDefaultButton, as_QMessageBox, 1},
+    {"SetDefaultButton2", &QMessageBox_SetDefaultButton2, as_QMessageBox, 1},
+    {"SetDetailedText", &QMessageBox_SetDetailedText, as_QMessageBox, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDoubleDecimals", &QInputDialog_SetDoubleDecimals, as_QInputDialog, 1},
-    {"SetDoubleMaximum", &QInputDialog_SetDoubleMaximum, as_QInputDialog, 1},
-    {"SetDoubleMinimum", &QInputDialog_SetDoubleMinimum, as_QInputDialog, 1},
-    {"SetDoubleRange", &QInputDialog_SetDoubleRange, as_QInputDialog, 2},
-    {"SetDoubleStep", &QInputDialog_SetDoubleStep, as_QInputDialog, 1},
-    {"SetDoubleValue", &QInputDialog_SetDoubleValue, as_QInputDialog, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetEscapeButton", &QMessageBox_SetEscapeButton, as_QMessageBox, 1},
+    {"SetEscapeButton2", &QMessageBox_SetEscapeButton2, as_QMessageBox, 1},
     {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -4506,14 +4653,10 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QMessageBox_SetIcon, as_QMessageBox, 1},
+    {"SetIconPixmap", &QMessageBox_SetIconPixmap, as_QMessageBox, 1},
+    {"SetInformativeText", &QMessageBox_SetInformativeText, as_QMessageBox, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInputMode", &QInputDialog_SetInputMode, as_QInputDialog, 1},
-    {"SetIntMaximum", &QInputDialog_SetIntMaximum, as_QInputDialog, 1},
-    {"SetIntMinimum", &QInputDialog_SetIntMinimum, as_QInputDialog, 1},
-    {"SetIntRange", &QInputDialog_SetIntRange, as_QInputDialog, 2},
-    {"SetIntStep", &QInputDialog_SetIntStep, as_QInputDialog, 1},
-    {"SetIntValue", &QInputDialog_SetIntValue, as_QInputDialog, 1},
-    {"SetLabelText", &QInputDialog_SetLabelText, as_QInputDialog, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -4529,9 +4672,6 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"SetModal", &QDialog_SetModal, as_QDialog, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOkButtonText", &QInputDialog_SetOkButtonText, as_QInputDialog, 1},
-    {"SetOption", &QInputDialog_SetOption, as_QInputDialog, 2},
-    {"SetOptions", &QInputDialog_SetOptions, as_QInputDialog, 1},
     {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
     {"SetResult", &QDialog_SetResult, as_QDialog, 1},
@@ -4542,28 +4682,30 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStandardButtons", &QMessageBox_SetStandardButtons, as_QMessageBox, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextEchoMode", &QInputDialog_SetTextEchoMode, as_QInputDialog, 1},
-    {"SetTextValue", &QInputDialog_SetTextValue, as_QInputDialog, 1},
+    {"SetText", &QMessageBox_SetText, as_QMessageBox, 1},
+    {"SetTextFormat", &QMessageBox_SetTextFormat, as_QMessageBox, 1},
+    {"SetTextInteractionFlags", &QMessageBox_SetTextInteractionFlags, as_QMessageBox, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QInputDialog_SetVisible, as_QInputDialog, 1},
+    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
     {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
     {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
     {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModality", &QMessageBox_SetWindowModality, as_QMessageBox, 1},
     {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
     {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWindowTitle", &QMessageBox_SetWindowTitle, as_QMessageBox, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
@@ -4572,18 +4714,20 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QInputDialog_SizeHint, as_QInputDialog, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StandardButton", &QMessageBox_StandardButton, as_QMessageBox, 1},
+    {"StandardButtons", &QMessageBox_StandardButtons, as_QMessageBox, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QInputDialog_TestOption, as_QInputDialog, 1},
-    {"TextEchoMode", &QInputDialog_TextEchoMode, as_QInputDialog, 0},
-    {"TextValue", &QInputDialog_TextValue, as_QInputDialog, 0},
+    {"Text", &QMessageBox_Text, as_QMessageBox, 0},
+    {"TextFormat", &QMessageBox_TextFormat, as_QMessageBox, 0},
+    {"TextInteractionFlags", &QMessageBox_TextInteractionFlags, as_QMessageBox, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -4601,7 +4745,7 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QInputDialog_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QMessageBox_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -4617,207 +4761,334 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QInputDialog = {"widgets.QInputDialog", kMembers_QInputDialog, 336, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMessageBox = {"widgets.QMessageBox", kMembers_QMessageBox, 321, ReceiverKind::Object};
 
-// ---- QLineF
-nlohmann::json new_QLineF(GeneratedCall& c) {
-  return answerValue<QLineF>(QLineF(), c.table, "core.QLineF");
+// ---- QMimeData
+void* as_QMimeData(void* receiver) {
+  return static_cast<QMimeData*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QLineF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pt2");
-  return answerValue<QLineF>(QLineF(a0, a1), c.table, "core.QLineF");
+nlohmann::json new_QMimeData(GeneratedCall& c) {
+  return answerNewObject(new QMimeData(), c.table, "core.QMimeData");
 }
-nlohmann::json new_QLineF3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  return answerValue<QLineF>(QLineF(a0, a1, a2, a3), c.table, "core.QLineF");
+nlohmann::json QMimeData_Urls(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerList(self->urls(), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
 }
-nlohmann::json new_QLineF4(GeneratedCall& c) {
-  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "line");
-  return answerValue<QLineF>(QLineF(a0), c.table, "core.QLineF");
-}
-nlohmann::json static_QLineF_FromPolar(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "length"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
-  return answerValue<QLineF>(QLineF::fromPolar(a0, a1), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QLineF_P1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QPointF>(self->p1(), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_P2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QPointF>(self->p2(), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_X1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x1()));
-}
-nlohmann::json QLineF_Y1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y1()));
-}
-nlohmann::json QLineF_X2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x2()));
-}
-nlohmann::json QLineF_Y2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y2()));
-}
-nlohmann::json QLineF_Dx(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dx()));
-}
-nlohmann::json QLineF_Dy(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dy()));
-}
-nlohmann::json QLineF_Length(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->length()));
-}
-nlohmann::json QLineF_SetLength(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "len"));
-  self->setLength(a0);
+nlohmann::json QMimeData_SetUrls(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readList<QList<QUrl>>(c.arg(0), "urls", [&](const nlohmann::json& e) { return readValue<QUrl>(e, c, "core.QUrl", "urls"); });
+  self->setUrls(a0);
   return nullptr;
 }
-nlohmann::json QLineF_Angle(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->angle()));
+nlohmann::json QMimeData_HasUrls(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasUrls());
 }
-nlohmann::json QLineF_SetAngle(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "angle"));
-  self->setAngle(a0);
+nlohmann::json QMimeData_Text(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QMimeData_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setText(a0);
   return nullptr;
 }
-nlohmann::json QLineF_AngleTo(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return nlohmann::json(static_cast<double>(self->angleTo(a0)));
+nlohmann::json QMimeData_HasText(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasText());
 }
-nlohmann::json QLineF_UnitVector(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QLineF>(self->unitVector(), c.table, "core.QLineF");
+nlohmann::json QMimeData_Html(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerText(self->html());
 }
-nlohmann::json QLineF_NormalVector(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QLineF>(self->normalVector(), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_Angle2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return nlohmann::json(static_cast<double>(self->angle(a0)));
-}
-nlohmann::json QLineF_PointAt(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
-  return answerValue<QPointF>(self->pointAt(a0), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->translate(a0);
+nlohmann::json QMimeData_SetHtml(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
+  self->setHtml(a0);
   return nullptr;
 }
-nlohmann::json QLineF_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->translate(a0, a1);
+nlohmann::json QMimeData_HasHtml(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasHtml());
+}
+nlohmann::json QMimeData_ImageData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerVariant(self->imageData(), c.table);
+}
+nlohmann::json QMimeData_SetImageData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readVariant(c.arg(0), c.table, "image");
+  self->setImageData(a0);
   return nullptr;
 }
-nlohmann::json QLineF_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return answerValue<QLineF>(self->translated(a0), c.table, "core.QLineF");
+nlohmann::json QMimeData_HasImage(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasImage());
 }
-nlohmann::json QLineF_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QLineF>(self->translated(a0, a1), c.table, "core.QLineF");
+nlohmann::json QMimeData_ColorData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerVariant(self->colorData(), c.table);
 }
-nlohmann::json QLineF_Center(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QPointF>(self->center(), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_SetP1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
-  self->setP1(a0);
+nlohmann::json QMimeData_SetColorData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readVariant(c.arg(0), c.table, "color");
+  self->setColorData(a0);
   return nullptr;
 }
-nlohmann::json QLineF_SetP2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p2");
-  self->setP2(a0);
+nlohmann::json QMimeData_HasColor(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasColor());
+}
+nlohmann::json QMimeData_Data(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readText(c.arg(0), "mimetype");
+  return answerBytes(self->data(a0));
+}
+nlohmann::json QMimeData_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readText(c.arg(0), "mimetype");
+  const auto a1 = readBytes(c.arg(1), "data");
+  self->setData(a0, a1);
   return nullptr;
 }
-nlohmann::json QLineF_SetPoints(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
-  self->setPoints(a0, a1);
+nlohmann::json QMimeData_RemoveFormat(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readText(c.arg(0), "mimetype");
+  self->removeFormat(a0);
   return nullptr;
 }
-nlohmann::json QLineF_SetLine(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  self->setLine(a0, a1, a2, a3);
+nlohmann::json QMimeData_HasFormat(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readText(c.arg(0), "mimetype");
+  return nlohmann::json(self->hasFormat(a0));
+}
+nlohmann::json QMimeData_Formats(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerTextList(self->formats());
+}
+nlohmann::json QMimeData_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  self->clear();
   return nullptr;
 }
-nlohmann::json QLineF_ToLine(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QLine>(self->toLine(), c.table, "core.QLine");
+const GeneratedMember kMembers_QMimeData[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Clear", &QMimeData_Clear, as_QMimeData, 0},
+    {"ColorData", &QMimeData_ColorData, as_QMimeData, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"Data", &QMimeData_Data, as_QMimeData, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Formats", &QMimeData_Formats, as_QMimeData, 0},
+    {"HasColor", &QMimeData_HasColor, as_QMimeData, 0},
+    {"HasFormat", &QMimeData_HasFormat, as_QMimeData, 1},
+    {"HasHtml", &QMimeData_HasHtml, as_QMimeData, 0},
+    {"HasImage", &QMimeData_HasImage, as_QMimeData, 0},
+    {"HasText", &QMimeData_HasText, as_QMimeData, 0},
+    {"HasUrls", &QMimeData_HasUrls, as_QMimeData, 0},
+    {"Html", &QMimeData_Html, as_QMimeData, 0},
+    {"ImageData", &QMimeData_ImageData, as_QMimeData, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveFormat", &QMimeData_RemoveFormat, as_QMimeData, 1},
+    {"SetColorData", &QMimeData_SetColorData, as_QMimeData, 1},
+    {"SetData", &QMimeData_SetData, as_QMimeData, 2},
+    {"SetHtml", &QMimeData_SetHtml, as_QMimeData, 1},
+    {"SetImageData", &QMimeData_SetImageData, as_QMimeData, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetText", &QMimeData_SetText, as_QMimeData, 1},
+    {"SetUrls", &QMimeData_SetUrls, as_QMimeData, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Text", &QMimeData_Text, as_QMimeData, 0},
+    {"Urls", &QMimeData_Urls, as_QMimeData, 0},
+};
+extern const GeneratedClass kClass_QMimeData = {"core.QMimeData", kMembers_QMimeData, 38, ReceiverKind::Object};
+
+// ---- QModelIndex
+nlohmann::json new_QModelIndex(GeneratedCall& c) {
+  return answerValue<QModelIndex>(QModelIndex(), c.table, "core.QModelIndex");
 }
-nlohmann::json QLineF_DestroyQLineF(GeneratedCall& c) {
+nlohmann::json QModelIndex_Row(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->row());
+}
+nlohmann::json QModelIndex_Column(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->column());
+}
+nlohmann::json QModelIndex_InternalId(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->internalId());
+}
+nlohmann::json QModelIndex_Parent(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return answerValue<QModelIndex>(self->parent(), c.table, "core.QModelIndex");
+}
+nlohmann::json QModelIndex_Sibling(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerValue<QModelIndex>(self->sibling(a0, a1), c.table, "core.QModelIndex");
+}
+nlohmann::json QModelIndex_SiblingAtColumn(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QModelIndex>(self->siblingAtColumn(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QModelIndex_SiblingAtRow(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerValue<QModelIndex>(self->siblingAtRow(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QModelIndex_Child(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerValue<QModelIndex>(self->child(a0, a1), c.table, "core.QModelIndex");
+}
+nlohmann::json QModelIndex_Data(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  return answerVariant(self->data(a0), c.table);
+}
+nlohmann::json QModelIndex_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return answerFlags(self->flags());
+}
+nlohmann::json QModelIndex_Model(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QModelIndex_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QModelIndex_DestroyQModelIndex(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QLineF[] = {
-    {"Angle", &QLineF_Angle, nullptr, 0},
-    {"Angle2", &QLineF_Angle2, nullptr, 1},
-    {"AngleTo", &QLineF_AngleTo, nullptr, 1},
-    {"Center", &QLineF_Center, nullptr, 0},
-    {"DestroyQLineF", &QLineF_DestroyQLineF, nullptr, 0},
-    {"Dx", &QLineF_Dx, nullptr, 0},
-    {"Dy", &QLineF_Dy, nullptr, 0},
-    {"IsNull", &QLineF_IsNull, nullptr, 0},
-    {"Length", &QLineF_Length, nullptr, 0},
-    {"NormalVector", &QLineF_NormalVector, nullptr, 0},
-    {"P1", &QLineF_P1, nullptr, 0},
-    {"P2", &QLineF_P2, nullptr, 0},
-    {"PointAt", &QLineF_PointAt, nullptr, 1},
-    {"SetAngle", &QLineF_SetAngle, nullptr, 1},
-    {"SetLength", &QLineF_SetLength, nullptr, 1},
-    {"SetLine", &QLineF_SetLine, nullptr, 4},
-    {"SetP1", &QLineF_SetP1, nullptr, 1},
-    {"SetP2", &QLineF_SetP2, nullptr, 1},
-    {"SetPoints", &QLineF_SetPoints, nullptr, 2},
-    {"ToLine", &QLineF_ToLine, nullptr, 0},
-    {"Translate", &QLineF_Translate, nullptr, 1},
-    {"Translate2", &QLineF_Translate2, nullptr, 2},
-    {"Translated", &QLineF_Translated, nullptr, 1},
-    {"Translated2", &QLineF_Translated2, nullptr, 2},
-    {"UnitVector", &QLineF_UnitVector, nullptr, 0},
-    {"X1", &QLineF_X1, nullptr, 0},
-    {"X2", &QLineF_X2, nullptr, 0},
-    {"Y1", &QLineF_Y1, nullptr, 0},
-    {"Y2", &QLineF_Y2, nullptr, 0},
+const GeneratedMember kMembers_QModelIndex[] = {
+    {"Child", &QModelIndex_Child, nullptr, 2},
+    {"Column", &QModelIndex_Column, nullptr, 0},
+    {"Data", &QModelIndex_Data, nullptr, 1},
+    {"DestroyQModelIndex", &QModelIndex_DestroyQModelIndex, nullptr, 0},
+    {"Flags", &QModelIndex_Flags, nullptr, 0},
+    {"InternalId", &QModelIndex_InternalId, nullptr, 0},
+    {"IsValid", &QModelIndex_IsValid, nullptr, 0},
+    {"Model", &QModelIndex_Model, nullptr, 0},
+    {"Parent", &QModelIndex_Parent, nullptr, 0},
+    {"Row", &QModelIndex_Row, nullptr, 0},
+    {"Sibling", &QModelIndex_Sibling, nullptr, 2},
+    {"SiblingAtColumn", &QModelIndex_SiblingAtColumn, nullptr, 1},
+    {"SiblingAtRow", &QModelIndex_SiblingAtRow, nullptr, 1},
 };
-extern const GeneratedClass kClass_QLineF = {"core.QLineF", kMembers_QLineF, 29, ReceiverKind::Value};
+extern const GeneratedClass kClass_QModelIndex = {"core.QModelIndex", kMembers_QModelIndex, 13, ReceiverKind::Value};
+
+// ---- QMouseEventTransition
+void* as_QMouseEventTransition(void* receiver) {
+  return static_cast<QMouseEventTransition*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMouseEventTransition(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
+  auto* object = new QMouseEventTransition(a0);
+  followEventSource(object);
+  return answerNewObject(object, c.table, "widgets.QMouseEventTransition");
+}
+nlohmann::json new_QMouseEventTransition2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum_8a002fbe, 170);
+  const auto a2 = readEnum<Qt::MouseButton>(c.arg(2), "button", kEnum_e67bf007, 30);
+  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
+  auto* object = new QMouseEventTransition(a0, a1, a2, a3);
+  followEventSource(object);
+  return answerNewObject(object, c.table, "widgets.QMouseEventTransition");
+}
+nlohmann::json QMouseEventTransition_Button(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  return answerEnum(self->button());
+}
+nlohmann::json QMouseEventTransition_SetButton(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum_e67bf007, 30);
+  self->setButton(a0);
+  return nullptr;
+}
+nlohmann::json QMouseEventTransition_ModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  return answerFlags(self->modifierMask());
+}
+nlohmann::json QMouseEventTransition_SetModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifierMask(a0);
+  return nullptr;
+}
+nlohmann::json QMouseEventTransition_HitTestPath(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  return answerValue<QPainterPath>(self->hitTestPath(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QMouseEventTransition_SetHitTestPath(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  self->setHitTestPath(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QMouseEventTransition[] = {
+    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
+    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Button", &QMouseEventTransition_Button, as_QMouseEventTransition, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
+    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
+    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
+    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
+    {"HitTestPath", &QMouseEventTransition_HitTestPath, as_QMouseEventTransition, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
+    {"ModifierMask", &QMouseEventTransition_ModifierMask, as_QMouseEventTransition, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetButton", &QMouseEventTransition_SetButton, as_QMouseEventTransition, 1},
+    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
+    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
+    {"SetHitTestPath", &QMouseEventTransition_SetHitTestPath, as_QMouseEventTransition, 1},
+    {"SetModifierMask", &QMouseEventTransition_SetModifierMask, as_QMouseEventTransition, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
+    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
+    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
+    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
+    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+};
+extern const GeneratedClass kClass_QMouseEventTransition = {"widgets.QMouseEventTransition", kMembers_QMouseEventTransition, 44, ReceiverKind::Object};
 
 // ---- QObject
 void* as_QObject(void* receiver) {
@@ -4857,7 +5128,7 @@ nlohmann::json QObject_BlockSignals(GeneratedCall& c) {
 nlohmann::json QObject_StartTimer(GeneratedCall& c) {
   auto* self = static_cast<QObject*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "interval");
-  const auto a1 = readEnum<Qt::TimerType>(c.arg(1), "timerType", kEnum2, 3);
+  const auto a1 = readEnum<Qt::TimerType>(c.arg(1), "timerType", kEnum_59a8ea94, 3);
   return nlohmann::json(self->startTimer(a0, a1));
 }
 nlohmann::json QObject_KillTimer(GeneratedCall& c) {
@@ -4935,6 +5206,1676 @@ const GeneratedMember kMembers_QObject[] = {
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
 };
 extern const GeneratedClass kClass_QObject = {"core.QObject", kMembers_QObject, 17, ReceiverKind::Object};
+
+// ---- QOpenGLContext
+void* as_QOpenGLContext(void* receiver) {
+  return static_cast<QOpenGLContext*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QOpenGLContext(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QOpenGLContext(a0), c.table, "gui.QOpenGLContext");
+}
+nlohmann::json QOpenGLContext_SetFormat(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
+  self->setFormat(a0);
+  return nullptr;
+}
+nlohmann::json QOpenGLContext_SetShareContext(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  const auto a0 = readObject<QOpenGLContext>(c.arg(0), c, "QOpenGLContext", false, "shareContext");
+  refuseAncestor(a0, self, "shareContext");
+  self->setShareContext(a0);
+  return nullptr;
+}
+nlohmann::json QOpenGLContext_SetScreen(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
+  refuseAncestor(a0, self, "screen");
+  self->setScreen(a0);
+  return nullptr;
+}
+nlohmann::json QOpenGLContext_SetNativeHandle(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  const auto a0 = readVariant(c.arg(0), c.table, "handle");
+  self->setNativeHandle(a0);
+  return nullptr;
+}
+nlohmann::json QOpenGLContext_Create(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return nlohmann::json(self->create());
+}
+nlohmann::json QOpenGLContext_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QOpenGLContext_Format(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json QOpenGLContext_ShareContext(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->shareContext())), c.table, "gui.QOpenGLContext");
+}
+nlohmann::json QOpenGLContext_ShareGroup(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->shareGroup())), c.table, "gui.QOpenGLContextGroup");
+}
+nlohmann::json QOpenGLContext_Screen(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->screen())), c.table, "gui.QScreen");
+}
+nlohmann::json QOpenGLContext_NativeHandle(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return answerVariant(self->nativeHandle(), c.table);
+}
+nlohmann::json QOpenGLContext_DefaultFramebufferObject(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return nlohmann::json(self->defaultFramebufferObject());
+}
+nlohmann::json QOpenGLContext_DoneCurrent(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  self->doneCurrent();
+  return nullptr;
+}
+nlohmann::json static_QOpenGLContext_CurrentContext(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QOpenGLContext::currentContext())), c.table, "gui.QOpenGLContext");
+}
+nlohmann::json static_QOpenGLContext_AreSharing(GeneratedCall& c) {
+  const auto a0 = readObject<QOpenGLContext>(c.arg(0), c, "QOpenGLContext", false, "first");
+  const auto a1 = readObject<QOpenGLContext>(c.arg(1), c, "QOpenGLContext", false, "second");
+  return nlohmann::json(QOpenGLContext::areSharing(a0, a1));
+}
+nlohmann::json QOpenGLContext_HasExtension(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  const auto a0 = readBytes(c.arg(0), "extension");
+  return nlohmann::json(self->hasExtension(a0));
+}
+nlohmann::json static_QOpenGLContext_OpenGLModuleType(GeneratedCall&) {
+  return answerEnum(QOpenGLContext::openGLModuleType());
+}
+nlohmann::json QOpenGLContext_IsOpenGLES(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return nlohmann::json(self->isOpenGLES());
+}
+nlohmann::json static_QOpenGLContext_SupportsThreadedOpenGL(GeneratedCall&) {
+  return nlohmann::json(QOpenGLContext::supportsThreadedOpenGL());
+}
+nlohmann::json static_QOpenGLContext_GlobalShareContext(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QOpenGLContext::globalShareContext())), c.table, "gui.QOpenGLContext");
+}
+nlohmann::json QOpenGLContext_ConnectAboutToBeDestroyed(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QOpenGLContext::aboutToBeDestroyed, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QOpenGLContext[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectAboutToBeDestroyed", &QOpenGLContext_ConnectAboutToBeDestroyed, as_QOpenGLContext, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"Create", &QOpenGLContext_Create, as_QOpenGLContext, 0},
+    {"DefaultFramebufferObject", &QOpenGLContext_DefaultFramebufferObject, as_QOpenGLContext, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectAboutToBeDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DoneCurrent", &QOpenGLContext_DoneCurrent, as_QOpenGLContext, 0},
+    {"Format", &QOpenGLContext_Format, as_QOpenGLContext, 0},
+    {"HasExtension", &QOpenGLContext_HasExtension, as_QOpenGLContext, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsOpenGLES", &QOpenGLContext_IsOpenGLES, as_QOpenGLContext, 0},
+    {"IsValid", &QOpenGLContext_IsValid, as_QOpenGLContext, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"NativeHandle", &QOpenGLContext_NativeHandle, as_QOpenGLContext, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Screen", &QOpenGLContext_Screen, as_QOpenGLContext, 0},
+    {"SetFormat", &QOpenGLContext_SetFormat, as_QOpenGLContext, 1},
+    {"SetNativeHandle", &QOpenGLContext_SetNativeHandle, as_QOpenGLContext, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetScreen", &QOpenGLContext_SetScreen, as_QOpenGLContext, 1},
+    {"SetShareContext", &QOpenGLContext_SetShareContext, as_QOpenGLContext, 1},
+    {"ShareContext", &QOpenGLContext_ShareContext, as_QOpenGLContext, 0},
+    {"ShareGroup", &QOpenGLContext_ShareGroup, as_QOpenGLContext, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QOpenGLContext = {"gui.QOpenGLContext", kMembers_QOpenGLContext, 34, ReceiverKind::Object};
+
+// ---- QOpenGLWidget
+void* as_QOpenGLWidget(void* receiver) {
+  return static_cast<QOpenGLWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QOpenGLWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerNewObject(new QOpenGLWidget(a0, a1), c.table, "widgets.QOpenGLWidget");
+}
+nlohmann::json QOpenGLWidget_SetUpdateBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  const auto a0 = readEnum<QOpenGLWidget::UpdateBehavior>(c.arg(0), "updateBehavior", kEnum_b3c55716, 2);
+  self->setUpdateBehavior(a0);
+  return nullptr;
+}
+nlohmann::json QOpenGLWidget_UpdateBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerEnum(self->updateBehavior());
+}
+nlohmann::json QOpenGLWidget_SetFormat(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
+  self->setFormat(a0);
+  return nullptr;
+}
+nlohmann::json QOpenGLWidget_Format(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json QOpenGLWidget_TextureFormat(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return nlohmann::json(self->textureFormat());
+}
+nlohmann::json QOpenGLWidget_SetTextureFormat(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "texFormat");
+  self->setTextureFormat(a0);
+  return nullptr;
+}
+nlohmann::json QOpenGLWidget_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QOpenGLWidget_MakeCurrent(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  self->makeCurrent();
+  return nullptr;
+}
+nlohmann::json QOpenGLWidget_DoneCurrent(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  self->doneCurrent();
+  return nullptr;
+}
+nlohmann::json QOpenGLWidget_Context(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->context())), c.table, "gui.QOpenGLContext");
+}
+nlohmann::json QOpenGLWidget_DefaultFramebufferObject(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return nlohmann::json(self->defaultFramebufferObject());
+}
+nlohmann::json QOpenGLWidget_GrabFramebuffer(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerValue<QImage>(self->grabFramebuffer(), c.table, "gui.QImage");
+}
+nlohmann::json QOpenGLWidget_ConnectAboutToCompose(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QOpenGLWidget::aboutToCompose, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QOpenGLWidget_ConnectFrameSwapped(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QOpenGLWidget::frameSwapped, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QOpenGLWidget_ConnectAboutToResize(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QOpenGLWidget::aboutToResize, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QOpenGLWidget_ConnectResized(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QOpenGLWidget::resized, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QOpenGLWidget_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QOpenGLWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QOpenGLWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"ConnectAboutToCompose", &QOpenGLWidget_ConnectAboutToCompose, as_QOpenGLWidget, 1},
+    {"ConnectAboutToResize", &QOpenGLWidget_ConnectAboutToResize, as_QOpenGLWidget, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFrameSwapped", &QOpenGLWidget_ConnectFrameSwapped, as_QOpenGLWidget, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectResized", &QOpenGLWidget_ConnectResized, as_QOpenGLWidget, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"Context", &QOpenGLWidget_Context, as_QOpenGLWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultFramebufferObject", &QOpenGLWidget_DefaultFramebufferObject, as_QOpenGLWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"DisconnectAboutToCompose", &disconnectSignal, nullptr, 0},
+    {"DisconnectAboutToResize", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFrameSwapped", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectResized", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoneCurrent", &QOpenGLWidget_DoneCurrent, as_QOpenGLWidget, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"Format", &QOpenGLWidget_Format, as_QOpenGLWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabFramebuffer", &QOpenGLWidget_GrabFramebuffer, as_QOpenGLWidget, 0},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsValid", &QOpenGLWidget_IsValid, as_QOpenGLWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MakeCurrent", &QOpenGLWidget_MakeCurrent, as_QOpenGLWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFormat", &QOpenGLWidget_SetFormat, as_QOpenGLWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextureFormat", &QOpenGLWidget_SetTextureFormat, as_QOpenGLWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdateBehavior", &QOpenGLWidget_SetUpdateBehavior, as_QOpenGLWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextureFormat", &QOpenGLWidget_TextureFormat, as_QOpenGLWidget, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateBehavior", &QOpenGLWidget_UpdateBehavior, as_QOpenGLWidget, 0},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QOpenGLWidget = {"widgets.QOpenGLWidget", kMembers_QOpenGLWidget, 285, ReceiverKind::Object};
+
+// ---- QPaintDevice
+nlohmann::json QPaintDevice_DevType(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->devType());
+}
+nlohmann::json QPaintDevice_PaintingActive(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->paintingActive());
+}
+nlohmann::json QPaintDevice_Width(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->width());
+}
+nlohmann::json QPaintDevice_Height(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->height());
+}
+nlohmann::json QPaintDevice_WidthMM(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->widthMM());
+}
+nlohmann::json QPaintDevice_HeightMM(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->heightMM());
+}
+nlohmann::json QPaintDevice_LogicalDpiX(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->logicalDpiX());
+}
+nlohmann::json QPaintDevice_LogicalDpiY(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->logicalDpiY());
+}
+nlohmann::json QPaintDevice_PhysicalDpiX(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->physicalDpiX());
+}
+nlohmann::json QPaintDevice_PhysicalDpiY(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->physicalDpiY());
+}
+nlohmann::json QPaintDevice_DevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->devicePixelRatio());
+}
+nlohmann::json QPaintDevice_DevicePixelRatioF(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(static_cast<double>(self->devicePixelRatioF()));
+}
+nlohmann::json QPaintDevice_ColorCount(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->colorCount());
+}
+nlohmann::json QPaintDevice_Depth(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->depth());
+}
+nlohmann::json static_QPaintDevice_DevicePixelRatioFScale(GeneratedCall&) {
+  return nlohmann::json(static_cast<double>(QPaintDevice::devicePixelRatioFScale()));
+}
+void* as_QPaintDevice_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(receiver);
+}
+const GeneratedMember kMembers_QPaintDevice[] = {
+    {"ColorCount", &QPaintDevice_ColorCount, as_QPaintDevice_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QPaintDevice_to_QPaintDevice, 0},
+    {"DevType", &QPaintDevice_DevType, as_QPaintDevice_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QPaintDevice_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QPaintDevice_to_QPaintDevice, 0},
+    {"Height", &QPaintDevice_Height, as_QPaintDevice_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QPaintDevice_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QPaintDevice_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QPaintDevice_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QPaintDevice_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QPaintDevice_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QPaintDevice_to_QPaintDevice, 0},
+    {"Width", &QPaintDevice_Width, as_QPaintDevice_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QPaintDevice_to_QPaintDevice, 0},
+};
+extern const GeneratedClass kClass_QPaintDevice = {"gui.QPaintDevice", kMembers_QPaintDevice, 14, ReceiverKind::Object};
+
+// ---- QPainter
+extern const GeneratedClass kClass_QPainter = {"gui.QPainter", nullptr, 0, ReceiverKind::Object};
+
+// ---- QPainterPath
+nlohmann::json new_QPainterPath(GeneratedCall& c) {
+  return answerValue<QPainterPath>(QPainterPath(), c.table, "gui.QPainterPath");
+}
+nlohmann::json new_QPainterPath2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "startPoint");
+  return answerValue<QPainterPath>(QPainterPath(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QPainterPath_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QPainterPath_Reserve(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  checkAtMost(a0, kMaxElements, "size");
+  self->reserve(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_Capacity(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return nlohmann::json(self->capacity());
+}
+nlohmann::json QPainterPath_CloseSubpath(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  self->closeSubpath();
+  return nullptr;
+}
+nlohmann::json QPainterPath_MoveTo(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  self->moveTo(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_MoveTo2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  self->moveTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPainterPath_LineTo(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  self->lineTo(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_LineTo2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  self->lineTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPainterPath_ArcMoveTo(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
+  self->arcMoveTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPainterPath_ArcMoveTo2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "angle"));
+  self->arcMoveTo(a0, a1, a2, a3, a4);
+  return nullptr;
+}
+nlohmann::json QPainterPath_ArcTo(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "startAngle"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "arcLength"));
+  self->arcTo(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QPainterPath_ArcTo2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "startAngle"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "arcLength"));
+  self->arcTo(a0, a1, a2, a3, a4, a5);
+  return nullptr;
+}
+nlohmann::json QPainterPath_CubicTo(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "ctrlPt1");
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "ctrlPt2");
+  const auto& a2 = readValue<QPointF>(c.arg(2), c, "core.QPointF", "endPt");
+  self->cubicTo(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QPainterPath_CubicTo2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "ctrlPt1x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "ctrlPt1y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ctrlPt2x"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "ctrlPt2y"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "endPtx"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "endPty"));
+  self->cubicTo(a0, a1, a2, a3, a4, a5);
+  return nullptr;
+}
+nlohmann::json QPainterPath_QuadTo(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "ctrlPt");
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "endPt");
+  self->quadTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPainterPath_QuadTo2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "ctrlPtx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "ctrlPty"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "endPtx"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "endPty"));
+  self->quadTo(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QPainterPath_CurrentPosition(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return answerValue<QPointF>(self->currentPosition(), c.table, "core.QPointF");
+}
+nlohmann::json QPainterPath_AddRect(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->addRect(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddRect2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->addRect(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddEllipse(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->addEllipse(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddEllipse2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->addEllipse(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddEllipse3(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "center");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "rx"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ry"));
+  self->addEllipse(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddPolygon(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+  self->addPolygon(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddText(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "f");
+  const auto a2 = readText(c.arg(2), "text");
+  self->addText(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddText2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto& a2 = readValue<QFont>(c.arg(2), c, "gui.QFont", "f");
+  const auto a3 = readText(c.arg(3), "text");
+  self->addText(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddPath(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  self->addPath(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddRegion(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "region");
+  self->addRegion(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddRoundedRect(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xRadius"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "yRadius"));
+  const auto a3 = readEnum<Qt::SizeMode>(c.arg(3), "mode", kEnum_b3c55716, 2);
+  self->addRoundedRect(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddRoundedRect2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "xRadius"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "yRadius"));
+  const auto a6 = readEnum<Qt::SizeMode>(c.arg(6), "mode", kEnum_b3c55716, 2);
+  self->addRoundedRect(a0, a1, a2, a3, a4, a5, a6);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddRoundRect(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = readInt<int>(c.arg(1), "xRnd");
+  const auto a2 = readInt<int>(c.arg(2), "yRnd");
+  self->addRoundRect(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddRoundRect2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = readInt<int>(c.arg(4), "xRnd");
+  const auto a5 = readInt<int>(c.arg(5), "yRnd");
+  self->addRoundRect(a0, a1, a2, a3, a4, a5);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddRoundRect3(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = readInt<int>(c.arg(1), "roundness");
+  self->addRoundRect(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPainterPath_AddRoundRect4(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = readInt<int>(c.arg(4), "roundness");
+  self->addRoundRect(a0, a1, a2, a3, a4);
+  return nullptr;
+}
+nlohmann::json QPainterPath_ConnectPath(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  self->connectPath(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QPainterPath_Contains2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QPainterPath_Intersects(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return nlohmann::json(self->intersects(a0));
+}
+nlohmann::json QPainterPath_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  self->translate(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPainterPath_Translate2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
+  self->translate(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_Translated(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QPainterPath>(self->translated(a0, a1), c.table, "gui.QPainterPath");
+}
+nlohmann::json QPainterPath_Translated2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
+  return answerValue<QPainterPath>(self->translated(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QPainterPath_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QPainterPath_ControlPointRect(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return answerValue<QRectF>(self->controlPointRect(), c.table, "core.QRectF");
+}
+nlohmann::json QPainterPath_FillRule(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return answerEnum(self->fillRule());
+}
+nlohmann::json QPainterPath_SetFillRule(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = readEnum<Qt::FillRule>(c.arg(0), "fillRule", kEnum_b3c55716, 2);
+  self->setFillRule(a0);
+  return nullptr;
+}
+nlohmann::json QPainterPath_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QPainterPath_ToReversed(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return answerValue<QPainterPath>(self->toReversed(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QPainterPath_ToSubpathPolygons(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
+  return answerList(self->toSubpathPolygons(a0), [&](const auto& e) { return answerValue<QPolygonF>(e, c.table, "gui.QPolygonF"); });
+}
+nlohmann::json QPainterPath_ToFillPolygons(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
+  return answerList(self->toFillPolygons(a0), [&](const auto& e) { return answerValue<QPolygonF>(e, c.table, "gui.QPolygonF"); });
+}
+nlohmann::json QPainterPath_ToFillPolygon(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
+  return answerValue<QPolygonF>(self->toFillPolygon(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPainterPath_ToSubpathPolygons2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
+  return answerList(self->toSubpathPolygons(a0), [&](const auto& e) { return answerValue<QPolygonF>(e, c.table, "gui.QPolygonF"); });
+}
+nlohmann::json QPainterPath_ToFillPolygons2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
+  return answerList(self->toFillPolygons(a0), [&](const auto& e) { return answerValue<QPolygonF>(e, c.table, "gui.QPolygonF"); });
+}
+nlohmann::json QPainterPath_ToFillPolygon2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
+  return answerValue<QPolygonF>(self->toFillPolygon(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPainterPath_ElementCount(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return nlohmann::json(self->elementCount());
+}
+nlohmann::json QPainterPath_SetElementPositionAt(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "i");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
+  checkIndex(a0, self->elementCount(), "i");
+  self->setElementPositionAt(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QPainterPath_Length(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return nlohmann::json(static_cast<double>(self->length()));
+}
+nlohmann::json QPainterPath_PercentAtLength(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
+  return nlohmann::json(static_cast<double>(self->percentAtLength(a0)));
+}
+nlohmann::json QPainterPath_PointAtPercent(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
+  return answerValue<QPointF>(self->pointAtPercent(a0), c.table, "core.QPointF");
+}
+nlohmann::json QPainterPath_AngleAtPercent(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
+  return nlohmann::json(static_cast<double>(self->angleAtPercent(a0)));
+}
+nlohmann::json QPainterPath_SlopeAtPercent(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
+  return nlohmann::json(static_cast<double>(self->slopeAtPercent(a0)));
+}
+nlohmann::json QPainterPath_Intersects2(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
+  return nlohmann::json(self->intersects(a0));
+}
+nlohmann::json QPainterPath_Contains3(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QPainterPath_United(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "r");
+  return answerValue<QPainterPath>(self->united(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QPainterPath_Intersected(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "r");
+  return answerValue<QPainterPath>(self->intersected(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QPainterPath_Subtracted(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "r");
+  return answerValue<QPainterPath>(self->subtracted(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QPainterPath_SubtractedInverted(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "r");
+  return answerValue<QPainterPath>(self->subtractedInverted(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QPainterPath_Simplified(GeneratedCall& c) {
+  auto* self = static_cast<QPainterPath*>(c.self);
+  return answerValue<QPainterPath>(self->simplified(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QPainterPath_DestroyQPainterPath(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPainterPath[] = {
+    {"AddEllipse", &QPainterPath_AddEllipse, nullptr, 1},
+    {"AddEllipse2", &QPainterPath_AddEllipse2, nullptr, 4},
+    {"AddEllipse3", &QPainterPath_AddEllipse3, nullptr, 3},
+    {"AddPath", &QPainterPath_AddPath, nullptr, 1},
+    {"AddPolygon", &QPainterPath_AddPolygon, nullptr, 1},
+    {"AddRect", &QPainterPath_AddRect, nullptr, 1},
+    {"AddRect2", &QPainterPath_AddRect2, nullptr, 4},
+    {"AddRegion", &QPainterPath_AddRegion, nullptr, 1},
+    {"AddRoundRect", &QPainterPath_AddRoundRect, nullptr, 3},
+    {"AddRoundRect2", &QPainterPath_AddRoundRect2, nullptr, 6},
+    {"AddRoundRect3", &QPainterPath_AddRoundRect3, nullptr, 2},
+    {"AddRoundRect4", &QPainterPath_AddRoundRect4, nullptr, 5},
+    {"AddRoundedRect", &QPainterPath_AddRoundedRect, nullptr, 4},
+    {"AddRoundedRect2", &QPainterPath_AddRoundedRect2, nullptr, 7},
+    {"AddText", &QPainterPath_AddText, nullptr, 3},
+    {"AddText2", &QPainterPath_AddText2, nullptr, 4},
+    {"AngleAtPercent", &QPainterPath_AngleAtPercent, nullptr, 1},
+    {"ArcMoveTo", &QPainterPath_ArcMoveTo, nullptr, 2},
+    {"ArcMoveTo2", &QPainterPath_ArcMoveTo2, nullptr, 5},
+    {"ArcTo", &QPainterPath_ArcTo, nullptr, 3},
+    {"ArcTo2", &QPainterPath_ArcTo2, nullptr, 6},
+    {"BoundingRect", &QPainterPath_BoundingRect, nullptr, 0},
+    {"Capacity", &QPainterPath_Capacity, nullptr, 0},
+    {"Clear", &QPainterPath_Clear, nullptr, 0},
+    {"CloseSubpath", &QPainterPath_CloseSubpath, nullptr, 0},
+    {"ConnectPath", &QPainterPath_ConnectPath, nullptr, 1},
+    {"Contains", &QPainterPath_Contains, nullptr, 1},
+    {"Contains2", &QPainterPath_Contains2, nullptr, 1},
+    {"Contains3", &QPainterPath_Contains3, nullptr, 1},
+    {"ControlPointRect", &QPainterPath_ControlPointRect, nullptr, 0},
+    {"CubicTo", &QPainterPath_CubicTo, nullptr, 3},
+    {"CubicTo2", &QPainterPath_CubicTo2, nullptr, 6},
+    {"CurrentPosition", &QPainterPath_CurrentPosition, nullptr, 0},
+    {"DestroyQPainterPath", &QPainterPath_DestroyQPainterPath, nullptr, 0},
+    {"ElementCount", &QPainterPath_ElementCount, nullptr, 0},
+    {"FillRule", &QPainterPath_FillRule, nullptr, 0},
+    {"Intersected", &QPainterPath_Intersected, nullptr, 1},
+    {"Intersects", &QPainterPath_Intersects, nullptr, 1},
+    {"Intersects2", &QPainterPath_Intersects2, nullptr, 1},
+    {"IsEmpty", &QPainterPath_IsEmpty, nullptr, 0},
+    {"Length", &QPainterPath_Length, nullptr, 0},
+    {"LineTo", &QPainterPath_LineTo, nullptr, 1},
+    {"LineTo2", &QPainterPath_LineTo2, nullptr, 2},
+    {"MoveTo", &QPainterPath_MoveTo, nullptr, 1},
+    {"MoveTo2", &QPainterPath_MoveTo2, nullptr, 2},
+    {"PercentAtLength", &QPainterPath_PercentAtLength, nullptr, 1},
+    {"PointAtPercent", &QPainterPath_PointAtPercent, nullptr, 1},
+    {"QuadTo", &QPainterPath_QuadTo, nullptr, 2},
+    {"QuadTo2", &QPainterPath_QuadTo2, nullptr, 4},
+    {"Reserve", &QPainterPath_Reserve, nullptr, 1},
+    {"SetElementPositionAt", &QPainterPath_SetElementPositionAt, nullptr, 3},
+    {"SetFillRule", &QPainterPath_SetFillRule, nullptr, 1},
+    {"Simplified", &QPainterPath_Simplified, nullptr, 0},
+    {"SlopeAtPercent", &QPainterPath_SlopeAtPercent, nullptr, 1},
+    {"Subtracted", &QPainterPath_Subtracted, nullptr, 1},
+    {"SubtractedInverted", &QPainterPath_SubtractedInverted, nullptr, 1},
+    {"ToFillPolygon", &QPainterPath_ToFillPolygon, nullptr, 1},
+    {"ToFillPolygon2", &QPainterPath_ToFillPolygon2, nullptr, 1},
+    {"ToFillPolygons", &QPainterPath_ToFillPolygons, nullptr, 1},
+    {"ToFillPolygons2", &QPainterPath_ToFillPolygons2, nullptr, 1},
+    {"ToReversed", &QPainterPath_ToReversed, nullptr, 0},
+    {"ToSubpathPolygons", &QPainterPath_ToSubpathPolygons, nullptr, 1},
+    {"ToSubpathPolygons2", &QPainterPath_ToSubpathPolygons2, nullptr, 1},
+    {"Translate", &QPainterPath_Translate, nullptr, 2},
+    {"Translate2", &QPainterPath_Translate2, nullptr, 1},
+    {"Translated", &QPainterPath_Translated, nullptr, 2},
+    {"Translated2", &QPainterPath_Translated2, nullptr, 1},
+    {"United", &QPainterPath_United, nullptr, 1},
+};
+extern const GeneratedClass kClass_QPainterPath = {"gui.QPainterPath", kMembers_QPainterPath, 68, ReceiverKind::Value};
+
+// ---- QPalette
+nlohmann::json new_QPalette(GeneratedCall& c) {
+  return answerValue<QPalette>(QPalette(), c.table, "gui.QPalette");
+}
+nlohmann::json new_QPalette2(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "button");
+  return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
+}
+nlohmann::json new_QPalette3(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "button", kEnum_ecb637fa, 20);
+  return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
+}
+nlohmann::json new_QPalette4(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "button");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "window");
+  return answerValue<QPalette>(QPalette(a0, a1), c.table, "gui.QPalette");
+}
+nlohmann::json new_QPalette5(GeneratedCall& c) {
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "windowText");
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "button");
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "light");
+  const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "dark");
+  const auto& a4 = readValue<QBrush>(c.arg(4), c, "gui.QBrush", "mid");
+  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "text");
+  const auto& a6 = readValue<QBrush>(c.arg(6), c, "gui.QBrush", "bright_text");
+  const auto& a7 = readValue<QBrush>(c.arg(7), c, "gui.QBrush", "base");
+  const auto& a8 = readValue<QBrush>(c.arg(8), c, "gui.QBrush", "window");
+  return answerValue<QPalette>(QPalette(a0, a1, a2, a3, a4, a5, a6, a7, a8), c.table, "gui.QPalette");
+}
+nlohmann::json new_QPalette6(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "windowText");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "window");
+  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "light");
+  const auto& a3 = readValue<QColor>(c.arg(3), c, "gui.QColor", "dark");
+  const auto& a4 = readValue<QColor>(c.arg(4), c, "gui.QColor", "mid");
+  const auto& a5 = readValue<QColor>(c.arg(5), c, "gui.QColor", "text");
+  const auto& a6 = readValue<QColor>(c.arg(6), c, "gui.QColor", "base");
+  return answerValue<QPalette>(QPalette(a0, a1, a2, a3, a4, a5, a6), c.table, "gui.QPalette");
+}
+nlohmann::json QPalette_CurrentColorGroup(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerEnum(self->currentColorGroup());
+}
+nlohmann::json QPalette_SetCurrentColorGroup(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum_657ed16f, 5);
+  refuseUnless(a0 < QPalette::NColorGroups, "the current colour group must be Active, Disabled or Inactive");
+  self->setCurrentColorGroup(a0);
+  return nullptr;
+}
+nlohmann::json QPalette_Color(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum_657ed16f, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum_0fe9422c, 21);
+  return answerValue<QColor>(self->color(a0, a1), c.table, "gui.QColor");
+}
+nlohmann::json QPalette_Brush(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum_657ed16f, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum_0fe9422c, 21);
+  return answerValue<QBrush>(self->brush(a0, a1), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum_657ed16f, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum_0fe9422c, 21);
+  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
+  self->setColor(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QPalette_SetColor2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum_0fe9422c, 21);
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  self->setColor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPalette_SetBrush(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum_0fe9422c, 21);
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
+  self->setBrush(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPalette_IsBrushSet(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum_657ed16f, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum_0fe9422c, 21);
+  return nlohmann::json(self->isBrushSet(a0, a1));
+}
+nlohmann::json QPalette_SetBrush2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum_657ed16f, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum_0fe9422c, 21);
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
+  self->setBrush(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QPalette_SetColorGroup(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr", kEnum_657ed16f, 5);
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "windowText");
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "button");
+  const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "light");
+  const auto& a4 = readValue<QBrush>(c.arg(4), c, "gui.QBrush", "dark");
+  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "mid");
+  const auto& a6 = readValue<QBrush>(c.arg(6), c, "gui.QBrush", "text");
+  const auto& a7 = readValue<QBrush>(c.arg(7), c, "gui.QBrush", "bright_text");
+  const auto& a8 = readValue<QBrush>(c.arg(8), c, "gui.QBrush", "base");
+  const auto& a9 = readValue<QBrush>(c.arg(9), c, "gui.QBrush", "window");
+  self->setColorGroup(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
+  return nullptr;
+}
+nlohmann::json QPalette_IsEqual(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr1", kEnum_657ed16f, 5);
+  const auto a1 = readEnum<QPalette::ColorGroup>(c.arg(1), "cr2", kEnum_657ed16f, 5);
+  return nlohmann::json(self->isEqual(a0, a1));
+}
+nlohmann::json QPalette_Color2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum_0fe9422c, 21);
+  return answerValue<QColor>(self->color(a0), c.table, "gui.QColor");
+}
+nlohmann::json QPalette_Brush2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum_0fe9422c, 21);
+  return answerValue<QBrush>(self->brush(a0), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_WindowText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->windowText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Button(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->button(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Light(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->light(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Dark(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->dark(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Mid(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->mid(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Text(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->text(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Base(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->base(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_AlternateBase(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->alternateBase(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_ToolTipBase(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->toolTipBase(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_ToolTipText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->toolTipText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Window(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->window(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Midlight(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->midlight(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_BrightText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->brightText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_ButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->buttonText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Shadow(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->shadow(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Highlight(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->highlight(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_HighlightedText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->highlightedText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Link(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->link(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_LinkVisited(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->linkVisited(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_PlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->placeholderText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Foreground(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Background(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_IsCopyOf(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "p");
+  return nlohmann::json(self->isCopyOf(a0));
+}
+nlohmann::json QPalette_CacheKey(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return nlohmann::json(self->cacheKey());
+}
+nlohmann::json QPalette_Resolve(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
+  return answerValue<QPalette>(self->resolve(a0), c.table, "gui.QPalette");
+}
+nlohmann::json QPalette_Resolve2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return nlohmann::json(self->resolve());
+}
+nlohmann::json QPalette_Resolve3(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "mask");
+  self->resolve(a0);
+  return nullptr;
+}
+nlohmann::json QPalette_DestroyQPalette(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPalette[] = {
+    {"AlternateBase", &QPalette_AlternateBase, nullptr, 0},
+    {"Background", &QPalette_Background, nullptr, 0},
+    {"Base", &QPalette_Base, nullptr, 0},
+    {"BrightText", &QPalette_BrightText, nullptr, 0},
+    {"Brush", &QPalette_Brush, nullptr, 2},
+    {"Brush2", &QPalette_Brush2, nullptr, 1},
+    {"Button", &QPalette_Button, nullptr, 0},
+    {"ButtonText", &QPalette_ButtonText, nullptr, 0},
+    {"CacheKey", &QPalette_CacheKey, nullptr, 0},
+    {"Color", &QPalette_Color, nullptr, 2},
+    {"Color2", &QPalette_Color2, nullptr, 1},
+    {"CurrentColorGroup", &QPalette_CurrentColorGroup, nullptr, 0},
+    {"Dark", &QPalette_Dark, nullptr, 0},
+    {"DestroyQPalette", &QPalette_DestroyQPalette, nullptr, 0},
+    {"Foreground", &QPalette_Foreground, nullptr, 0},
+    {"Highlight", &QPalette_Highlight, nullptr, 0},
+    {"HighlightedText", &QPalette_HighlightedText, nullptr, 0},
+    {"IsBrushSet", &QPalette_IsBrushSet, nullptr, 2},
+    {"IsCopyOf", &QPalette_IsCopyOf, nullptr, 1},
+    {"IsEqual", &QPalette_IsEqual, nullptr, 2},
+    {"Light", &QPalette_Light, nullptr, 0},
+    {"Link", &QPalette_Link, nullptr, 0},
+    {"LinkVisited", &QPalette_LinkVisited, nullptr, 0},
+    {"Mid", &QPalette_Mid, nullptr, 0},
+    {"Midlight", &QPalette_Midlight, nullptr, 0},
+    {"PlaceholderText", &QPalette_PlaceholderText, nullptr, 0},
+    {"Resolve", &QPalette_Resolve, nullptr, 1},
+    {"Resolve2", &QPalette_Resolve2, nullptr, 0},
+    {"Resolve3", &QPalette_Resolve3, nullptr, 1},
+    {"SetBrush", &QPalette_SetBrush, nullptr, 2},
+    {"SetBrush2", &QPalette_SetBrush2, nullptr, 3},
+    {"SetColor", &QPalette_SetColor, nullptr, 3},
+    {"SetColor2", &QPalette_SetColor2, nullptr, 2},
+    {"SetColorGroup", &QPalette_SetColorGroup, nullptr, 10},
+    {"SetCurrentColorGroup", &QPalette_SetCurrentColorGroup, nullptr, 1},
+    {"Shadow", &QPalette_Shadow, nullptr, 0},
+    {"Text", &QPalette_Text, nullptr, 0},
+    {"ToolTipBase", &QPalette_ToolTipBase, nullptr, 0},
+    {"ToolTipText", &QPalette_ToolTipText, nullptr, 0},
+    {"Window", &QPalette_Window, nullptr, 0},
+    {"WindowText", &QPalette_WindowText, nullptr, 0},
+};
+extern const GeneratedClass kClass_QPalette = {"gui.QPalette", kMembers_QPalette, 41, ReceiverKind::Value};
+
+// ---- QPanGesture
+void* as_QPanGesture(void* receiver) {
+  return static_cast<QPanGesture*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QPanGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QPanGesture(a0), c.table, "widgets.QPanGesture");
+}
+nlohmann::json QPanGesture_LastOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return answerValue<QPointF>(self->lastOffset(), c.table, "core.QPointF");
+}
+nlohmann::json QPanGesture_Offset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
+}
+nlohmann::json QPanGesture_Delta(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return answerValue<QPointF>(self->delta(), c.table, "core.QPointF");
+}
+nlohmann::json QPanGesture_Acceleration(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->acceleration()));
+}
+nlohmann::json QPanGesture_SetLastOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  self->setLastOffset(a0);
+  return nullptr;
+}
+nlohmann::json QPanGesture_SetOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  self->setOffset(a0);
+  return nullptr;
+}
+nlohmann::json QPanGesture_SetAcceleration(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setAcceleration(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QPanGesture[] = {
+    {"Acceleration", &QPanGesture_Acceleration, as_QPanGesture, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Delta", &QPanGesture_Delta, as_QPanGesture, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LastOffset", &QPanGesture_LastOffset, as_QPanGesture, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Offset", &QPanGesture_Offset, as_QPanGesture, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetAcceleration", &QPanGesture_SetAcceleration, as_QPanGesture, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
+    {"SetLastOffset", &QPanGesture_SetLastOffset, as_QPanGesture, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOffset", &QPanGesture_SetOffset, as_QPanGesture, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
+};
+extern const GeneratedClass kClass_QPanGesture = {"widgets.QPanGesture", kMembers_QPanGesture, 32, ReceiverKind::Object};
+
+// ---- QPen
+nlohmann::json new_QPen(GeneratedCall& c) {
+  return answerValue<QPen>(QPen(), c.table, "gui.QPen");
+}
+nlohmann::json new_QPen2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum_71feb21b, 8);
+  return answerValue<QPen>(QPen(a0), c.table, "gui.QPen");
+}
+nlohmann::json new_QPen3(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  return answerValue<QPen>(QPen(a0), c.table, "gui.QPen");
+}
+nlohmann::json new_QPen4(GeneratedCall& c) {
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
+  const auto a2 = readEnum<Qt::PenStyle>(c.arg(2), "s", kEnum_71feb21b, 8);
+  const auto a3 = readEnum<Qt::PenCapStyle>(c.arg(3), "c", kEnum_03da9bae, 4);
+  const auto a4 = readEnum<Qt::PenJoinStyle>(c.arg(4), "j", kEnum_f82a2de4, 5);
+  return answerValue<QPen>(QPen(a0, a1, a2, a3, a4), c.table, "gui.QPen");
+}
+nlohmann::json QPen_Style(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return answerEnum(self->style());
+}
+nlohmann::json QPen_SetStyle(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum_71feb21b, 8);
+  self->setStyle(a0);
+  return nullptr;
+}
+nlohmann::json QPen_DashPattern(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return answerList(self->dashPattern(), [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); });
+}
+nlohmann::json QPen_SetDashPattern(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = readList<QVector<double>>(c.arg(0), "pattern", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "pattern")); });
+  self->setDashPattern(a0);
+  return nullptr;
+}
+nlohmann::json QPen_DashOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dashOffset()));
+}
+nlohmann::json QPen_SetDashOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "doffset"));
+  self->setDashOffset(a0);
+  return nullptr;
+}
+nlohmann::json QPen_MiterLimit(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->miterLimit()));
+}
+nlohmann::json QPen_SetMiterLimit(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "limit"));
+  self->setMiterLimit(a0);
+  return nullptr;
+}
+nlohmann::json QPen_WidthF(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->widthF()));
+}
+nlohmann::json QPen_SetWidthF(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setWidthF(a0);
+  return nullptr;
+}
+nlohmann::json QPen_Width(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(self->width());
+}
+nlohmann::json QPen_SetWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  self->setWidth(a0);
+  return nullptr;
+}
+nlohmann::json QPen_Color(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
+}
+nlohmann::json QPen_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setColor(a0);
+  return nullptr;
+}
+nlohmann::json QPen_Brush(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return answerValue<QBrush>(self->brush(), c.table, "gui.QBrush");
+}
+nlohmann::json QPen_SetBrush(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBrush(a0);
+  return nullptr;
+}
+nlohmann::json QPen_IsSolid(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(self->isSolid());
+}
+nlohmann::json QPen_CapStyle(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return answerEnum(self->capStyle());
+}
+nlohmann::json QPen_SetCapStyle(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = readEnum<Qt::PenCapStyle>(c.arg(0), "pcs", kEnum_03da9bae, 4);
+  self->setCapStyle(a0);
+  return nullptr;
+}
+nlohmann::json QPen_JoinStyle(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return answerEnum(self->joinStyle());
+}
+nlohmann::json QPen_SetJoinStyle(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = readEnum<Qt::PenJoinStyle>(c.arg(0), "pcs", kEnum_f82a2de4, 5);
+  self->setJoinStyle(a0);
+  return nullptr;
+}
+nlohmann::json QPen_IsCosmetic(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(self->isCosmetic());
+}
+nlohmann::json QPen_SetCosmetic(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = readBool(c.arg(0), "cosmetic");
+  self->setCosmetic(a0);
+  return nullptr;
+}
+nlohmann::json QPen_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(self->isDetached());
+}
+nlohmann::json QPen_DestroyQPen(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPen[] = {
+    {"Brush", &QPen_Brush, nullptr, 0},
+    {"CapStyle", &QPen_CapStyle, nullptr, 0},
+    {"Color", &QPen_Color, nullptr, 0},
+    {"DashOffset", &QPen_DashOffset, nullptr, 0},
+    {"DashPattern", &QPen_DashPattern, nullptr, 0},
+    {"DestroyQPen", &QPen_DestroyQPen, nullptr, 0},
+    {"IsCosmetic", &QPen_IsCosmetic, nullptr, 0},
+    {"IsDetached", &QPen_IsDetached, nullptr, 0},
+    {"IsSolid", &QPen_IsSolid, nullptr, 0},
+    {"JoinStyle", &QPen_JoinStyle, nullptr, 0},
+    {"MiterLimit", &QPen_MiterLimit, nullptr, 0},
+    {"SetBrush", &QPen_SetBrush, nullptr, 1},
+    {"SetCapStyle", &QPen_SetCapStyle, nullptr, 1},
+    {"SetColor", &QPen_SetColor, nullptr, 1},
+    {"SetCosmetic", &QPen_SetCosmetic, nullptr, 1},
+    {"SetDashOffset", &QPen_SetDashOffset, nullptr, 1},
+    {"SetDashPattern", &QPen_SetDashPattern, nullptr, 1},
+    {"SetJoinStyle", &QPen_SetJoinStyle, nullptr, 1},
+    {"SetMiterLimit", &QPen_SetMiterLimit, nullptr, 1},
+    {"SetStyle", &QPen_SetStyle, nullptr, 1},
+    {"SetWidth", &QPen_SetWidth, nullptr, 1},
+    {"SetWidthF", &QPen_SetWidthF, nullptr, 1},
+    {"Style", &QPen_Style, nullptr, 0},
+    {"Width", &QPen_Width, nullptr, 0},
+    {"WidthF", &QPen_WidthF, nullptr, 0},
+};
+extern const GeneratedClass kClass_QPen = {"gui.QPen", kMembers_QPen, 25, ReceiverKind::Value};
 
 // ---- QPinchGesture
 void* as_QPinchGesture(void* receiver) {
@@ -5105,6 +7046,1336 @@ const GeneratedMember kMembers_QPinchGesture[] = {
 };
 extern const GeneratedClass kClass_QPinchGesture = {"widgets.QPinchGesture", kMembers_QPinchGesture, 47, ReceiverKind::Object};
 
+// ---- QPixmap
+nlohmann::json new_QPixmap(GeneratedCall& c) {
+  return answerValue<QPixmap>(QPixmap(), c.table, "gui.QPixmap");
+}
+nlohmann::json new_QPixmap3(GeneratedCall& c) {
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readPixelSide(c.arg(1), "h");
+  return answerValue<QPixmap>(QPixmap(a0, a1), c.table, "gui.QPixmap");
+}
+nlohmann::json new_QPixmap4(GeneratedCall& c) {
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  refuseLargePixelSize(a0.width(), a0.height(), "a0");
+  return answerValue<QPixmap>(QPixmap(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json new_QPixmap5(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "fileName");
+  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
+  const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
+  return answerValue<QPixmap>(QPixmap(a0, a1, a2), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QPixmap_DevType(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->devType());
+}
+nlohmann::json QPixmap_Width(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->width());
+}
+nlohmann::json QPixmap_Height(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->height());
+}
+nlohmann::json QPixmap_Size(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+}
+nlohmann::json QPixmap_Rect(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return answerValue<QRect>(self->rect(), c.table, "core.QRect");
+}
+nlohmann::json QPixmap_Depth(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->depth());
+}
+nlohmann::json static_QPixmap_DefaultDepth(GeneratedCall&) {
+  return nlohmann::json(QPixmap::defaultDepth());
+}
+nlohmann::json QPixmap_Fill(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "fillColor");
+  self->fill(a0);
+  return nullptr;
+}
+nlohmann::json QPixmap_Mask(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return answerValue<QBitmap>(self->mask(), c.table, "gui.QBitmap");
+}
+nlohmann::json QPixmap_SetMask(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "a0");
+  refuseUnless(!self->isNull() || self->isDetached() || self->handle() == nullptr, "a null pixmap shared with another cannot be detached");
+  self->setMask(a0);
+  return nullptr;
+}
+nlohmann::json QPixmap_DevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
+}
+nlohmann::json QPixmap_SetDevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "scaleFactor"));
+  self->setDevicePixelRatio(a0);
+  return nullptr;
+}
+nlohmann::json QPixmap_HasAlpha(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->hasAlpha());
+}
+nlohmann::json QPixmap_HasAlphaChannel(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->hasAlphaChannel());
+}
+nlohmann::json QPixmap_CreateHeuristicMask(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readBool(c.arg(0), "clipTight");
+  checkMaskSize(self->size(), "clipTight");
+  return answerValue<QBitmap>(self->createHeuristicMask(a0), c.table, "gui.QBitmap");
+}
+nlohmann::json QPixmap_CreateMaskFromColor(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "maskColor");
+  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
+  return answerValue<QBitmap>(self->createMaskFromColor(a0, a1), c.table, "gui.QBitmap");
+}
+nlohmann::json static_QPixmap_GrabWindow(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned long long>(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "x");
+  const auto a2 = readInt<int>(c.arg(2), "y");
+  const auto a3 = readPixelSide(c.arg(3), "w");
+  const auto a4 = readPixelSide(c.arg(4), "h");
+  return answerValue<QPixmap>(QPixmap::grabWindow(a0, a1, a2, a3, a4), c.table, "gui.QPixmap");
+}
+nlohmann::json static_QPixmap_GrabWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "widget");
+  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "rect");
+  refuseUnless(isGrabbable(a1), "the rectangle to grab must lie within 4096 pixels of the widget");
+  return answerValue<QPixmap>(QPixmap::grabWidget(a0, a1), c.table, "gui.QPixmap");
+}
+nlohmann::json static_QPixmap_GrabWidget2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "x");
+  const auto a2 = readInt<int>(c.arg(2), "y");
+  const auto a3 = readPixelSide(c.arg(3), "w");
+  const auto a4 = readPixelSide(c.arg(4), "h");
+  refuseUnless(isGrabbable(QRect(a1, a2, a3, a4)), "the rectangle to grab must lie within 4096 pixels of the widget");
+  return answerValue<QPixmap>(QPixmap::grabWidget(a0, a1, a2, a3, a4), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_Scaled(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readPixelSide(c.arg(1), "h");
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum_59a8ea94, 3);
+  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum_b3c55716, 2);
+  checkScaledSize(self->size(), QSize(a0, a1), a2, "aspectMode");
+  return answerValue<QPixmap>(self->scaled(a0, a1, a2, a3), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_Scaled2(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  refuseLargePixelSize(a0.width(), a0.height(), "s");
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum_59a8ea94, 3);
+  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum_b3c55716, 2);
+  checkScaledSize(self->size(), a0, a1, "aspectMode");
+  return answerValue<QPixmap>(self->scaled(a0, a1, a2), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_ScaledToWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
+  checkScaledToSide(self->size(), a0, true, "w");
+  return answerValue<QPixmap>(self->scaledToWidth(a0, a1), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_ScaledToHeight(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "h");
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
+  checkScaledToSide(self->size(), a0, false, "h");
+  return answerValue<QPixmap>(self->scaledToHeight(a0, a1), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_Transformed(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "a0");
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
+  checkTransformedSize(self->size(), a0, "matrix");
+  return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
+}
+nlohmann::json static_QPixmap_TrueMatrix(GeneratedCall& c) {
+  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "m");
+  const auto a1 = readPixelSide(c.arg(1), "w");
+  const auto a2 = readPixelSide(c.arg(2), "h");
+  return answerValue<QMatrix>(QPixmap::trueMatrix(a0, a1, a2), c.table, "gui.QMatrix");
+}
+nlohmann::json QPixmap_Transformed2(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
+  checkTransformedSize(self->size(), a0, "matrix");
+  return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
+}
+nlohmann::json static_QPixmap_TrueMatrix2(GeneratedCall& c) {
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "m");
+  const auto a1 = readPixelSide(c.arg(1), "w");
+  const auto a2 = readPixelSide(c.arg(2), "h");
+  return answerValue<QTransform>(QPixmap::trueMatrix(a0, a1, a2), c.table, "gui.QTransform");
+}
+nlohmann::json QPixmap_ToImage(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return answerValue<QImage>(self->toImage(), c.table, "gui.QImage");
+}
+nlohmann::json static_QPixmap_FromImage(GeneratedCall& c) {
+  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
+  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
+  return answerValue<QPixmap>(QPixmap::fromImage(a0, a1), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_Load(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readText(c.arg(0), "fileName");
+  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
+  const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
+  return nlohmann::json(self->load(a0, a1, a2));
+}
+nlohmann::json QPixmap_LoadFromData2(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readBytes(c.arg(0), "data");
+  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
+  const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
+  return nlohmann::json(self->loadFromData(a0, a1, a2));
+}
+nlohmann::json QPixmap_ConvertFromImage(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "img");
+  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
+  refuseUnless(!self->isNull() || self->isDetached() || self->handle() == nullptr, "a null pixmap shared with another cannot be detached");
+  return nlohmann::json(self->convertFromImage(a0, a1));
+}
+nlohmann::json QPixmap_Copy(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readPixelSide(c.arg(2), "width");
+  const auto a3 = readPixelSide(c.arg(3), "height");
+  return answerValue<QPixmap>(self->copy(a0, a1, a2, a3), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_Copy2(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  checkResultPixels(a0.width(), a0.height(), "rect");
+  return answerValue<QPixmap>(self->copy(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_Scroll(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  const auto a2 = readInt<int>(c.arg(2), "x");
+  const auto a3 = readInt<int>(c.arg(3), "y");
+  const auto a4 = readPixelSide(c.arg(4), "width");
+  const auto a5 = readPixelSide(c.arg(5), "height");
+  const auto a6 = readAbsent<QRegion *>(c.arg(6), "exposed");
+  self->scroll(a0, a1, a2, a3, a4, a5, a6);
+  return nullptr;
+}
+nlohmann::json QPixmap_Scroll2(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "rect");
+  const auto a3 = readAbsent<QRegion *>(c.arg(3), "exposed");
+  self->scroll(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QPixmap_CacheKey(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->cacheKey());
+}
+nlohmann::json QPixmap_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->isDetached());
+}
+nlohmann::json QPixmap_Detach(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  refuseUnless(!self->isNull() || self->isDetached() || self->handle() == nullptr, "a null pixmap shared with another cannot be detached");
+  self->detach();
+  return nullptr;
+}
+nlohmann::json QPixmap_IsQBitmap(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->isQBitmap());
+}
+nlohmann::json QPixmap_DestroyQPixmap(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QPixmap_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QPixmap*>(receiver));
+}
+const GeneratedMember kMembers_QPixmap[] = {
+    {"CacheKey", &QPixmap_CacheKey, nullptr, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QPixmap_to_QPaintDevice, 0},
+    {"ConvertFromImage", &QPixmap_ConvertFromImage, nullptr, 2},
+    {"Copy", &QPixmap_Copy, nullptr, 4},
+    {"Copy2", &QPixmap_Copy2, nullptr, 1},
+    {"CreateHeuristicMask", &QPixmap_CreateHeuristicMask, nullptr, 1},
+    {"CreateMaskFromColor", &QPixmap_CreateMaskFromColor, nullptr, 2},
+    {"Depth", &QPixmap_Depth, nullptr, 0},
+    {"DestroyQPixmap", &QPixmap_DestroyQPixmap, nullptr, 0},
+    {"Detach", &QPixmap_Detach, nullptr, 0},
+    {"DevType", &QPixmap_DevType, nullptr, 0},
+    {"DevicePixelRatio", &QPixmap_DevicePixelRatio, nullptr, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QPixmap_to_QPaintDevice, 0},
+    {"Fill", &QPixmap_Fill, nullptr, 1},
+    {"HasAlpha", &QPixmap_HasAlpha, nullptr, 0},
+    {"HasAlphaChannel", &QPixmap_HasAlphaChannel, nullptr, 0},
+    {"Height", &QPixmap_Height, nullptr, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QPixmap_to_QPaintDevice, 0},
+    {"IsDetached", &QPixmap_IsDetached, nullptr, 0},
+    {"IsNull", &QPixmap_IsNull, nullptr, 0},
+    {"IsQBitmap", &QPixmap_IsQBitmap, nullptr, 0},
+    {"Load", &QPixmap_Load, nullptr, 3},
+    {"LoadFromData2", &QPixmap_LoadFromData2, nullptr, 3},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QPixmap_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QPixmap_to_QPaintDevice, 0},
+    {"Mask", &QPixmap_Mask, nullptr, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QPixmap_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QPixmap_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QPixmap_to_QPaintDevice, 0},
+    {"Rect", &QPixmap_Rect, nullptr, 0},
+    {"Scaled", &QPixmap_Scaled, nullptr, 4},
+    {"Scaled2", &QPixmap_Scaled2, nullptr, 3},
+    {"ScaledToHeight", &QPixmap_ScaledToHeight, nullptr, 2},
+    {"ScaledToWidth", &QPixmap_ScaledToWidth, nullptr, 2},
+    {"Scroll", &QPixmap_Scroll, nullptr, 7},
+    {"Scroll2", &QPixmap_Scroll2, nullptr, 4},
+    {"SetDevicePixelRatio", &QPixmap_SetDevicePixelRatio, nullptr, 1},
+    {"SetMask", &QPixmap_SetMask, nullptr, 1},
+    {"Size", &QPixmap_Size, nullptr, 0},
+    {"ToImage", &QPixmap_ToImage, nullptr, 0},
+    {"Transformed", &QPixmap_Transformed, nullptr, 2},
+    {"Transformed2", &QPixmap_Transformed2, nullptr, 2},
+    {"Width", &QPixmap_Width, nullptr, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QPixmap_to_QPaintDevice, 0},
+};
+extern const GeneratedClass kClass_QPixmap = {"gui.QPixmap", kMembers_QPixmap, 44, ReceiverKind::Value};
+
+// ---- QPlainTextDocumentLayout
+void* as_QPlainTextDocumentLayout(void* receiver) {
+  return static_cast<QPlainTextDocumentLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QPlainTextDocumentLayout(GeneratedCall& c) {
+  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
+  return answerNewObject(new QPlainTextDocumentLayout(a0), c.table, "widgets.QPlainTextDocumentLayout");
+}
+nlohmann::json QPlainTextDocumentLayout_HitTest(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "a0");
+  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "a1", kEnum_b3c55716, 2);
+  return nlohmann::json(self->hitTest(a0, a1));
+}
+nlohmann::json QPlainTextDocumentLayout_PageCount(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  return nlohmann::json(self->pageCount());
+}
+nlohmann::json QPlainTextDocumentLayout_DocumentSize(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  return answerValue<QSizeF>(self->documentSize(), c.table, "core.QSizeF");
+}
+nlohmann::json QPlainTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "a0");
+  return answerValue<QRectF>(self->frameBoundingRect(a0), c.table, "core.QRectF");
+}
+nlohmann::json QPlainTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
+  checkOwner(a0, self->document(), "block");
+  return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
+}
+nlohmann::json QPlainTextDocumentLayout_EnsureBlockLayout(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
+  checkOwner(a0, self->document(), "block");
+  self->ensureBlockLayout(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextDocumentLayout_SetCursorWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  self->setCursorWidth(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextDocumentLayout_CursorWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  return nlohmann::json(self->cursorWidth());
+}
+nlohmann::json QPlainTextDocumentLayout_RequestUpdate(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  self->requestUpdate();
+  return nullptr;
+}
+const GeneratedMember kMembers_QPlainTextDocumentLayout[] = {
+    {"AnchorAt", &QAbstractTextDocumentLayout_AnchorAt, as_QAbstractTextDocumentLayout, 1},
+    {"BlockBoundingRect", &QPlainTextDocumentLayout_BlockBoundingRect, as_QPlainTextDocumentLayout, 1},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BlockWithMarkerAt", &QAbstractTextDocumentLayout_BlockWithMarkerAt, as_QAbstractTextDocumentLayout, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDocumentSizeChanged", &QAbstractTextDocumentLayout_ConnectDocumentSizeChanged, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPageCountChanged", &QAbstractTextDocumentLayout_ConnectPageCountChanged, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectUpdate", &QAbstractTextDocumentLayout_ConnectUpdate, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectUpdateBlock", &QAbstractTextDocumentLayout_ConnectUpdateBlock, as_QAbstractTextDocumentLayout, 1},
+    {"CursorWidth", &QPlainTextDocumentLayout_CursorWidth, as_QPlainTextDocumentLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDocumentSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPageCountChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdate", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdateBlock", &disconnectSignal, nullptr, 0},
+    {"Document", &QAbstractTextDocumentLayout_Document, as_QAbstractTextDocumentLayout, 0},
+    {"DocumentSize", &QPlainTextDocumentLayout_DocumentSize, as_QPlainTextDocumentLayout, 0},
+    {"EnsureBlockLayout", &QPlainTextDocumentLayout_EnsureBlockLayout, as_QPlainTextDocumentLayout, 1},
+    {"FormatAt", &QAbstractTextDocumentLayout_FormatAt, as_QAbstractTextDocumentLayout, 1},
+    {"FrameBoundingRect", &QPlainTextDocumentLayout_FrameBoundingRect, as_QPlainTextDocumentLayout, 1},
+    {"HitTest", &QPlainTextDocumentLayout_HitTest, as_QPlainTextDocumentLayout, 2},
+    {"ImageAt", &QAbstractTextDocumentLayout_ImageAt, as_QAbstractTextDocumentLayout, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PageCount", &QPlainTextDocumentLayout_PageCount, as_QPlainTextDocumentLayout, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RegisterHandler", &QAbstractTextDocumentLayout_RegisterHandler, as_QAbstractTextDocumentLayout, 2},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RequestUpdate", &QPlainTextDocumentLayout_RequestUpdate, as_QPlainTextDocumentLayout, 0},
+    {"SetCursorWidth", &QPlainTextDocumentLayout_SetCursorWidth, as_QPlainTextDocumentLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"UnregisterHandler", &QAbstractTextDocumentLayout_UnregisterHandler, as_QAbstractTextDocumentLayout, 2},
+};
+extern const GeneratedClass kClass_QPlainTextDocumentLayout = {"widgets.QPlainTextDocumentLayout", kMembers_QPlainTextDocumentLayout, 41, ReceiverKind::Object};
+
+// ---- QPlainTextEdit
+void* as_QPlainTextEdit(void* receiver) {
+  return static_cast<QPlainTextEdit*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QPlainTextEdit(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QPlainTextEdit(a0), c.table, "widgets.QPlainTextEdit");
+}
+nlohmann::json new_QPlainTextEdit2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QPlainTextEdit(a0, a1), c.table, "widgets.QPlainTextEdit");
+}
+nlohmann::json QPlainTextEdit_SetDocument(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
+  refuseAncestor(a0, self, "document");
+  self->setDocument(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_Document(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QPlainTextEdit_SetPlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "placeholderText");
+  self->setPlaceholderText(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_PlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerText(self->placeholderText());
+}
+nlohmann::json QPlainTextEdit_SetTextCursor(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
+  checkOwner(a0, self->document(), "cursor");
+  self->setTextCursor(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_TextCursor(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerValue<QTextCursor>(self->textCursor(), c.table, "gui.QTextCursor");
+}
+nlohmann::json QPlainTextEdit_IsReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->isReadOnly());
+}
+nlohmann::json QPlainTextEdit_SetReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "ro");
+  self->setReadOnly(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_SetTextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
+  self->setTextInteractionFlags(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_TextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerFlags(self->textInteractionFlags());
+}
+nlohmann::json QPlainTextEdit_MergeCurrentCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
+  self->mergeCurrentCharFormat(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_SetCurrentCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
+  self->setCurrentCharFormat(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_CurrentCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerValue<QTextCharFormat>(self->currentCharFormat(), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QPlainTextEdit_TabChangesFocus(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->tabChangesFocus());
+}
+nlohmann::json QPlainTextEdit_SetTabChangesFocus(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setTabChangesFocus(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_SetDocumentTitle(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setDocumentTitle(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_DocumentTitle(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerText(self->documentTitle());
+}
+nlohmann::json QPlainTextEdit_IsUndoRedoEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->isUndoRedoEnabled());
+}
+nlohmann::json QPlainTextEdit_SetUndoRedoEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setUndoRedoEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_SetMaximumBlockCount(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "maximum");
+  self->setMaximumBlockCount(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_MaximumBlockCount(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->maximumBlockCount());
+}
+nlohmann::json QPlainTextEdit_LineWrapMode(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerEnum(self->lineWrapMode());
+}
+nlohmann::json QPlainTextEdit_SetLineWrapMode(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readEnum<QPlainTextEdit::LineWrapMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
+  self->setLineWrapMode(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_WordWrapMode(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerEnum(self->wordWrapMode());
+}
+nlohmann::json QPlainTextEdit_SetWordWrapMode(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum_1736f77c, 5);
+  self->setWordWrapMode(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_SetBackgroundVisible(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setBackgroundVisible(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_BackgroundVisible(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->backgroundVisible());
+}
+nlohmann::json QPlainTextEdit_SetCenterOnScroll(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setCenterOnScroll(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_CenterOnScroll(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->centerOnScroll());
+}
+nlohmann::json QPlainTextEdit_Find(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "exp");
+  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
+  return nlohmann::json(self->find(a0, a1));
+}
+nlohmann::json QPlainTextEdit_Find2(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto& a0 = readValue<QRegExp>(c.arg(0), c, "core.QRegExp", "exp");
+  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
+  return nlohmann::json(self->find(a0, a1));
+}
+nlohmann::json QPlainTextEdit_Find3(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto& a0 = readValue<QRegularExpression>(c.arg(0), c, "core.QRegularExpression", "exp");
+  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
+  return nlohmann::json(self->find(a0, a1));
+}
+nlohmann::json QPlainTextEdit_ToPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerText(self->toPlainText());
+}
+nlohmann::json QPlainTextEdit_EnsureCursorVisible(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  self->ensureCursorVisible();
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_LoadResource(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  const auto& a1 = readValue<QUrl>(c.arg(1), c, "core.QUrl", "name");
+  return answerVariant(self->loadResource(a0, a1), c.table);
+}
+nlohmann::json QPlainTextEdit_CreateStandardContextMenu(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QPlainTextEdit_CreateStandardContextMenu2(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "position");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu(a0))), c.table, "widgets.QMenu");
+}
+nlohmann::json QPlainTextEdit_CursorForPosition(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return answerValue<QTextCursor>(self->cursorForPosition(a0), c.table, "gui.QTextCursor");
+}
+nlohmann::json QPlainTextEdit_CursorRect(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
+  checkOwner(a0, self->document(), "cursor");
+  return answerValue<QRect>(self->cursorRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QPlainTextEdit_CursorRect2(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return answerValue<QRect>(self->cursorRect(), c.table, "core.QRect");
+}
+nlohmann::json QPlainTextEdit_AnchorAt(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return answerText(self->anchorAt(a0));
+}
+nlohmann::json QPlainTextEdit_OverwriteMode(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->overwriteMode());
+}
+nlohmann::json QPlainTextEdit_SetOverwriteMode(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "overwrite");
+  self->setOverwriteMode(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_TabStopWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->tabStopWidth());
+}
+nlohmann::json QPlainTextEdit_SetTabStopWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  self->setTabStopWidth(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_TabStopDistance(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(static_cast<double>(self->tabStopDistance()));
+}
+nlohmann::json QPlainTextEdit_SetTabStopDistance(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "distance"));
+  self->setTabStopDistance(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_CursorWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->cursorWidth());
+}
+nlohmann::json QPlainTextEdit_SetCursorWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  self->setCursorWidth(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_MoveCursor(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum_3edb6398, 25);
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
+  self->moveCursor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_CanPaste(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->canPaste());
+}
+nlohmann::json QPlainTextEdit_BlockCount(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  return nlohmann::json(self->blockCount());
+}
+nlohmann::json QPlainTextEdit_InputMethodQuery(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum_44bd42d1, 19);
+  return answerVariant(self->inputMethodQuery(a0), c.table);
+}
+nlohmann::json QPlainTextEdit_InputMethodQuery2(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum_44bd42d1, 19);
+  const auto a1 = readVariant(c.arg(1), c.table, "argument");
+  return answerVariant(self->inputMethodQuery(a0, a1), c.table);
+}
+nlohmann::json QPlainTextEdit_SetPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setPlainText(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_Cut(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  self->cut();
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_Copy(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  self->copy();
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_Paste(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  self->paste();
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  self->undo();
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  self->redo();
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_SelectAll(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  self->selectAll();
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_InsertPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->insertPlainText(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_AppendPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->appendPlainText(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_AppendHtml(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
+  self->appendHtml(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_CenterCursor(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  self->centerCursor();
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_ZoomIn(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "range");
+  self->zoomIn(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_ZoomOut(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "range");
+  self->zoomOut(a0);
+  return nullptr;
+}
+nlohmann::json QPlainTextEdit_ConnectTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QPlainTextEdit::textChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QPlainTextEdit_ConnectUndoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QPlainTextEdit::undoAvailable, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QPlainTextEdit_ConnectRedoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QPlainTextEdit::redoAvailable, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QPlainTextEdit_ConnectCopyAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QPlainTextEdit::copyAvailable, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QPlainTextEdit_ConnectSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QPlainTextEdit::selectionChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QPlainTextEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QPlainTextEdit::cursorPositionChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QPlainTextEdit_ConnectUpdateRequest(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QPlainTextEdit::updateRequest, self, [deliver, table, self](QRect s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect"), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QPlainTextEdit_ConnectBlockCountChanged(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QPlainTextEdit::blockCountChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QPlainTextEdit_ConnectModificationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QPlainTextEdit::modificationChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+void* as_QPlainTextEdit_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QPlainTextEdit*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QPlainTextEdit[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AnchorAt", &QPlainTextEdit_AnchorAt, as_QPlainTextEdit, 1},
+    {"AppendHtml", &QPlainTextEdit_AppendHtml, as_QPlainTextEdit, 1},
+    {"AppendPlainText", &QPlainTextEdit_AppendPlainText, as_QPlainTextEdit, 1},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BackgroundVisible", &QPlainTextEdit_BackgroundVisible, as_QPlainTextEdit, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockCount", &QPlainTextEdit_BlockCount, as_QPlainTextEdit, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CanPaste", &QPlainTextEdit_CanPaste, as_QPlainTextEdit, 0},
+    {"CenterCursor", &QPlainTextEdit_CenterCursor, as_QPlainTextEdit, 0},
+    {"CenterOnScroll", &QPlainTextEdit_CenterOnScroll, as_QPlainTextEdit, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QPlainTextEdit_Clear, as_QPlainTextEdit, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QPlainTextEdit_to_QPaintDevice, 0},
+    {"ConnectBlockCountChanged", &QPlainTextEdit_ConnectBlockCountChanged, as_QPlainTextEdit, 1},
+    {"ConnectCopyAvailable", &QPlainTextEdit_ConnectCopyAvailable, as_QPlainTextEdit, 1},
+    {"ConnectCursorPositionChanged", &QPlainTextEdit_ConnectCursorPositionChanged, as_QPlainTextEdit, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectModificationChanged", &QPlainTextEdit_ConnectModificationChanged, as_QPlainTextEdit, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRedoAvailable", &QPlainTextEdit_ConnectRedoAvailable, as_QPlainTextEdit, 1},
+    {"ConnectSelectionChanged", &QPlainTextEdit_ConnectSelectionChanged, as_QPlainTextEdit, 1},
+    {"ConnectTextChanged", &QPlainTextEdit_ConnectTextChanged, as_QPlainTextEdit, 1},
+    {"ConnectUndoAvailable", &QPlainTextEdit_ConnectUndoAvailable, as_QPlainTextEdit, 1},
+    {"ConnectUpdateRequest", &QPlainTextEdit_ConnectUpdateRequest, as_QPlainTextEdit, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Copy", &QPlainTextEdit_Copy, as_QPlainTextEdit, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateStandardContextMenu", &QPlainTextEdit_CreateStandardContextMenu, as_QPlainTextEdit, 0},
+    {"CreateStandardContextMenu2", &QPlainTextEdit_CreateStandardContextMenu2, as_QPlainTextEdit, 1},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentCharFormat", &QPlainTextEdit_CurrentCharFormat, as_QPlainTextEdit, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"CursorForPosition", &QPlainTextEdit_CursorForPosition, as_QPlainTextEdit, 1},
+    {"CursorRect", &QPlainTextEdit_CursorRect, as_QPlainTextEdit, 1},
+    {"CursorRect2", &QPlainTextEdit_CursorRect2, as_QPlainTextEdit, 0},
+    {"CursorWidth", &QPlainTextEdit_CursorWidth, as_QPlainTextEdit, 0},
+    {"Cut", &QPlainTextEdit_Cut, as_QPlainTextEdit, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QPlainTextEdit_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QPlainTextEdit_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QPlainTextEdit_to_QPaintDevice, 0},
+    {"DisconnectBlockCountChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCopyAvailable", &disconnectSignal, nullptr, 0},
+    {"DisconnectCursorPositionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectModificationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRedoAvailable", &disconnectSignal, nullptr, 0},
+    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUndoAvailable", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdateRequest", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"Document", &QPlainTextEdit_Document, as_QPlainTextEdit, 0},
+    {"DocumentTitle", &QPlainTextEdit_DocumentTitle, as_QPlainTextEdit, 0},
+    {"EnsureCursorVisible", &QPlainTextEdit_EnsureCursorVisible, as_QPlainTextEdit, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Find", &QPlainTextEdit_Find, as_QPlainTextEdit, 2},
+    {"Find2", &QPlainTextEdit_Find2, as_QPlainTextEdit, 2},
+    {"Find3", &QPlainTextEdit_Find3, as_QPlainTextEdit, 2},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QPlainTextEdit_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QPlainTextEdit_InputMethodQuery, as_QPlainTextEdit, 1},
+    {"InputMethodQuery2", &QPlainTextEdit_InputMethodQuery2, as_QPlainTextEdit, 2},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertPlainText", &QPlainTextEdit_InsertPlainText, as_QPlainTextEdit, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QPlainTextEdit_IsReadOnly, as_QPlainTextEdit, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsUndoRedoEnabled", &QPlainTextEdit_IsUndoRedoEnabled, as_QPlainTextEdit, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"LineWrapMode", &QPlainTextEdit_LineWrapMode, as_QPlainTextEdit, 0},
+    {"LoadResource", &QPlainTextEdit_LoadResource, as_QPlainTextEdit, 2},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QPlainTextEdit_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QPlainTextEdit_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumBlockCount", &QPlainTextEdit_MaximumBlockCount, as_QPlainTextEdit, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MergeCurrentCharFormat", &QPlainTextEdit_MergeCurrentCharFormat, as_QPlainTextEdit, 1},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"MoveCursor", &QPlainTextEdit_MoveCursor, as_QPlainTextEdit, 2},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"OverwriteMode", &QPlainTextEdit_OverwriteMode, as_QPlainTextEdit, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QPlainTextEdit_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Paste", &QPlainTextEdit_Paste, as_QPlainTextEdit, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QPlainTextEdit_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QPlainTextEdit_to_QPaintDevice, 0},
+    {"PlaceholderText", &QPlainTextEdit_PlaceholderText, as_QPlainTextEdit, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Redo", &QPlainTextEdit_Redo, as_QPlainTextEdit, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"SelectAll", &QPlainTextEdit_SelectAll, as_QPlainTextEdit, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBackgroundVisible", &QPlainTextEdit_SetBackgroundVisible, as_QPlainTextEdit, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCenterOnScroll", &QPlainTextEdit_SetCenterOnScroll, as_QPlainTextEdit, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentCharFormat", &QPlainTextEdit_SetCurrentCharFormat, as_QPlainTextEdit, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetCursorWidth", &QPlainTextEdit_SetCursorWidth, as_QPlainTextEdit, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDocument", &QPlainTextEdit_SetDocument, as_QPlainTextEdit, 1},
+    {"SetDocumentTitle", &QPlainTextEdit_SetDocumentTitle, as_QPlainTextEdit, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLineWrapMode", &QPlainTextEdit_SetLineWrapMode, as_QPlainTextEdit, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumBlockCount", &QPlainTextEdit_SetMaximumBlockCount, as_QPlainTextEdit, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOverwriteMode", &QPlainTextEdit_SetOverwriteMode, as_QPlainTextEdit, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPlaceholderText", &QPlainTextEdit_SetPlaceholderText, as_QPlainTextEdit, 1},
+    {"SetPlainText", &QPlainTextEdit_SetPlainText, as_QPlainTextEdit, 1},
+    {"SetReadOnly", &QPlainTextEdit_SetReadOnly, as_QPlainTextEdit, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabChangesFocus", &QPlainTextEdit_SetTabChangesFocus, as_QPlainTextEdit, 1},
+    {"SetTabStopDistance", &QPlainTextEdit_SetTabStopDistance, as_QPlainTextEdit, 1},
+    {"SetTabStopWidth", &QPlainTextEdit_SetTabStopWidth, as_QPlainTextEdit, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextCursor", &QPlainTextEdit_SetTextCursor, as_QPlainTextEdit, 1},
+    {"SetTextInteractionFlags", &QPlainTextEdit_SetTextInteractionFlags, as_QPlainTextEdit, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUndoRedoEnabled", &QPlainTextEdit_SetUndoRedoEnabled, as_QPlainTextEdit, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrapMode", &QPlainTextEdit_SetWordWrapMode, as_QPlainTextEdit, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabChangesFocus", &QPlainTextEdit_TabChangesFocus, as_QPlainTextEdit, 0},
+    {"TabStopDistance", &QPlainTextEdit_TabStopDistance, as_QPlainTextEdit, 0},
+    {"TabStopWidth", &QPlainTextEdit_TabStopWidth, as_QPlainTextEdit, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextCursor", &QPlainTextEdit_TextCursor, as_QPlainTextEdit, 0},
+    {"TextInteractionFlags", &QPlainTextEdit_TextInteractionFlags, as_QPlainTextEdit, 0},
+    {"ToPlainText", &QPlainTextEdit_ToPlainText, as_QPlainTextEdit, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"Undo", &QPlainTextEdit_Undo, as_QPlainTextEdit, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QPlainTextEdit_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrapMode", &QPlainTextEdit_WordWrapMode, as_QPlainTextEdit, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"ZoomIn", &QPlainTextEdit_ZoomIn, as_QPlainTextEdit, 1},
+    {"ZoomOut", &QPlainTextEdit_ZoomOut, as_QPlainTextEdit, 1},
+};
+extern const GeneratedClass kClass_QPlainTextEdit = {"widgets.QPlainTextEdit", kMembers_QPlainTextEdit, 381, ReceiverKind::Object};
+
+// ---- QPoint
+nlohmann::json new_QPoint(GeneratedCall& c) {
+  return answerValue<QPoint>(QPoint(), c.table, "core.QPoint");
+}
+nlohmann::json new_QPoint2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "xpos");
+  const auto a1 = readInt<int>(c.arg(1), "ypos");
+  return answerValue<QPoint>(QPoint(a0, a1), c.table, "core.QPoint");
+}
+nlohmann::json QPoint_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QPoint_X(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->x());
+}
+nlohmann::json QPoint_Y(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->y());
+}
+nlohmann::json QPoint_SetX(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  self->setX(a0);
+  return nullptr;
+}
+nlohmann::json QPoint_SetY(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "y");
+  self->setY(a0);
+  return nullptr;
+}
+nlohmann::json QPoint_ManhattanLength(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->manhattanLength());
+}
+nlohmann::json QPoint_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return answerValue<QPoint>(self->transposed(), c.table, "core.QPoint");
+}
+nlohmann::json QPoint_Rx(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->rx());
+}
+nlohmann::json QPoint_Ry(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->ry());
+}
+nlohmann::json static_QPoint_DotProduct(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p1");
+  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "p2");
+  return nlohmann::json(QPoint::dotProduct(a0, a1));
+}
+nlohmann::json QPoint_DestroyQPoint(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPoint[] = {
+    {"DestroyQPoint", &QPoint_DestroyQPoint, nullptr, 0},
+    {"IsNull", &QPoint_IsNull, nullptr, 0},
+    {"ManhattanLength", &QPoint_ManhattanLength, nullptr, 0},
+    {"Rx", &QPoint_Rx, nullptr, 0},
+    {"Ry", &QPoint_Ry, nullptr, 0},
+    {"SetX", &QPoint_SetX, nullptr, 1},
+    {"SetY", &QPoint_SetY, nullptr, 1},
+    {"Transposed", &QPoint_Transposed, nullptr, 0},
+    {"X", &QPoint_X, nullptr, 0},
+    {"Y", &QPoint_Y, nullptr, 0},
+};
+extern const GeneratedClass kClass_QPoint = {"core.QPoint", kMembers_QPoint, 10, ReceiverKind::Value};
+
 // ---- QPointF
 nlohmann::json new_QPointF(GeneratedCall& c) {
   return answerValue<QPointF>(QPointF(), c.table, "core.QPointF");
@@ -5184,3190 +8455,5 @@ const GeneratedMember kMembers_QPointF[] = {
     {"Y", &QPointF_Y, nullptr, 0},
 };
 extern const GeneratedClass kClass_QPointF = {"core.QPointF", kMembers_QPointF, 11, ReceiverKind::Value};
-
-// ---- QProgressDialog
-void* as_QProgressDialog(void* receiver) {
-  return static_cast<QProgressDialog*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QProgressDialog(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerNewObject(new QProgressDialog(a0, a1), c.table, "widgets.QProgressDialog");
-}
-nlohmann::json new_QProgressDialog2(GeneratedCall& c) {
-  const auto a0 = readBoundedText(c.arg(0), "labelText", TextBound::RichText);
-  const auto a1 = readText(c.arg(1), "cancelButtonText");
-  const auto a2 = readInt<int>(c.arg(2), "minimum");
-  const auto a3 = readInt<int>(c.arg(3), "maximum");
-  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "parent");
-  const auto a5 = readWindowFlags(c.arg(5), "flags");
-  return answerNewObject(new QProgressDialog(a0, a1, a2, a3, a4, a5), c.table, "widgets.QProgressDialog");
-}
-nlohmann::json QProgressDialog_SetLabel(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readObject<QLabel>(c.arg(0), c, "QLabel", false, "label");
-  refuseAncestor(a0, self, "label");
-  self->setLabel(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetCancelButton(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readObject<QPushButton>(c.arg(0), c, "QPushButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  self->setCancelButton(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetBar(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readObject<QProgressBar>(c.arg(0), c, "QProgressBar", false, "bar");
-  refuseAncestor(a0, self, "bar");
-  self->setBar(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_WasCanceled(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->wasCanceled());
-}
-nlohmann::json QProgressDialog_Minimum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->minimum());
-}
-nlohmann::json QProgressDialog_Maximum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->maximum());
-}
-nlohmann::json QProgressDialog_Value(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->value());
-}
-nlohmann::json QProgressDialog_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QProgressDialog_LabelText(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return answerText(self->labelText());
-}
-nlohmann::json QProgressDialog_MinimumDuration(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->minimumDuration());
-}
-nlohmann::json QProgressDialog_SetAutoReset(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "reset");
-  self->setAutoReset(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_AutoReset(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->autoReset());
-}
-nlohmann::json QProgressDialog_SetAutoClose(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "close");
-  self->setAutoClose(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_AutoClose(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->autoClose());
-}
-nlohmann::json QProgressDialog_Cancel(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  self->cancel();
-  return nullptr;
-}
-nlohmann::json QProgressDialog_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "maximum");
-  self->setMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "minimum");
-  self->setMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetRange(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "minimum");
-  const auto a1 = readInt<int>(c.arg(1), "maximum");
-  self->setRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetValue(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "progress");
-  self->setValue(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetLabelText(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setLabelText(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetCancelButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setCancelButtonText(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetMinimumDuration(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "ms");
-  self->setMinimumDuration(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_ConnectCanceled(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QProgressDialog::canceled, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-void* as_QProgressDialog_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QProgressDialog*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QProgressDialog[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoClose", &QProgressDialog_AutoClose, as_QProgressDialog, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoReset", &QProgressDialog_AutoReset, as_QProgressDialog, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Cancel", &QProgressDialog_Cancel, as_QProgressDialog, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QProgressDialog_to_QPaintDevice, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCanceled", &QProgressDialog_ConnectCanceled, as_QProgressDialog, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QProgressDialog_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QProgressDialog_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QProgressDialog_to_QPaintDevice, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCanceled", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Done", &QDialog_Done, as_QDialog, 1},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QProgressDialog_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LabelText", &QProgressDialog_LabelText, as_QProgressDialog, 0},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QProgressDialog_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QProgressDialog_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QProgressDialog_Maximum, as_QProgressDialog, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QProgressDialog_Minimum, as_QProgressDialog, 0},
-    {"MinimumDuration", &QProgressDialog_MinimumDuration, as_QProgressDialog, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QProgressDialog_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QProgressDialog_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QProgressDialog_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QProgressDialog_Reset, as_QProgressDialog, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoClose", &QProgressDialog_SetAutoClose, as_QProgressDialog, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoReset", &QProgressDialog_SetAutoReset, as_QProgressDialog, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBar", &QProgressDialog_SetBar, as_QProgressDialog, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCancelButton", &QProgressDialog_SetCancelButton, as_QProgressDialog, 1},
-    {"SetCancelButtonText", &QProgressDialog_SetCancelButtonText, as_QProgressDialog, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLabel", &QProgressDialog_SetLabel, as_QProgressDialog, 1},
-    {"SetLabelText", &QProgressDialog_SetLabelText, as_QProgressDialog, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QProgressDialog_SetMaximum, as_QProgressDialog, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QProgressDialog_SetMinimum, as_QProgressDialog, 1},
-    {"SetMinimumDuration", &QProgressDialog_SetMinimumDuration, as_QProgressDialog, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QProgressDialog_SetRange, as_QProgressDialog, 2},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QProgressDialog_SetValue, as_QProgressDialog, 1},
-    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QProgressDialog_SizeHint, as_QProgressDialog, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QProgressDialog_Value, as_QProgressDialog, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WasCanceled", &QProgressDialog_WasCanceled, as_QProgressDialog, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QProgressDialog_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QProgressDialog = {"widgets.QProgressDialog", kMembers_QProgressDialog, 308, ReceiverKind::Object};
-
-// ---- QRect
-nlohmann::json new_QRect(GeneratedCall& c) {
-  return answerValue<QRect>(QRect(), c.table, "core.QRect");
-}
-nlohmann::json new_QRect2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "topleft");
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "bottomright");
-  return answerValue<QRect>(QRect(a0, a1), c.table, "core.QRect");
-}
-nlohmann::json new_QRect3(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "topleft");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
-  return answerValue<QRect>(QRect(a0, a1), c.table, "core.QRect");
-}
-nlohmann::json new_QRect4(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  const auto a1 = readInt<int>(c.arg(1), "top");
-  const auto a2 = readInt<int>(c.arg(2), "width");
-  const auto a3 = readInt<int>(c.arg(3), "height");
-  return answerValue<QRect>(QRect(a0, a1, a2, a3), c.table, "core.QRect");
-}
-nlohmann::json QRect_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QRect_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QRect_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QRect_Left(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->left());
-}
-nlohmann::json QRect_Top(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->top());
-}
-nlohmann::json QRect_Right(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->right());
-}
-nlohmann::json QRect_Bottom(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->bottom());
-}
-nlohmann::json QRect_Normalized(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QRect>(self->normalized(), c.table, "core.QRect");
-}
-nlohmann::json QRect_X(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->x());
-}
-nlohmann::json QRect_Y(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->y());
-}
-nlohmann::json QRect_SetLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->setLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetTop(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->setTop(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->setRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetBottom(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->setBottom(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  self->setX(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "y");
-  self->setY(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetTopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->setTopLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetBottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->setBottomRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetTopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->setTopRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetBottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->setBottomLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_TopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->topLeft(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_BottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->bottomRight(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_TopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->topRight(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_BottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->bottomLeft(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_Center(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->center(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_MoveLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->moveLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveTop(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->moveTop(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->moveRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveBottom(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->moveBottom(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveTopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveTopLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveBottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveBottomRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveTopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveTopRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveBottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveBottomLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveCenter(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveCenter(a0);
-  return nullptr;
-}
-nlohmann::json QRect_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRect_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QRect_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  return answerValue<QRect>(self->translated(a0, a1), c.table, "core.QRect");
-}
-nlohmann::json QRect_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QRect>(self->translated(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QRect>(self->transposed(), c.table, "core.QRect");
-}
-nlohmann::json QRect_MoveTo(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "t");
-  self->moveTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRect_MoveTo2(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveTo(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetRect(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  self->setRect(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRect_SetCoords(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x1");
-  const auto a1 = readInt<int>(c.arg(1), "y1");
-  const auto a2 = readInt<int>(c.arg(2), "x2");
-  const auto a3 = readInt<int>(c.arg(3), "y2");
-  self->setCoords(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRect_Adjust(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x1");
-  const auto a1 = readInt<int>(c.arg(1), "y1");
-  const auto a2 = readInt<int>(c.arg(2), "x2");
-  const auto a3 = readInt<int>(c.arg(3), "y2");
-  self->adjust(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRect_Adjusted(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x1");
-  const auto a1 = readInt<int>(c.arg(1), "y1");
-  const auto a2 = readInt<int>(c.arg(2), "x2");
-  const auto a3 = readInt<int>(c.arg(3), "y2");
-  return answerValue<QRect>(self->adjusted(a0, a1, a2, a3), c.table, "core.QRect");
-}
-nlohmann::json QRect_Size(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
-}
-nlohmann::json QRect_Width(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->width());
-}
-nlohmann::json QRect_Height(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->height());
-}
-nlohmann::json QRect_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  self->setWidth(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetHeight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  self->setHeight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetSize(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  self->setSize(a0);
-  return nullptr;
-}
-nlohmann::json QRect_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readBool(c.arg(1), "proper");
-  return nlohmann::json(self->contains(a0, a1));
-}
-nlohmann::json QRect_Contains2(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  const auto a1 = readBool(c.arg(1), "proper");
-  return nlohmann::json(self->contains(a0, a1));
-}
-nlohmann::json QRect_Contains3(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return nlohmann::json(self->contains(a0, a1));
-}
-nlohmann::json QRect_Contains4(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readBool(c.arg(2), "proper");
-  return nlohmann::json(self->contains(a0, a1, a2));
-}
-nlohmann::json QRect_United(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "other");
-  return answerValue<QRect>(self->united(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "other");
-  return answerValue<QRect>(self->intersected(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QRect_MarginsAdded(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  return answerValue<QRect>(self->marginsAdded(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_MarginsRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  return answerValue<QRect>(self->marginsRemoved(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_DestroyQRect(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QRect[] = {
-    {"Adjust", &QRect_Adjust, nullptr, 4},
-    {"Adjusted", &QRect_Adjusted, nullptr, 4},
-    {"Bottom", &QRect_Bottom, nullptr, 0},
-    {"BottomLeft", &QRect_BottomLeft, nullptr, 0},
-    {"BottomRight", &QRect_BottomRight, nullptr, 0},
-    {"Center", &QRect_Center, nullptr, 0},
-    {"Contains", &QRect_Contains, nullptr, 2},
-    {"Contains2", &QRect_Contains2, nullptr, 2},
-    {"Contains3", &QRect_Contains3, nullptr, 2},
-    {"Contains4", &QRect_Contains4, nullptr, 3},
-    {"DestroyQRect", &QRect_DestroyQRect, nullptr, 0},
-    {"Height", &QRect_Height, nullptr, 0},
-    {"Intersected", &QRect_Intersected, nullptr, 1},
-    {"Intersects", &QRect_Intersects, nullptr, 1},
-    {"IsEmpty", &QRect_IsEmpty, nullptr, 0},
-    {"IsNull", &QRect_IsNull, nullptr, 0},
-    {"IsValid", &QRect_IsValid, nullptr, 0},
-    {"Left", &QRect_Left, nullptr, 0},
-    {"MarginsAdded", &QRect_MarginsAdded, nullptr, 1},
-    {"MarginsRemoved", &QRect_MarginsRemoved, nullptr, 1},
-    {"MoveBottom", &QRect_MoveBottom, nullptr, 1},
-    {"MoveBottomLeft", &QRect_MoveBottomLeft, nullptr, 1},
-    {"MoveBottomRight", &QRect_MoveBottomRight, nullptr, 1},
-    {"MoveCenter", &QRect_MoveCenter, nullptr, 1},
-    {"MoveLeft", &QRect_MoveLeft, nullptr, 1},
-    {"MoveRight", &QRect_MoveRight, nullptr, 1},
-    {"MoveTo", &QRect_MoveTo, nullptr, 2},
-    {"MoveTo2", &QRect_MoveTo2, nullptr, 1},
-    {"MoveTop", &QRect_MoveTop, nullptr, 1},
-    {"MoveTopLeft", &QRect_MoveTopLeft, nullptr, 1},
-    {"MoveTopRight", &QRect_MoveTopRight, nullptr, 1},
-    {"Normalized", &QRect_Normalized, nullptr, 0},
-    {"Right", &QRect_Right, nullptr, 0},
-    {"SetBottom", &QRect_SetBottom, nullptr, 1},
-    {"SetBottomLeft", &QRect_SetBottomLeft, nullptr, 1},
-    {"SetBottomRight", &QRect_SetBottomRight, nullptr, 1},
-    {"SetCoords", &QRect_SetCoords, nullptr, 4},
-    {"SetHeight", &QRect_SetHeight, nullptr, 1},
-    {"SetLeft", &QRect_SetLeft, nullptr, 1},
-    {"SetRect", &QRect_SetRect, nullptr, 4},
-    {"SetRight", &QRect_SetRight, nullptr, 1},
-    {"SetSize", &QRect_SetSize, nullptr, 1},
-    {"SetTop", &QRect_SetTop, nullptr, 1},
-    {"SetTopLeft", &QRect_SetTopLeft, nullptr, 1},
-    {"SetTopRight", &QRect_SetTopRight, nullptr, 1},
-    {"SetWidth", &QRect_SetWidth, nullptr, 1},
-    {"SetX", &QRect_SetX, nullptr, 1},
-    {"SetY", &QRect_SetY, nullptr, 1},
-    {"Size", &QRect_Size, nullptr, 0},
-    {"Top", &QRect_Top, nullptr, 0},
-    {"TopLeft", &QRect_TopLeft, nullptr, 0},
-    {"TopRight", &QRect_TopRight, nullptr, 0},
-    {"Translate", &QRect_Translate, nullptr, 2},
-    {"Translate2", &QRect_Translate2, nullptr, 1},
-    {"Translated", &QRect_Translated, nullptr, 2},
-    {"Translated2", &QRect_Translated2, nullptr, 1},
-    {"Transposed", &QRect_Transposed, nullptr, 0},
-    {"United", &QRect_United, nullptr, 1},
-    {"Width", &QRect_Width, nullptr, 0},
-    {"X", &QRect_X, nullptr, 0},
-    {"Y", &QRect_Y, nullptr, 0},
-};
-extern const GeneratedClass kClass_QRect = {"core.QRect", kMembers_QRect, 61, ReceiverKind::Value};
-
-// ---- QSplitter
-void* as_QSplitter(void* receiver) {
-  return static_cast<QSplitter*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSplitter(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QSplitter(a0), c.table, "widgets.QSplitter");
-}
-nlohmann::json new_QSplitter2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum10, 2);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QSplitter(a0, a1), c.table, "widgets.QSplitter");
-}
-nlohmann::json QSplitter_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->addWidget(a0);
-  return nullptr;
-}
-nlohmann::json QSplitter_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  self->insertWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSplitter_ReplaceWidget(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->replaceWidget(a0, a1))), c.table, "widgets.QWidget");
-}
-nlohmann::json QSplitter_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum10, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QSplitter_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QSplitter_SetChildrenCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setChildrenCollapsible(a0);
-  return nullptr;
-}
-nlohmann::json QSplitter_ChildrenCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return nlohmann::json(self->childrenCollapsible());
-}
-nlohmann::json QSplitter_SetCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBool(c.arg(1), "a1");
-  self->setCollapsible(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSplitter_IsCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->isCollapsible(a0));
-}
-nlohmann::json QSplitter_SetOpaqueResize(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readBool(c.arg(0), "opaque");
-  self->setOpaqueResize(a0);
-  return nullptr;
-}
-nlohmann::json QSplitter_OpaqueResize(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return nlohmann::json(self->opaqueResize());
-}
-nlohmann::json QSplitter_Refresh(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  self->refresh();
-  return nullptr;
-}
-nlohmann::json QSplitter_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QSplitter_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QSplitter_Sizes(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return answerList(self->sizes(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QSplitter_SetSizes(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readList<QList<int>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readInt<int>(e, "list"); });
-  self->setSizes(a0);
-  return nullptr;
-}
-nlohmann::json QSplitter_SaveState(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return answerBytes(self->saveState());
-}
-nlohmann::json QSplitter_RestoreState(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readBytes(c.arg(0), "state");
-  return nlohmann::json(self->restoreState(a0));
-}
-nlohmann::json QSplitter_HandleWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return nlohmann::json(self->handleWidth());
-}
-nlohmann::json QSplitter_SetHandleWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setHandleWidth(a0);
-  return nullptr;
-}
-nlohmann::json QSplitter_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QSplitter_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QSplitter_Count(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QSplitter_Handle(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->handle(a0))), c.table, "widgets.QSplitterHandle");
-}
-nlohmann::json QSplitter_SetStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->setStretchFactor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSplitter_ConnectSplitterMoved(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSplitter::splitterMoved, self, [deliver, table, self](int s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
-    });
-  });
-}
-void* as_QSplitter_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QSplitter*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QSplitter[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddWidget", &QSplitter_AddWidget, as_QSplitter, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenCollapsible", &QSplitter_ChildrenCollapsible, as_QSplitter, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QSplitter_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSplitterMoved", &QSplitter_ConnectSplitterMoved, as_QSplitter, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QSplitter_Count, as_QSplitter, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QSplitter_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSplitter_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSplitter_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSplitterMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Handle", &QSplitter_Handle, as_QSplitter, 1},
-    {"HandleWidth", &QSplitter_HandleWidth, as_QSplitter, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QSplitter_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IndexOf", &QSplitter_IndexOf, as_QSplitter, 1},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertWidget", &QSplitter_InsertWidget, as_QSplitter, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCollapsible", &QSplitter_IsCollapsible, as_QSplitter, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSplitter_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSplitter_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QSplitter_MinimumSizeHint, as_QSplitter, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpaqueResize", &QSplitter_OpaqueResize, as_QSplitter, 0},
-    {"Orientation", &QSplitter_Orientation, as_QSplitter, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSplitter_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSplitter_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSplitter_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Refresh", &QSplitter_Refresh, as_QSplitter, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"ReplaceWidget", &QSplitter_ReplaceWidget, as_QSplitter, 2},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RestoreState", &QSplitter_RestoreState, as_QSplitter, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"SaveState", &QSplitter_SaveState, as_QSplitter, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetChildrenCollapsible", &QSplitter_SetChildrenCollapsible, as_QSplitter, 1},
-    {"SetCollapsible", &QSplitter_SetCollapsible, as_QSplitter, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHandleWidth", &QSplitter_SetHandleWidth, as_QSplitter, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpaqueResize", &QSplitter_SetOpaqueResize, as_QSplitter, 1},
-    {"SetOrientation", &QSplitter_SetOrientation, as_QSplitter, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSizes", &QSplitter_SetSizes, as_QSplitter, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStretchFactor", &QSplitter_SetStretchFactor, as_QSplitter, 2},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QSplitter_SizeHint, as_QSplitter, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"Sizes", &QSplitter_Sizes, as_QSplitter, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QSplitter_Widget, as_QSplitter, 1},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QSplitter_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QSplitter = {"widgets.QSplitter", kMembers_QSplitter, 303, ReceiverKind::Object};
-
-// ---- QStyleOptionComplex
-nlohmann::json new_QStyleOptionComplex(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "version");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerValue<QStyleOptionComplex>(QStyleOptionComplex(a0, a1), c.table, "widgets.QStyleOptionComplex");
-}
-nlohmann::json QStyleOptionComplex_DestroyQStyleOptionComplex(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionComplex_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionComplex*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionComplex[] = {
-    {"DestroyQStyleOptionComplex", &QStyleOptionComplex_DestroyQStyleOptionComplex, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionComplex_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionComplex_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionComplex = {"widgets.QStyleOptionComplex", kMembers_QStyleOptionComplex, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionProgressBar
-nlohmann::json new_QStyleOptionProgressBar(GeneratedCall& c) {
-  return answerValue<QStyleOptionProgressBar>(QStyleOptionProgressBar(), c.table, "widgets.QStyleOptionProgressBar");
-}
-nlohmann::json QStyleOptionProgressBar_DestroyQStyleOptionProgressBar(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionProgressBar_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionProgressBar*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionProgressBar[] = {
-    {"DestroyQStyleOptionProgressBar", &QStyleOptionProgressBar_DestroyQStyleOptionProgressBar, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionProgressBar_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionProgressBar_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionProgressBar = {"widgets.QStyleOptionProgressBar", kMembers_QStyleOptionProgressBar, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionTabWidgetFrame
-nlohmann::json new_QStyleOptionTabWidgetFrame(GeneratedCall& c) {
-  return answerValue<QStyleOptionTabWidgetFrame>(QStyleOptionTabWidgetFrame(), c.table, "widgets.QStyleOptionTabWidgetFrame");
-}
-nlohmann::json QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionTabWidgetFrame_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabWidgetFrame*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionTabWidgetFrame[] = {
-    {"DestroyQStyleOptionTabWidgetFrame", &QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionTabWidgetFrame = {"widgets.QStyleOptionTabWidgetFrame", kMembers_QStyleOptionTabWidgetFrame, 3, ReceiverKind::Value};
-
-// ---- QSurface
-nlohmann::json QSurface_SurfaceClass(GeneratedCall& c) {
-  auto* self = static_cast<QSurface*>(c.self);
-  return answerEnum(self->surfaceClass());
-}
-nlohmann::json QSurface_Format(GeneratedCall& c) {
-  auto* self = static_cast<QSurface*>(c.self);
-  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
-}
-nlohmann::json QSurface_SurfaceType(GeneratedCall& c) {
-  auto* self = static_cast<QSurface*>(c.self);
-  return answerEnum(self->surfaceType());
-}
-nlohmann::json QSurface_SupportsOpenGL(GeneratedCall& c) {
-  auto* self = static_cast<QSurface*>(c.self);
-  return nlohmann::json(self->supportsOpenGL());
-}
-nlohmann::json QSurface_Size(GeneratedCall& c) {
-  auto* self = static_cast<QSurface*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
-}
-void* as_QSurface_to_QSurface(void* receiver) {
-  return static_cast<QSurface*>(receiver);
-}
-const GeneratedMember kMembers_QSurface[] = {
-    {"Format", &QSurface_Format, as_QSurface_to_QSurface, 0},
-    {"Size", &QSurface_Size, as_QSurface_to_QSurface, 0},
-    {"SupportsOpenGL", &QSurface_SupportsOpenGL, as_QSurface_to_QSurface, 0},
-    {"SurfaceClass", &QSurface_SurfaceClass, as_QSurface_to_QSurface, 0},
-    {"SurfaceType", &QSurface_SurfaceType, as_QSurface_to_QSurface, 0},
-};
-extern const GeneratedClass kClass_QSurface = {"gui.QSurface", kMembers_QSurface, 5, ReceiverKind::Object};
-
-// ---- QSystemTrayIcon
-void* as_QSystemTrayIcon(void* receiver) {
-  return static_cast<QSystemTrayIcon*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSystemTrayIcon(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QSystemTrayIcon(a0), c.table, "widgets.QSystemTrayIcon");
-}
-nlohmann::json new_QSystemTrayIcon2(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerNewObject(new QSystemTrayIcon(a0, a1), c.table, "widgets.QSystemTrayIcon");
-}
-nlohmann::json QSystemTrayIcon_SetContextMenu(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  self->setContextMenu(a0);
-  return nullptr;
-}
-nlohmann::json QSystemTrayIcon_ContextMenu(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->contextMenu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QSystemTrayIcon_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
-}
-nlohmann::json QSystemTrayIcon_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
-  return nullptr;
-}
-nlohmann::json QSystemTrayIcon_ToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return answerText(self->toolTip());
-}
-nlohmann::json QSystemTrayIcon_SetToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "tip", TextBound::RichText);
-  self->setToolTip(a0);
-  return nullptr;
-}
-nlohmann::json static_QSystemTrayIcon_IsSystemTrayAvailable(GeneratedCall&) {
-  return nlohmann::json(QSystemTrayIcon::isSystemTrayAvailable());
-}
-nlohmann::json static_QSystemTrayIcon_SupportsMessages(GeneratedCall&) {
-  return nlohmann::json(QSystemTrayIcon::supportsMessages());
-}
-nlohmann::json QSystemTrayIcon_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QSystemTrayIcon_IsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return nlohmann::json(self->isVisible());
-}
-nlohmann::json QSystemTrayIcon_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QSystemTrayIcon_Show(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  self->show();
-  return nullptr;
-}
-nlohmann::json QSystemTrayIcon_Hide(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  self->hide();
-  return nullptr;
-}
-nlohmann::json QSystemTrayIcon_ShowMessage(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
-  const auto a1 = readBoundedText(c.arg(1), "msg", TextBound::RichText);
-  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
-  const auto a3 = readInt<int>(c.arg(3), "msecs");
-  self->showMessage(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QSystemTrayIcon_ShowMessage2(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
-  const auto a1 = readBoundedText(c.arg(1), "msg", TextBound::RichText);
-  const auto a2 = readEnum<QSystemTrayIcon::MessageIcon>(c.arg(2), "icon", kEnum6, 4);
-  const auto a3 = readInt<int>(c.arg(3), "msecs");
-  self->showMessage(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QSystemTrayIcon_ConnectActivated(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSystemTrayIcon::activated, self, [deliver, table, self](QSystemTrayIcon::ActivationReason s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-nlohmann::json QSystemTrayIcon_ConnectMessageClicked(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSystemTrayIcon::messageClicked, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QSystemTrayIcon[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectActivated", &QSystemTrayIcon_ConnectActivated, as_QSystemTrayIcon, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectMessageClicked", &QSystemTrayIcon_ConnectMessageClicked, as_QSystemTrayIcon, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContextMenu", &QSystemTrayIcon_ContextMenu, as_QSystemTrayIcon, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectMessageClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Geometry", &QSystemTrayIcon_Geometry, as_QSystemTrayIcon, 0},
-    {"Hide", &QSystemTrayIcon_Hide, as_QSystemTrayIcon, 0},
-    {"Icon", &QSystemTrayIcon_Icon, as_QSystemTrayIcon, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsVisible", &QSystemTrayIcon_IsVisible, as_QSystemTrayIcon, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetContextMenu", &QSystemTrayIcon_SetContextMenu, as_QSystemTrayIcon, 1},
-    {"SetIcon", &QSystemTrayIcon_SetIcon, as_QSystemTrayIcon, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetToolTip", &QSystemTrayIcon_SetToolTip, as_QSystemTrayIcon, 1},
-    {"SetVisible", &QSystemTrayIcon_SetVisible, as_QSystemTrayIcon, 1},
-    {"Show", &QSystemTrayIcon_Show, as_QSystemTrayIcon, 0},
-    {"ShowMessage", &QSystemTrayIcon_ShowMessage, as_QSystemTrayIcon, 4},
-    {"ShowMessage2", &QSystemTrayIcon_ShowMessage2, as_QSystemTrayIcon, 4},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"ToolTip", &QSystemTrayIcon_ToolTip, as_QSystemTrayIcon, 0},
-};
-extern const GeneratedClass kClass_QSystemTrayIcon = {"widgets.QSystemTrayIcon", kMembers_QSystemTrayIcon, 34, ReceiverKind::Object};
-
-// ---- QTextEdit
-void* as_QTextEdit(void* receiver) {
-  return static_cast<QTextEdit*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTextEdit(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QTextEdit(a0), c.table, "widgets.QTextEdit");
-}
-nlohmann::json new_QTextEdit2(GeneratedCall& c) {
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QTextEdit(a0, a1), c.table, "widgets.QTextEdit");
-}
-nlohmann::json QTextEdit_SetDocument(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
-  refuseAncestor(a0, self, "document");
-  self->setDocument(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_Document(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QTextEdit_SetPlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "placeholderText");
-  self->setPlaceholderText(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_PlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerText(self->placeholderText());
-}
-nlohmann::json QTextEdit_SetTextCursor(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
-  checkOwner(a0, self->document(), "cursor");
-  self->setTextCursor(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_TextCursor(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerValue<QTextCursor>(self->textCursor(), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextEdit_IsReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->isReadOnly());
-}
-nlohmann::json QTextEdit_SetReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "ro");
-  self->setReadOnly(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetTextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
-  self->setTextInteractionFlags(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_TextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerFlags(self->textInteractionFlags());
-}
-nlohmann::json QTextEdit_FontPointSize(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(static_cast<double>(self->fontPointSize()));
-}
-nlohmann::json QTextEdit_FontFamily(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerText(self->fontFamily());
-}
-nlohmann::json QTextEdit_FontWeight(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->fontWeight());
-}
-nlohmann::json QTextEdit_FontUnderline(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->fontUnderline());
-}
-nlohmann::json QTextEdit_FontItalic(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->fontItalic());
-}
-nlohmann::json QTextEdit_TextColor(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerValue<QColor>(self->textColor(), c.table, "gui.QColor");
-}
-nlohmann::json QTextEdit_TextBackgroundColor(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerValue<QColor>(self->textBackgroundColor(), c.table, "gui.QColor");
-}
-nlohmann::json QTextEdit_CurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
-}
-nlohmann::json QTextEdit_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QTextEdit_MergeCurrentCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
-  self->mergeCurrentCharFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetCurrentCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
-  self->setCurrentCharFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_CurrentCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerValue<QTextCharFormat>(self->currentCharFormat(), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QTextEdit_AutoFormatting(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerFlags(self->autoFormatting());
-}
-nlohmann::json QTextEdit_SetAutoFormatting(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readFlags<QFlags<QTextEdit::AutoFormattingFlag>>(c.arg(0), "features", 4294967295LL);
-  self->setAutoFormatting(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_TabChangesFocus(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->tabChangesFocus());
-}
-nlohmann::json QTextEdit_SetTabChangesFocus(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setTabChangesFocus(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetDocumentTitle(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  self->setDocumentTitle(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_DocumentTitle(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerText(self->documentTitle());
-}
-nlohmann::json QTextEdit_IsUndoRedoEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->isUndoRedoEnabled());
-}
-nlohmann::json QTextEdit_SetUndoRedoEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setUndoRedoEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_LineWrapMode(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerEnum(self->lineWrapMode());
-}
-nlohmann::json QTextEdit_SetLineWrapMode(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextEdit::LineWrapMode>(c.arg(0), "mode", kEnum6, 4);
-  self->setLineWrapMode(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_LineWrapColumnOrWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->lineWrapColumnOrWidth());
-}
-nlohmann::json QTextEdit_SetLineWrapColumnOrWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  self->setLineWrapColumnOrWidth(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_WordWrapMode(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerEnum(self->wordWrapMode());
-}
-nlohmann::json QTextEdit_SetWordWrapMode(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum5, 5);
-  self->setWordWrapMode(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_Find(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "exp");
-  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
-  return nlohmann::json(self->find(a0, a1));
-}
-nlohmann::json QTextEdit_Find2(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QRegExp>(c.arg(0), c, "core.QRegExp", "exp");
-  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
-  return nlohmann::json(self->find(a0, a1));
-}
-nlohmann::json QTextEdit_Find3(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QRegularExpression>(c.arg(0), c, "core.QRegularExpression", "exp");
-  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
-  return nlohmann::json(self->find(a0, a1));
-}
-nlohmann::json QTextEdit_ToPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerText(self->toPlainText());
-}
-nlohmann::json QTextEdit_ToHtml(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerText(self->toHtml());
-}
-nlohmann::json QTextEdit_ToMarkdown(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readFlags<QFlags<QTextDocument::MarkdownFeature>>(c.arg(0), "features", 3948LL);
-  return answerText(self->toMarkdown(a0));
-}
-nlohmann::json QTextEdit_EnsureCursorVisible(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  self->ensureCursorVisible();
-  return nullptr;
-}
-nlohmann::json QTextEdit_LoadResource(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "type");
-  const auto& a1 = readValue<QUrl>(c.arg(1), c, "core.QUrl", "name");
-  return answerVariant(self->loadResource(a0, a1), c.table);
-}
-nlohmann::json QTextEdit_CreateStandardContextMenu(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QTextEdit_CreateStandardContextMenu2(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "position");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu(a0))), c.table, "widgets.QMenu");
-}
-nlohmann::json QTextEdit_CursorForPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerValue<QTextCursor>(self->cursorForPosition(a0), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextEdit_CursorRect(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
-  checkOwner(a0, self->document(), "cursor");
-  return answerValue<QRect>(self->cursorRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QTextEdit_CursorRect2(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return answerValue<QRect>(self->cursorRect(), c.table, "core.QRect");
-}
-nlohmann::json QTextEdit_AnchorAt(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerText(self->anchorAt(a0));
-}
-nlohmann::json QTextEdit_OverwriteMode(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->overwriteMode());
-}
-nlohmann::json QTextEdit_SetOverwriteMode(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "overwrite");
-  self->setOverwriteMode(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_TabStopWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->tabStopWidth());
-}
-nlohmann::json QTextEdit_SetTabStopWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  self->setTabStopWidth(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_TabStopDistance(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(static_cast<double>(self->tabStopDistance()));
-}
-nlohmann::json QTextEdit_SetTabStopDistance(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "distance"));
-  self->setTabStopDistance(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_CursorWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->cursorWidth());
-}
-nlohmann::json QTextEdit_SetCursorWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  self->setCursorWidth(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_AcceptRichText(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->acceptRichText());
-}
-nlohmann::json QTextEdit_SetAcceptRichText(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "accept");
-  self->setAcceptRichText(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_MoveCursor(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum12, 25);
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum1, 2);
-  self->moveCursor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextEdit_CanPaste(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  return nlohmann::json(self->canPaste());
-}
-nlohmann::json QTextEdit_InputMethodQuery(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum13, 19);
-  return answerVariant(self->inputMethodQuery(a0), c.table);
-}
-nlohmann::json QTextEdit_InputMethodQuery2(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum13, 19);
-  const auto a1 = readVariant(c.arg(1), c.table, "argument");
-  return answerVariant(self->inputMethodQuery(a0, a1), c.table);
-}
-nlohmann::json QTextEdit_SetFontPointSize(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "s"));
-  self->setFontPointSize(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetFontFamily(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "fontFamily");
-  self->setFontFamily(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetFontWeight(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  self->setFontWeight(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetFontUnderline(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setFontUnderline(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetFontItalic(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setFontItalic(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
-  self->setTextColor(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetTextBackgroundColor(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
-  self->setTextBackgroundColor(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetCurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "f");
-  self->setCurrentFont(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setPlainText(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetHtml(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setHtml(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetMarkdown(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "markdown", TextBound::Markdown);
-  self->setMarkdown(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_Cut(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  self->cut();
-  return nullptr;
-}
-nlohmann::json QTextEdit_Copy(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  self->copy();
-  return nullptr;
-}
-nlohmann::json QTextEdit_Paste(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  self->paste();
-  return nullptr;
-}
-nlohmann::json QTextEdit_Undo(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  self->undo();
-  return nullptr;
-}
-nlohmann::json QTextEdit_Redo(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  self->redo();
-  return nullptr;
-}
-nlohmann::json QTextEdit_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QTextEdit_SelectAll(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  self->selectAll();
-  return nullptr;
-}
-nlohmann::json QTextEdit_InsertPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->insertPlainText(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_InsertHtml(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->insertHtml(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_Append(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->append(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_ScrollToAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "name");
-  self->scrollToAnchor(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_ZoomIn(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "range");
-  self->zoomIn(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_ZoomOut(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "range");
-  self->zoomOut(a0);
-  return nullptr;
-}
-nlohmann::json QTextEdit_ConnectTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::textChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QTextEdit_ConnectUndoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::undoAvailable, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QTextEdit_ConnectRedoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::redoAvailable, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QTextEdit_ConnectCurrentCharFormatChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::currentCharFormatChanged, self, [deliver, table, self](QTextCharFormat s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QTextCharFormat>(s0, t, "gui.QTextCharFormat")}); });
-    });
-  });
-}
-nlohmann::json QTextEdit_ConnectCopyAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::copyAvailable, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QTextEdit_ConnectSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::selectionChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QTextEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::cursorPositionChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-void* as_QTextEdit_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QTextEdit*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QTextEdit[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AcceptRichText", &QTextEdit_AcceptRichText, as_QTextEdit, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QTextEdit_Alignment, as_QTextEdit, 0},
-    {"AnchorAt", &QTextEdit_AnchorAt, as_QTextEdit, 1},
-    {"Append", &QTextEdit_Append, as_QTextEdit, 1},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoFormatting", &QTextEdit_AutoFormatting, as_QTextEdit, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CanPaste", &QTextEdit_CanPaste, as_QTextEdit, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QTextEdit_Clear, as_QTextEdit, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QTextEdit_to_QPaintDevice, 0},
-    {"ConnectCopyAvailable", &QTextEdit_ConnectCopyAvailable, as_QTextEdit, 1},
-    {"ConnectCurrentCharFormatChanged", &QTextEdit_ConnectCurrentCharFormatChanged, as_QTextEdit, 1},
-    {"ConnectCursorPositionChanged", &QTextEdit_ConnectCursorPositionChanged, as_QTextEdit, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRedoAvailable", &QTextEdit_ConnectRedoAvailable, as_QTextEdit, 1},
-    {"ConnectSelectionChanged", &QTextEdit_ConnectSelectionChanged, as_QTextEdit, 1},
-    {"ConnectTextChanged", &QTextEdit_ConnectTextChanged, as_QTextEdit, 1},
-    {"ConnectUndoAvailable", &QTextEdit_ConnectUndoAvailable, as_QTextEdit, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Copy", &QTextEdit_Copy, as_QTextEdit, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateStandardContextMenu", &QTextEdit_CreateStandardContextMenu, as_QTextEdit, 0},
-    {"CreateStandardContextMenu2", &QTextEdit_CreateStandardContextMenu2, as_QTextEdit, 1},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentCharFormat", &QTextEdit_CurrentCharFormat, as_QTextEdit, 0},
-    {"CurrentFont", &QTextEdit_CurrentFont, as_QTextEdit, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"CursorForPosition", &QTextEdit_CursorForPosition, as_QTextEdit, 1},
-    {"CursorRect", &QTextEdit_CursorRect, as_QTextEdit, 1},
-    {"CursorRect2", &QTextEdit_CursorRect2, as_QTextEdit, 0},
-    {"CursorWidth", &QTextEdit_CursorWidth, as_QTextEdit, 0},
-    {"Cut", &QTextEdit_Cut, as_QTextEdit, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QTextEdit_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTextEdit_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTextEdit_to_QPaintDevice, 0},
-    {"DisconnectCopyAvailable", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentCharFormatChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCursorPositionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRedoAvailable", &disconnectSignal, nullptr, 0},
-    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUndoAvailable", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Document", &QTextEdit_Document, as_QTextEdit, 0},
-    {"DocumentTitle", &QTextEdit_DocumentTitle, as_QTextEdit, 0},
-    {"EnsureCursorVisible", &QTextEdit_EnsureCursorVisible, as_QTextEdit, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Find", &QTextEdit_Find, as_QTextEdit, 2},
-    {"Find2", &QTextEdit_Find2, as_QTextEdit, 2},
-    {"Find3", &QTextEdit_Find3, as_QTextEdit, 2},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontFamily", &QTextEdit_FontFamily, as_QTextEdit, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontItalic", &QTextEdit_FontItalic, as_QTextEdit, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"FontPointSize", &QTextEdit_FontPointSize, as_QTextEdit, 0},
-    {"FontUnderline", &QTextEdit_FontUnderline, as_QTextEdit, 0},
-    {"FontWeight", &QTextEdit_FontWeight, as_QTextEdit, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QTextEdit_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QTextEdit_InputMethodQuery, as_QTextEdit, 1},
-    {"InputMethodQuery2", &QTextEdit_InputMethodQuery2, as_QTextEdit, 2},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertHtml", &QTextEdit_InsertHtml, as_QTextEdit, 1},
-    {"InsertPlainText", &QTextEdit_InsertPlainText, as_QTextEdit, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QTextEdit_IsReadOnly, as_QTextEdit, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsUndoRedoEnabled", &QTextEdit_IsUndoRedoEnabled, as_QTextEdit, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"LineWrapColumnOrWidth", &QTextEdit_LineWrapColumnOrWidth, as_QTextEdit, 0},
-    {"LineWrapMode", &QTextEdit_LineWrapMode, as_QTextEdit, 0},
-    {"LoadResource", &QTextEdit_LoadResource, as_QTextEdit, 2},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTextEdit_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTextEdit_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MergeCurrentCharFormat", &QTextEdit_MergeCurrentCharFormat, as_QTextEdit, 1},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"MoveCursor", &QTextEdit_MoveCursor, as_QTextEdit, 2},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"OverwriteMode", &QTextEdit_OverwriteMode, as_QTextEdit, 0},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTextEdit_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Paste", &QTextEdit_Paste, as_QTextEdit, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTextEdit_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTextEdit_to_QPaintDevice, 0},
-    {"PlaceholderText", &QTextEdit_PlaceholderText, as_QTextEdit, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Redo", &QTextEdit_Redo, as_QTextEdit, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollToAnchor", &QTextEdit_ScrollToAnchor, as_QTextEdit, 1},
-    {"SelectAll", &QTextEdit_SelectAll, as_QTextEdit, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAcceptRichText", &QTextEdit_SetAcceptRichText, as_QTextEdit, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QTextEdit_SetAlignment, as_QTextEdit, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoFormatting", &QTextEdit_SetAutoFormatting, as_QTextEdit, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentCharFormat", &QTextEdit_SetCurrentCharFormat, as_QTextEdit, 1},
-    {"SetCurrentFont", &QTextEdit_SetCurrentFont, as_QTextEdit, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetCursorWidth", &QTextEdit_SetCursorWidth, as_QTextEdit, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDocument", &QTextEdit_SetDocument, as_QTextEdit, 1},
-    {"SetDocumentTitle", &QTextEdit_SetDocumentTitle, as_QTextEdit, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetFontFamily", &QTextEdit_SetFontFamily, as_QTextEdit, 1},
-    {"SetFontItalic", &QTextEdit_SetFontItalic, as_QTextEdit, 1},
-    {"SetFontPointSize", &QTextEdit_SetFontPointSize, as_QTextEdit, 1},
-    {"SetFontUnderline", &QTextEdit_SetFontUnderline, as_QTextEdit, 1},
-    {"SetFontWeight", &QTextEdit_SetFontWeight, as_QTextEdit, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHtml", &QTextEdit_SetHtml, as_QTextEdit, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLineWrapColumnOrWidth", &QTextEdit_SetLineWrapColumnOrWidth, as_QTextEdit, 1},
-    {"SetLineWrapMode", &QTextEdit_SetLineWrapMode, as_QTextEdit, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMarkdown", &QTextEdit_SetMarkdown, as_QTextEdit, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOverwriteMode", &QTextEdit_SetOverwriteMode, as_QTextEdit, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPlaceholderText", &QTextEdit_SetPlaceholderText, as_QTextEdit, 1},
-    {"SetPlainText", &QTextEdit_SetPlainText, as_QTextEdit, 1},
-    {"SetReadOnly", &QTextEdit_SetReadOnly, as_QTextEdit, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabChangesFocus", &QTextEdit_SetTabChangesFocus, as_QTextEdit, 1},
-    {"SetTabStopDistance", &QTextEdit_SetTabStopDistance, as_QTextEdit, 1},
-    {"SetTabStopWidth", &QTextEdit_SetTabStopWidth, as_QTextEdit, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QTextEdit_SetText, as_QTextEdit, 1},
-    {"SetTextBackgroundColor", &QTextEdit_SetTextBackgroundColor, as_QTextEdit, 1},
-    {"SetTextColor", &QTextEdit_SetTextColor, as_QTextEdit, 1},
-    {"SetTextCursor", &QTextEdit_SetTextCursor, as_QTextEdit, 1},
-    {"SetTextInteractionFlags", &QTextEdit_SetTextInteractionFlags, as_QTextEdit, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUndoRedoEnabled", &QTextEdit_SetUndoRedoEnabled, as_QTextEdit, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrapMode", &QTextEdit_SetWordWrapMode, as_QTextEdit, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabChangesFocus", &QTextEdit_TabChangesFocus, as_QTextEdit, 0},
-    {"TabStopDistance", &QTextEdit_TabStopDistance, as_QTextEdit, 0},
-    {"TabStopWidth", &QTextEdit_TabStopWidth, as_QTextEdit, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextBackgroundColor", &QTextEdit_TextBackgroundColor, as_QTextEdit, 0},
-    {"TextColor", &QTextEdit_TextColor, as_QTextEdit, 0},
-    {"TextCursor", &QTextEdit_TextCursor, as_QTextEdit, 0},
-    {"TextInteractionFlags", &QTextEdit_TextInteractionFlags, as_QTextEdit, 0},
-    {"ToHtml", &QTextEdit_ToHtml, as_QTextEdit, 0},
-    {"ToMarkdown", &QTextEdit_ToMarkdown, as_QTextEdit, 1},
-    {"ToPlainText", &QTextEdit_ToPlainText, as_QTextEdit, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"Undo", &QTextEdit_Undo, as_QTextEdit, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QTextEdit_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrapMode", &QTextEdit_WordWrapMode, as_QTextEdit, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-    {"ZoomIn", &QTextEdit_ZoomIn, as_QTextEdit, 1},
-    {"ZoomOut", &QTextEdit_ZoomOut, as_QTextEdit, 1},
-};
-extern const GeneratedClass kClass_QTextEdit = {"widgets.QTextEdit", kMembers_QTextEdit, 399, ReceiverKind::Object};
-
-// ---- QTextFrame
-void* as_QTextFrame(void* receiver) {
-  return static_cast<QTextFrame*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTextFrame(GeneratedCall& c) {
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "doc");
-  return answerNewObject(new QTextFrame(a0), c.table, "gui.QTextFrame");
-}
-nlohmann::json QTextFrame_SetFrameFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  const auto& a0 = readValue<QTextFrameFormat>(c.arg(0), c, "gui.QTextFrameFormat", "format");
-  self->setFrameFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextFrame_FrameFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerValue<QTextFrameFormat>(self->frameFormat(), c.table, "gui.QTextFrameFormat");
-}
-nlohmann::json QTextFrame_FirstCursorPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerValue<QTextCursor>(self->firstCursorPosition(), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextFrame_LastCursorPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerValue<QTextCursor>(self->lastCursorPosition(), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextFrame_FirstPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return nlohmann::json(self->firstPosition());
-}
-nlohmann::json QTextFrame_LastPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return nlohmann::json(self->lastPosition());
-}
-nlohmann::json QTextFrame_ChildFrames(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerList(self->childFrames(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QTextFrame"); });
-}
-nlohmann::json QTextFrame_ParentFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentFrame())), c.table, "gui.QTextFrame");
-}
-const GeneratedMember kMembers_QTextFrame[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildFrames", &QTextFrame_ChildFrames, as_QTextFrame, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Document", &QTextObject_Document, as_QTextObject, 0},
-    {"FirstCursorPosition", &QTextFrame_FirstCursorPosition, as_QTextFrame, 0},
-    {"FirstPosition", &QTextFrame_FirstPosition, as_QTextFrame, 0},
-    {"Format", &QTextObject_Format, as_QTextObject, 0},
-    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
-    {"FrameFormat", &QTextFrame_FrameFormat, as_QTextFrame, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LastCursorPosition", &QTextFrame_LastCursorPosition, as_QTextFrame, 0},
-    {"LastPosition", &QTextFrame_LastPosition, as_QTextFrame, 0},
-    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentFrame", &QTextFrame_ParentFrame, as_QTextFrame, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetFrameFormat", &QTextFrame_SetFrameFormat, as_QTextFrame, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QTextFrame = {"gui.QTextFrame", kMembers_QTextFrame, 29, ReceiverKind::Object};
-
-// ---- QTileRules
-nlohmann::json new_QTileRules(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "horizontalRule", kEnum2, 3);
-  const auto a1 = readEnum<Qt::TileRule>(c.arg(1), "verticalRule", kEnum2, 3);
-  return answerValue<QTileRules>(QTileRules(a0, a1), c.table, "widgets.QTileRules");
-}
-nlohmann::json new_QTileRules2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "rule", kEnum2, 3);
-  return answerValue<QTileRules>(QTileRules(a0), c.table, "widgets.QTileRules");
-}
-nlohmann::json QTileRules_DestroyQTileRules(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTileRules[] = {
-    {"DestroyQTileRules", &QTileRules_DestroyQTileRules, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTileRules = {"widgets.QTileRules", kMembers_QTileRules, 1, ReceiverKind::Value};
-
-// ---- QToolTip
-nlohmann::json static_QToolTip_ShowText(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
-  QToolTip::showText(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json static_QToolTip_ShowText2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
-  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
-  QToolTip::showText(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json static_QToolTip_ShowText3(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
-  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
-  const auto a4 = readInt<int>(c.arg(4), "msecShowTime");
-  QToolTip::showText(a0, a1, a2, a3, a4);
-  return nullptr;
-}
-nlohmann::json static_QToolTip_HideText(GeneratedCall&) {
-  QToolTip::hideText();
-  return nullptr;
-}
-nlohmann::json static_QToolTip_IsVisible(GeneratedCall&) {
-  return nlohmann::json(QToolTip::isVisible());
-}
-nlohmann::json static_QToolTip_Text(GeneratedCall&) {
-  return answerText(QToolTip::text());
-}
-nlohmann::json static_QToolTip_Palette(GeneratedCall& c) {
-  return answerValue<QPalette>(QToolTip::palette(), c.table, "gui.QPalette");
-}
-nlohmann::json static_QToolTip_SetPalette(GeneratedCall& c) {
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
-  QToolTip::setPalette(a0);
-  return nullptr;
-}
-nlohmann::json static_QToolTip_Font(GeneratedCall& c) {
-  return answerValue<QFont>(QToolTip::font(), c.table, "gui.QFont");
-}
-nlohmann::json static_QToolTip_SetFont(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  QToolTip::setFont(a0);
-  return nullptr;
-}
-nlohmann::json QToolTip_DestroyQToolTip(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QToolTip[] = {
-    {"DestroyQToolTip", &QToolTip_DestroyQToolTip, nullptr, 0},
-};
-extern const GeneratedClass kClass_QToolTip = {"widgets.QToolTip", kMembers_QToolTip, 1, ReceiverKind::Value};
-
-// ---- QTreeWidgetItemIterator
-nlohmann::json QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTreeWidgetItemIterator[] = {
-    {"DestroyQTreeWidgetItemIterator", &QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTreeWidgetItemIterator = {"widgets.QTreeWidgetItemIterator", kMembers_QTreeWidgetItemIterator, 1, ReceiverKind::Value};
-
-// ---- QUndoCommand
-nlohmann::json new_QUndoCommand(GeneratedCall& c) {
-  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, true, "parent");
-  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0), c.table, "widgets.QUndoCommand");
-}
-nlohmann::json new_QUndoCommand2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readItem<QUndoCommand, QUndoCommand>(c.arg(1), c, true, "parent");
-  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0, a1), c.table, "widgets.QUndoCommand");
-}
-nlohmann::json QUndoCommand_Undo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  self->undo();
-  return nullptr;
-}
-nlohmann::json QUndoCommand_Redo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  self->redo();
-  return nullptr;
-}
-nlohmann::json QUndoCommand_Text(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QUndoCommand_ActionText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return answerText(self->actionText());
-}
-nlohmann::json QUndoCommand_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QUndoCommand_IsObsolete(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return nlohmann::json(self->isObsolete());
-}
-nlohmann::json QUndoCommand_SetObsolete(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readBool(c.arg(0), "obsolete");
-  self->setObsolete(a0);
-  return nullptr;
-}
-nlohmann::json QUndoCommand_Id(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return nlohmann::json(self->id());
-}
-nlohmann::json QUndoCommand_MergeWith(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, false, "other");
-  return nlohmann::json(self->mergeWith(a0));
-}
-nlohmann::json QUndoCommand_ChildCount(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return nlohmann::json(self->childCount());
-}
-nlohmann::json QUndoCommand_Child(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QUndoCommand>(self->child(a0), c.table, "widgets.QUndoCommand");
-}
-void* as_QUndoCommand_to_QUndoCommand(void* receiver) {
-  return static_cast<QUndoCommand*>(static_cast<QUndoCommand*>(receiver));
-}
-const GeneratedMember kMembers_QUndoCommand[] = {
-    {"ActionText", &QUndoCommand_ActionText, as_QUndoCommand_to_QUndoCommand, 0},
-    {"Child", &QUndoCommand_Child, as_QUndoCommand_to_QUndoCommand, 1},
-    {"ChildCount", &QUndoCommand_ChildCount, as_QUndoCommand_to_QUndoCommand, 0},
-    {"Id", &QUndoCommand_Id, as_QUndoCommand_to_QUndoCommand, 0},
-    {"IsObsolete", &QUndoCommand_IsObsolete, as_QUndoCommand_to_QUndoCommand, 0},
-    {"MergeWith", &QUndoCommand_MergeWith, as_QUndoCommand_to_QUndoCommand, 1},
-    {"Redo", &QUndoCommand_Redo, as_QUndoCommand_to_QUndoCommand, 0},
-    {"SetObsolete", &QUndoCommand_SetObsolete, as_QUndoCommand_to_QUndoCommand, 1},
-    {"SetText", &QUndoCommand_SetText, as_QUndoCommand_to_QUndoCommand, 1},
-    {"Text", &QUndoCommand_Text, as_QUndoCommand_to_QUndoCommand, 0},
-    {"Undo", &QUndoCommand_Undo, as_QUndoCommand_to_QUndoCommand, 0},
-};
-extern const GeneratedClass kClass_QUndoCommand = {"widgets.QUndoCommand", kMembers_QUndoCommand, 11, ReceiverKind::Item};
-
-// ---- QUndoStack
-void* as_QUndoStack(void* receiver) {
-  return static_cast<QUndoStack*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QUndoStack(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QUndoStack(a0), c.table, "widgets.QUndoStack");
-}
-nlohmann::json QUndoStack_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QUndoStack_Push(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, false, "cmd");
-  self->push(a0);
-  return nullptr;
-}
-nlohmann::json QUndoStack_CanUndo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->canUndo());
-}
-nlohmann::json QUndoStack_CanRedo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->canRedo());
-}
-nlohmann::json QUndoStack_UndoText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return answerText(self->undoText());
-}
-nlohmann::json QUndoStack_RedoText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return answerText(self->redoText());
-}
-nlohmann::json QUndoStack_Count(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QUndoStack_Index(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->index());
-}
-nlohmann::json QUndoStack_Text(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "idx");
-  return answerText(self->text(a0));
-}
-nlohmann::json QUndoStack_CreateUndoAction(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  const auto a1 = readText(c.arg(1), "prefix");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createUndoAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QUndoStack_CreateRedoAction(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  const auto a1 = readText(c.arg(1), "prefix");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createRedoAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QUndoStack_IsActive(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->isActive());
-}
-nlohmann::json QUndoStack_IsClean(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->isClean());
-}
-nlohmann::json QUndoStack_CleanIndex(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->cleanIndex());
-}
-nlohmann::json QUndoStack_BeginMacro(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->beginMacro(a0);
-  return nullptr;
-}
-nlohmann::json QUndoStack_EndMacro(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->endMacro();
-  return nullptr;
-}
-nlohmann::json QUndoStack_SetUndoLimit(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "limit");
-  self->setUndoLimit(a0);
-  return nullptr;
-}
-nlohmann::json QUndoStack_UndoLimit(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->undoLimit());
-}
-nlohmann::json QUndoStack_Command(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QUndoCommand>(self->command(a0), c.table, "widgets.QUndoCommand");
-}
-nlohmann::json QUndoStack_SetClean(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->setClean();
-  return nullptr;
-}
-nlohmann::json QUndoStack_ResetClean(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->resetClean();
-  return nullptr;
-}
-nlohmann::json QUndoStack_SetIndex(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "idx");
-  self->setIndex(a0);
-  return nullptr;
-}
-nlohmann::json QUndoStack_Undo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->undo();
-  return nullptr;
-}
-nlohmann::json QUndoStack_Redo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->redo();
-  return nullptr;
-}
-nlohmann::json QUndoStack_SetActive(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readBool(c.arg(0), "active");
-  self->setActive(a0);
-  return nullptr;
-}
-nlohmann::json QUndoStack_ConnectIndexChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::indexChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QUndoStack_ConnectCleanChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::cleanChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QUndoStack_ConnectCanUndoChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::canUndoChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QUndoStack_ConnectCanRedoChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::canRedoChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QUndoStack_ConnectUndoTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::undoTextChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QUndoStack_ConnectRedoTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::redoTextChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QUndoStack[] = {
-    {"BeginMacro", &QUndoStack_BeginMacro, as_QUndoStack, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CanRedo", &QUndoStack_CanRedo, as_QUndoStack, 0},
-    {"CanUndo", &QUndoStack_CanUndo, as_QUndoStack, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"CleanIndex", &QUndoStack_CleanIndex, as_QUndoStack, 0},
-    {"Clear", &QUndoStack_Clear, as_QUndoStack, 0},
-    {"Command", &QUndoStack_Command, as_QUndoStack, 1},
-    {"ConnectCanRedoChanged", &QUndoStack_ConnectCanRedoChanged, as_QUndoStack, 1},
-    {"ConnectCanUndoChanged", &QUndoStack_ConnectCanUndoChanged, as_QUndoStack, 1},
-    {"ConnectCleanChanged", &QUndoStack_ConnectCleanChanged, as_QUndoStack, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectIndexChanged", &QUndoStack_ConnectIndexChanged, as_QUndoStack, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRedoTextChanged", &QUndoStack_ConnectRedoTextChanged, as_QUndoStack, 1},
-    {"ConnectUndoTextChanged", &QUndoStack_ConnectUndoTextChanged, as_QUndoStack, 1},
-    {"Count", &QUndoStack_Count, as_QUndoStack, 0},
-    {"CreateRedoAction", &QUndoStack_CreateRedoAction, as_QUndoStack, 2},
-    {"CreateUndoAction", &QUndoStack_CreateUndoAction, as_QUndoStack, 2},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectCanRedoChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCanUndoChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCleanChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectIndexChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRedoTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUndoTextChanged", &disconnectSignal, nullptr, 0},
-    {"EndMacro", &QUndoStack_EndMacro, as_QUndoStack, 0},
-    {"Index", &QUndoStack_Index, as_QUndoStack, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsActive", &QUndoStack_IsActive, as_QUndoStack, 0},
-    {"IsClean", &QUndoStack_IsClean, as_QUndoStack, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Push", &QUndoStack_Push, as_QUndoStack, 1},
-    {"Redo", &QUndoStack_Redo, as_QUndoStack, 0},
-    {"RedoText", &QUndoStack_RedoText, as_QUndoStack, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"ResetClean", &QUndoStack_ResetClean, as_QUndoStack, 0},
-    {"SetActive", &QUndoStack_SetActive, as_QUndoStack, 1},
-    {"SetClean", &QUndoStack_SetClean, as_QUndoStack, 0},
-    {"SetIndex", &QUndoStack_SetIndex, as_QUndoStack, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetUndoLimit", &QUndoStack_SetUndoLimit, as_QUndoStack, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Text", &QUndoStack_Text, as_QUndoStack, 1},
-    {"Undo", &QUndoStack_Undo, as_QUndoStack, 0},
-    {"UndoLimit", &QUndoStack_UndoLimit, as_QUndoStack, 0},
-    {"UndoText", &QUndoStack_UndoText, as_QUndoStack, 0},
-};
-extern const GeneratedClass kClass_QUndoStack = {"widgets.QUndoStack", kMembers_QUndoStack, 54, ReceiverKind::Object};
-
-// ---- QWhatsThis
-nlohmann::json static_QWhatsThis_EnterWhatsThisMode(GeneratedCall&) {
-  QWhatsThis::enterWhatsThisMode();
-  return nullptr;
-}
-nlohmann::json static_QWhatsThis_InWhatsThisMode(GeneratedCall&) {
-  return nlohmann::json(QWhatsThis::inWhatsThisMode());
-}
-nlohmann::json static_QWhatsThis_LeaveWhatsThisMode(GeneratedCall&) {
-  QWhatsThis::leaveWhatsThisMode();
-  return nullptr;
-}
-nlohmann::json static_QWhatsThis_ShowText(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
-  QWhatsThis::showText(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json static_QWhatsThis_HideText(GeneratedCall&) {
-  QWhatsThis::hideText();
-  return nullptr;
-}
-nlohmann::json static_QWhatsThis_CreateAction(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QWhatsThis::createAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QWhatsThis_DestroyQWhatsThis(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QWhatsThis[] = {
-    {"DestroyQWhatsThis", &QWhatsThis_DestroyQWhatsThis, nullptr, 0},
-};
-extern const GeneratedClass kClass_QWhatsThis = {"widgets.QWhatsThis", kMembers_QWhatsThis, 1, ReceiverKind::Value};
-
-// ---- QWidgetAction
-void* as_QWidgetAction(void* receiver) {
-  return static_cast<QWidgetAction*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QWidgetAction(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  return answerNewObject(new QWidgetAction(a0), c.table, "widgets.QWidgetAction");
-}
-nlohmann::json QWidgetAction_SetDefaultWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->setDefaultWidget(a0);
-  return nullptr;
-}
-nlohmann::json QWidgetAction_DefaultWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QWidgetAction_RequestWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  refuseAncestor(a0, self, "parent");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->requestWidget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QWidgetAction_ReleaseWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->releaseWidget(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QWidgetAction[] = {
-    {"ActionGroup", &QAction_ActionGroup, as_QAction, 0},
-    {"Activate", &QAction_Activate, as_QAction, 1},
-    {"AssociatedGraphicsWidgets", &QAction_AssociatedGraphicsWidgets, as_QAction, 0},
-    {"AssociatedWidgets", &QAction_AssociatedWidgets, as_QAction, 0},
-    {"AutoRepeat", &QAction_AutoRepeat, as_QAction, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectChanged", &QAction_ConnectChanged, as_QAction, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHovered", &QAction_ConnectHovered, as_QAction, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectToggled", &QAction_ConnectToggled, as_QAction, 1},
-    {"ConnectTriggered", &QAction_ConnectTriggered, as_QAction, 1},
-    {"Data", &QAction_Data, as_QAction, 0},
-    {"DefaultWidget", &QWidgetAction_DefaultWidget, as_QWidgetAction, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"Font", &QAction_Font, as_QAction, 0},
-    {"Hover", &QAction_Hover, as_QAction, 0},
-    {"Icon", &QAction_Icon, as_QAction, 0},
-    {"IconText", &QAction_IconText, as_QAction, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsCheckable", &QAction_IsCheckable, as_QAction, 0},
-    {"IsChecked", &QAction_IsChecked, as_QAction, 0},
-    {"IsEnabled", &QAction_IsEnabled, as_QAction, 0},
-    {"IsIconVisibleInMenu", &QAction_IsIconVisibleInMenu, as_QAction, 0},
-    {"IsSeparator", &QAction_IsSeparator, as_QAction, 0},
-    {"IsShortcutVisibleInContextMenu", &QAction_IsShortcutVisibleInContextMenu, as_QAction, 0},
-    {"IsVisible", &QAction_IsVisible, as_QAction, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Menu", &QAction_Menu, as_QAction, 0},
-    {"MenuRole", &QAction_MenuRole, as_QAction, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QAction_ParentWidget, as_QAction, 0},
-    {"Priority", &QAction_Priority, as_QAction, 0},
-    {"ReleaseWidget", &QWidgetAction_ReleaseWidget, as_QWidgetAction, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RequestWidget", &QWidgetAction_RequestWidget, as_QWidgetAction, 1},
-    {"SetActionGroup", &QAction_SetActionGroup, as_QAction, 1},
-    {"SetAutoRepeat", &QAction_SetAutoRepeat, as_QAction, 1},
-    {"SetCheckable", &QAction_SetCheckable, as_QAction, 1},
-    {"SetChecked", &QAction_SetChecked, as_QAction, 1},
-    {"SetData", &QAction_SetData, as_QAction, 1},
-    {"SetDefaultWidget", &QWidgetAction_SetDefaultWidget, as_QWidgetAction, 1},
-    {"SetDisabled", &QAction_SetDisabled, as_QAction, 1},
-    {"SetEnabled", &QAction_SetEnabled, as_QAction, 1},
-    {"SetFont", &QAction_SetFont, as_QAction, 1},
-    {"SetIcon", &QAction_SetIcon, as_QAction, 1},
-    {"SetIconText", &QAction_SetIconText, as_QAction, 1},
-    {"SetIconVisibleInMenu", &QAction_SetIconVisibleInMenu, as_QAction, 1},
-    {"SetMenu", &QAction_SetMenu, as_QAction, 1},
-    {"SetMenuRole", &QAction_SetMenuRole, as_QAction, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPriority", &QAction_SetPriority, as_QAction, 1},
-    {"SetSeparator", &QAction_SetSeparator, as_QAction, 1},
-    {"SetShortcut", &QAction_SetShortcut, as_QAction, 1},
-    {"SetShortcutContext", &QAction_SetShortcutContext, as_QAction, 1},
-    {"SetShortcutVisibleInContextMenu", &QAction_SetShortcutVisibleInContextMenu, as_QAction, 1},
-    {"SetShortcuts", &QAction_SetShortcuts, as_QAction, 1},
-    {"SetShortcuts2", &QAction_SetShortcuts2, as_QAction, 1},
-    {"SetStatusTip", &QAction_SetStatusTip, as_QAction, 1},
-    {"SetText", &QAction_SetText, as_QAction, 1},
-    {"SetToolTip", &QAction_SetToolTip, as_QAction, 1},
-    {"SetVisible", &QAction_SetVisible, as_QAction, 1},
-    {"SetWhatsThis", &QAction_SetWhatsThis, as_QAction, 1},
-    {"Shortcut", &QAction_Shortcut, as_QAction, 0},
-    {"ShortcutContext", &QAction_ShortcutContext, as_QAction, 0},
-    {"Shortcuts", &QAction_Shortcuts, as_QAction, 0},
-    {"ShowStatusText", &QAction_ShowStatusText, as_QAction, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QAction_StatusTip, as_QAction, 0},
-    {"Text", &QAction_Text, as_QAction, 0},
-    {"Toggle", &QAction_Toggle, as_QAction, 0},
-    {"ToolTip", &QAction_ToolTip, as_QAction, 0},
-    {"Trigger", &QAction_Trigger, as_QAction, 0},
-    {"WhatsThis", &QAction_WhatsThis, as_QAction, 0},
-};
-extern const GeneratedClass kClass_QWidgetAction = {"widgets.QWidgetAction", kMembers_QWidgetAction, 85, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

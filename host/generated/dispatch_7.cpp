@@ -13,6483 +13,400 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL};
-const long long kEnum1[] = {1LL, 2LL};
-const long long kEnum2[] = {0LL, 1LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum5[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL};
-const long long kEnum6[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL};
-const long long kEnum7[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum8[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL};
-const long long kEnum9[] = {1LL, 2LL, 4LL, 8LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum11[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
-const long long kEnum16[] = {1LL, 2LL, 3LL};
-const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum18[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
-const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum20[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum21[] = {0LL};
-const long long kEnum22[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL};
-const long long kEnum23[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum_faf304c5[] = {0LL, 1LL, 2LL, 255LL};
+const long long kEnum_92ca0597[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum_59a8ea94[] = {0LL, 1LL, 2LL};
+const long long kEnum_0cae9034[] = {0LL, 1LL, 2LL, 4LL};
+const long long kEnum_e042d1c9[] = {1LL, 2LL, 4LL, 8LL};
+const long long kEnum_b3c55716[] = {0LL, 1LL};
+const long long kEnum_a93e4762[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
+const long long kEnum_71feb21b[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
+const long long kEnum_1736f77c[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum_ef99b5e7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum_1fb42b69[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
+const long long kEnum_84267815[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
+const long long kEnum_3edb6398[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
+const long long kEnum_4abc49db[] = {-8LL, -7LL, -6LL, -5LL, -4LL, -3LL, -2LL, -1LL, 0LL};
+const long long kEnum_11894deb[] = {1LL, 2LL, 3LL};
+const long long kEnum_44bd42d1[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum_8dd93ce8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum_8e08fb01[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum_c08759c7[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum_2b0e6c9b[] = {1LL, 2LL};
 }  // namespace
 
-// ---- QAbstractState
-void* as_QAbstractState(void* receiver) {
-  return static_cast<QAbstractState*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QAbstractState_ParentState(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentState())), c.table, "core.QState");
-}
-nlohmann::json QAbstractState_Machine(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->machine())), c.table, "core.QStateMachine");
-}
-nlohmann::json QAbstractState_Active(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  return nlohmann::json(self->active());
-}
-nlohmann::json QAbstractState_ConnectEntered(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractState::entered, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QAbstractState_ConnectExited(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractState::exited, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QAbstractState_ConnectActiveChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractState::activeChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QAbstractState[] = {
-    {"Active", &QAbstractState_Active, as_QAbstractState, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectActiveChanged", &QAbstractState_ConnectActiveChanged, as_QAbstractState, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEntered", &QAbstractState_ConnectEntered, as_QAbstractState, 1},
-    {"ConnectExited", &QAbstractState_ConnectExited, as_QAbstractState, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectExited", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractState_Machine, as_QAbstractState, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentState", &QAbstractState_ParentState, as_QAbstractState, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QAbstractState = {"core.QAbstractState", kMembers_QAbstractState, 26, ReceiverKind::Object};
-
-// ---- QActionGroup
-void* as_QActionGroup(void* receiver) {
-  return static_cast<QActionGroup*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QActionGroup(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  return answerNewObject(new QActionGroup(a0), c.table, "widgets.QActionGroup");
-}
-nlohmann::json QActionGroup_AddAction(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a");
-  refuseAncestor(a0, self, "a");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QActionGroup_AddAction2(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QActionGroup_AddAction3(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QActionGroup_RemoveAction(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a");
-  refuseAncestor(a0, self, "a");
-  self->removeAction(a0);
-  return nullptr;
-}
-nlohmann::json QActionGroup_Actions(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return answerList(self->actions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAction"); });
-}
-nlohmann::json QActionGroup_CheckedAction(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkedAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QActionGroup_IsExclusive(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return nlohmann::json(self->isExclusive());
-}
-nlohmann::json QActionGroup_IsEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return nlohmann::json(self->isEnabled());
-}
-nlohmann::json QActionGroup_IsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return nlohmann::json(self->isVisible());
-}
-nlohmann::json QActionGroup_ExclusionPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return answerEnum(self->exclusionPolicy());
-}
-nlohmann::json QActionGroup_SetEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QActionGroup_SetDisabled(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setDisabled(a0);
-  return nullptr;
-}
-nlohmann::json QActionGroup_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QActionGroup_SetExclusive(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setExclusive(a0);
-  return nullptr;
-}
-nlohmann::json QActionGroup_SetExclusionPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readEnum<QActionGroup::ExclusionPolicy>(c.arg(0), "policy", kEnum0, 3);
-  self->setExclusionPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QActionGroup_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QActionGroup::triggered, self, [deliver, table, self](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
-    });
-  });
-}
-nlohmann::json QActionGroup_ConnectHovered(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QActionGroup::hovered, self, [deliver, table, self](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QActionGroup[] = {
-    {"Actions", &QActionGroup_Actions, as_QActionGroup, 0},
-    {"AddAction", &QActionGroup_AddAction, as_QActionGroup, 1},
-    {"AddAction2", &QActionGroup_AddAction2, as_QActionGroup, 1},
-    {"AddAction3", &QActionGroup_AddAction3, as_QActionGroup, 2},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CheckedAction", &QActionGroup_CheckedAction, as_QActionGroup, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHovered", &QActionGroup_ConnectHovered, as_QActionGroup, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTriggered", &QActionGroup_ConnectTriggered, as_QActionGroup, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"ExclusionPolicy", &QActionGroup_ExclusionPolicy, as_QActionGroup, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QActionGroup_IsEnabled, as_QActionGroup, 0},
-    {"IsExclusive", &QActionGroup_IsExclusive, as_QActionGroup, 0},
-    {"IsVisible", &QActionGroup_IsVisible, as_QActionGroup, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAction", &QActionGroup_RemoveAction, as_QActionGroup, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetDisabled", &QActionGroup_SetDisabled, as_QActionGroup, 1},
-    {"SetEnabled", &QActionGroup_SetEnabled, as_QActionGroup, 1},
-    {"SetExclusionPolicy", &QActionGroup_SetExclusionPolicy, as_QActionGroup, 1},
-    {"SetExclusive", &QActionGroup_SetExclusive, as_QActionGroup, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetVisible", &QActionGroup_SetVisible, as_QActionGroup, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QActionGroup = {"widgets.QActionGroup", kMembers_QActionGroup, 36, ReceiverKind::Object};
-
-// ---- QButtonGroup
-void* as_QButtonGroup(void* receiver) {
-  return static_cast<QButtonGroup*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QButtonGroup(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QButtonGroup(a0), c.table, "widgets.QButtonGroup");
-}
-nlohmann::json QButtonGroup_SetExclusive(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setExclusive(a0);
-  return nullptr;
-}
-nlohmann::json QButtonGroup_Exclusive(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return nlohmann::json(self->exclusive());
-}
-nlohmann::json QButtonGroup_AddButton(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  const auto a1 = readInt<int>(c.arg(1), "id");
-  self->addButton(a0, a1);
-  return nullptr;
-}
-nlohmann::json QButtonGroup_RemoveButton(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  self->removeButton(a0);
-  return nullptr;
-}
-nlohmann::json QButtonGroup_Buttons(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return answerList(self->buttons(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAbstractButton"); });
-}
-nlohmann::json QButtonGroup_CheckedButton(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkedButton())), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QButtonGroup_Button(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QButtonGroup_SetId(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  const auto a1 = readInt<int>(c.arg(1), "id");
-  self->setId(a0, a1);
-  return nullptr;
-}
-nlohmann::json QButtonGroup_Id(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  return nlohmann::json(self->id(a0));
-}
-nlohmann::json QButtonGroup_CheckedId(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return nlohmann::json(self->checkedId());
-}
-nlohmann::json QButtonGroup_ConnectButtonClicked(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonClicked), self, [deliver, table, self](QAbstractButton* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonPressed(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonPressed), self, [deliver, table, self](QAbstractButton* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonReleased(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonReleased), self, [deliver, table, self](QAbstractButton* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonToggled(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table, self](QAbstractButton* s0, bool s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton"), nlohmann::json(s1)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdClicked(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idClicked, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdPressed(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idPressed, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdReleased(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idReleased, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdToggled(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idToggled, self, [deliver, table, self](int s0, bool s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonClicked2(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonClicked), self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonPressed2(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonPressed), self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonReleased2(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonReleased), self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonToggled2(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table, self](int s0, bool s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QButtonGroup[] = {
-    {"AddButton", &QButtonGroup_AddButton, as_QButtonGroup, 2},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Button", &QButtonGroup_Button, as_QButtonGroup, 1},
-    {"Buttons", &QButtonGroup_Buttons, as_QButtonGroup, 0},
-    {"CheckedButton", &QButtonGroup_CheckedButton, as_QButtonGroup, 0},
-    {"CheckedId", &QButtonGroup_CheckedId, as_QButtonGroup, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectButtonClicked", &QButtonGroup_ConnectButtonClicked, as_QButtonGroup, 1},
-    {"ConnectButtonClicked2", &QButtonGroup_ConnectButtonClicked2, as_QButtonGroup, 1},
-    {"ConnectButtonPressed", &QButtonGroup_ConnectButtonPressed, as_QButtonGroup, 1},
-    {"ConnectButtonPressed2", &QButtonGroup_ConnectButtonPressed2, as_QButtonGroup, 1},
-    {"ConnectButtonReleased", &QButtonGroup_ConnectButtonReleased, as_QButtonGroup, 1},
-    {"ConnectButtonReleased2", &QButtonGroup_ConnectButtonReleased2, as_QButtonGroup, 1},
-    {"ConnectButtonToggled", &QButtonGroup_ConnectButtonToggled, as_QButtonGroup, 1},
-    {"ConnectButtonToggled2", &QButtonGroup_ConnectButtonToggled2, as_QButtonGroup, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectIdClicked", &QButtonGroup_ConnectIdClicked, as_QButtonGroup, 1},
-    {"ConnectIdPressed", &QButtonGroup_ConnectIdPressed, as_QButtonGroup, 1},
-    {"ConnectIdReleased", &QButtonGroup_ConnectIdReleased, as_QButtonGroup, 1},
-    {"ConnectIdToggled", &QButtonGroup_ConnectIdToggled, as_QButtonGroup, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectButtonClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonClicked2", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonPressed2", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonReleased2", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonToggled2", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Exclusive", &QButtonGroup_Exclusive, as_QButtonGroup, 0},
-    {"Id", &QButtonGroup_Id, as_QButtonGroup, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveButton", &QButtonGroup_RemoveButton, as_QButtonGroup, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetExclusive", &QButtonGroup_SetExclusive, as_QButtonGroup, 1},
-    {"SetId", &QButtonGroup_SetId, as_QButtonGroup, 2},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QButtonGroup = {"widgets.QButtonGroup", kMembers_QButtonGroup, 51, ReceiverKind::Object};
-
-// ---- QCheckBox
-void* as_QCheckBox(void* receiver) {
-  return static_cast<QCheckBox*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QCheckBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QCheckBox(a0), c.table, "widgets.QCheckBox");
-}
-nlohmann::json new_QCheckBox2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QCheckBox(a0, a1), c.table, "widgets.QCheckBox");
-}
-nlohmann::json QCheckBox_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QCheckBox_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QCheckBox_SetTristate(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "y");
-  self->setTristate(a0);
-  return nullptr;
-}
-nlohmann::json QCheckBox_IsTristate(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return nlohmann::json(self->isTristate());
-}
-nlohmann::json QCheckBox_CheckState(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return answerEnum(self->checkState());
-}
-nlohmann::json QCheckBox_SetCheckState(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum0, 3);
-  self->setCheckState(a0);
-  return nullptr;
-}
-nlohmann::json QCheckBox_ConnectStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCheckBox::stateChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-void* as_QCheckBox_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QCheckBox*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QCheckBox[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
-    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
-    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CheckState", &QCheckBox_CheckState, as_QCheckBox, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QCheckBox_to_QPaintDevice, 0},
-    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
-    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectStateChanged", &QCheckBox_ConnectStateChanged, as_QCheckBox, 1},
-    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QCheckBox_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QCheckBox_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QCheckBox_to_QPaintDevice, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QCheckBox_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
-    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
-    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsTristate", &QCheckBox_IsTristate, as_QCheckBox, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QCheckBox_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QCheckBox_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QCheckBox_MinimumSizeHint, as_QCheckBox, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QCheckBox_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QCheckBox_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QCheckBox_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
-    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
-    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckState", &QCheckBox_SetCheckState, as_QCheckBox, 1},
-    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
-    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
-    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTristate", &QCheckBox_SetTristate, as_QCheckBox, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QCheckBox_SizeHint, as_QCheckBox, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
-    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QCheckBox_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QCheckBox = {"widgets.QCheckBox", kMembers_QCheckBox, 305, ReceiverKind::Object};
-
-// ---- QDataWidgetMapper
-void* as_QDataWidgetMapper(void* receiver) {
-  return static_cast<QDataWidgetMapper*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDataWidgetMapper(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QDataWidgetMapper(a0), c.table, "widgets.QDataWidgetMapper");
-}
-nlohmann::json QDataWidgetMapper_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setModel(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_Model(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QDataWidgetMapper_SetItemDelegate(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
-  refuseAncestor(a0, self, "delegate");
-  self->setItemDelegate(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ItemDelegate(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate())), c.table, "widgets.QAbstractItemDelegate");
-}
-nlohmann::json QDataWidgetMapper_SetRootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  self->setRootIndex(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_RootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerValue<QModelIndex>(self->rootIndex(), c.table, "core.QModelIndex");
-}
-nlohmann::json QDataWidgetMapper_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "aOrientation", kEnum1, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QDataWidgetMapper_SetSubmitPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readEnum<QDataWidgetMapper::SubmitPolicy>(c.arg(0), "policy", kEnum2, 2);
-  self->setSubmitPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_SubmitPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerEnum(self->submitPolicy());
-}
-nlohmann::json QDataWidgetMapper_AddMapping(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "section");
-  self->addMapping(a0, a1);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_AddMapping2(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "section");
-  const auto a2 = readBytes(c.arg(2), "propertyName");
-  self->addMapping(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_RemoveMapping(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->removeMapping(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_MappedSection(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return nlohmann::json(self->mappedSection(a0));
-}
-nlohmann::json QDataWidgetMapper_MappedPropertyName(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerBytes(self->mappedPropertyName(a0));
-}
-nlohmann::json QDataWidgetMapper_MappedWidgetAt(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "section");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mappedWidgetAt(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QDataWidgetMapper_ClearMapping(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->clearMapping();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QDataWidgetMapper_Revert(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->revert();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_Submit(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return nlohmann::json(self->submit());
-}
-nlohmann::json QDataWidgetMapper_ToFirst(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toFirst();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ToLast(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toLast();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ToNext(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toNext();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ToPrevious(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toPrevious();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_SetCurrentModelIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  self->setCurrentModelIndex(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ConnectCurrentIndexChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDataWidgetMapper::currentIndexChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QDataWidgetMapper[] = {
-    {"AddMapping", &QDataWidgetMapper_AddMapping, as_QDataWidgetMapper, 2},
-    {"AddMapping2", &QDataWidgetMapper_AddMapping2, as_QDataWidgetMapper, 3},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ClearMapping", &QDataWidgetMapper_ClearMapping, as_QDataWidgetMapper, 0},
-    {"ConnectCurrentIndexChanged", &QDataWidgetMapper_ConnectCurrentIndexChanged, as_QDataWidgetMapper, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"CurrentIndex", &QDataWidgetMapper_CurrentIndex, as_QDataWidgetMapper, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemDelegate", &QDataWidgetMapper_ItemDelegate, as_QDataWidgetMapper, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MappedPropertyName", &QDataWidgetMapper_MappedPropertyName, as_QDataWidgetMapper, 1},
-    {"MappedSection", &QDataWidgetMapper_MappedSection, as_QDataWidgetMapper, 1},
-    {"MappedWidgetAt", &QDataWidgetMapper_MappedWidgetAt, as_QDataWidgetMapper, 1},
-    {"Model", &QDataWidgetMapper_Model, as_QDataWidgetMapper, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QDataWidgetMapper_Orientation, as_QDataWidgetMapper, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveMapping", &QDataWidgetMapper_RemoveMapping, as_QDataWidgetMapper, 1},
-    {"Revert", &QDataWidgetMapper_Revert, as_QDataWidgetMapper, 0},
-    {"RootIndex", &QDataWidgetMapper_RootIndex, as_QDataWidgetMapper, 0},
-    {"SetCurrentIndex", &QDataWidgetMapper_SetCurrentIndex, as_QDataWidgetMapper, 1},
-    {"SetCurrentModelIndex", &QDataWidgetMapper_SetCurrentModelIndex, as_QDataWidgetMapper, 1},
-    {"SetItemDelegate", &QDataWidgetMapper_SetItemDelegate, as_QDataWidgetMapper, 1},
-    {"SetModel", &QDataWidgetMapper_SetModel, as_QDataWidgetMapper, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QDataWidgetMapper_SetOrientation, as_QDataWidgetMapper, 1},
-    {"SetRootIndex", &QDataWidgetMapper_SetRootIndex, as_QDataWidgetMapper, 1},
-    {"SetSubmitPolicy", &QDataWidgetMapper_SetSubmitPolicy, as_QDataWidgetMapper, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Submit", &QDataWidgetMapper_Submit, as_QDataWidgetMapper, 0},
-    {"SubmitPolicy", &QDataWidgetMapper_SubmitPolicy, as_QDataWidgetMapper, 0},
-    {"ToFirst", &QDataWidgetMapper_ToFirst, as_QDataWidgetMapper, 0},
-    {"ToLast", &QDataWidgetMapper_ToLast, as_QDataWidgetMapper, 0},
-    {"ToNext", &QDataWidgetMapper_ToNext, as_QDataWidgetMapper, 0},
-    {"ToPrevious", &QDataWidgetMapper_ToPrevious, as_QDataWidgetMapper, 0},
-};
-extern const GeneratedClass kClass_QDataWidgetMapper = {"widgets.QDataWidgetMapper", kMembers_QDataWidgetMapper, 45, ReceiverKind::Object};
-
-// ---- QEvent
-nlohmann::json new_QEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum3, 170);
-  return answerValue<QEvent>(QEvent(a0), c.table, "core.QEvent");
-}
-nlohmann::json QEvent_Type(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  return answerEnum(self->type());
-}
-nlohmann::json QEvent_Spontaneous(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  return nlohmann::json(self->spontaneous());
-}
-nlohmann::json QEvent_SetAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  const auto a0 = readBool(c.arg(0), "accepted");
-  self->setAccepted(a0);
-  return nullptr;
-}
-nlohmann::json QEvent_IsAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  return nlohmann::json(self->isAccepted());
-}
-nlohmann::json QEvent_Accept(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  self->accept();
-  return nullptr;
-}
-nlohmann::json QEvent_Ignore(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  self->ignore();
-  return nullptr;
-}
-nlohmann::json static_QEvent_RegisterEventType(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "hint");
-  return nlohmann::json(QEvent::registerEventType(a0));
-}
-nlohmann::json QEvent_DestroyQEvent(GeneratedCall& c) {
+// ---- QStyleHintReturnMask
+nlohmann::json new_QStyleHintReturnMask(GeneratedCall& c) {
+  return answerValue<QStyleHintReturnMask>(QStyleHintReturnMask(), c.table, "widgets.QStyleHintReturnMask");
+}
+nlohmann::json QStyleHintReturnMask_DestroyQStyleHintReturnMask(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QEvent[] = {
-    {"Accept", &QEvent_Accept, nullptr, 0},
-    {"DestroyQEvent", &QEvent_DestroyQEvent, nullptr, 0},
-    {"Ignore", &QEvent_Ignore, nullptr, 0},
-    {"IsAccepted", &QEvent_IsAccepted, nullptr, 0},
-    {"SetAccepted", &QEvent_SetAccepted, nullptr, 1},
-    {"Spontaneous", &QEvent_Spontaneous, nullptr, 0},
-    {"Type", &QEvent_Type, nullptr, 0},
+const GeneratedMember kMembers_QStyleHintReturnMask[] = {
+    {"DestroyQStyleHintReturnMask", &QStyleHintReturnMask_DestroyQStyleHintReturnMask, nullptr, 0},
 };
-extern const GeneratedClass kClass_QEvent = {"core.QEvent", kMembers_QEvent, 7, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleHintReturnMask = {"widgets.QStyleHintReturnMask", kMembers_QStyleHintReturnMask, 1, ReceiverKind::Value};
 
-// ---- QFileDialog
-void* as_QFileDialog(void* receiver) {
-  return static_cast<QFileDialog*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QFileDialog(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerNewObject(new QFileDialog(a0, a1), c.table, "widgets.QFileDialog");
-}
-nlohmann::json new_QFileDialog2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readText(c.arg(1), "caption");
-  const auto a2 = readText(c.arg(2), "directory");
-  const auto a3 = readText(c.arg(3), "filter");
-  return answerNewObject(new QFileDialog(a0, a1, a2, a3), c.table, "widgets.QFileDialog");
-}
-nlohmann::json QFileDialog_SetDirectory(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "directory");
-  self->setDirectory(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_SetDirectoryUrl(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "directory");
-  self->setDirectoryUrl(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_DirectoryUrl(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerValue<QUrl>(self->directoryUrl(), c.table, "core.QUrl");
-}
-nlohmann::json QFileDialog_SelectFile(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "filename");
-  self->selectFile(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_SelectedFiles(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerTextList(self->selectedFiles());
-}
-nlohmann::json QFileDialog_SelectUrl(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "url");
-  self->selectUrl(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_SelectedUrls(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerList(self->selectedUrls(), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
-}
-nlohmann::json QFileDialog_SetNameFilterDetailsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setNameFilterDetailsVisible(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_IsNameFilterDetailsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return nlohmann::json(self->isNameFilterDetailsVisible());
-}
-nlohmann::json QFileDialog_SetNameFilter(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "filter");
-  self->setNameFilter(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_SetNameFilters(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "filters");
-  self->setNameFilters(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_NameFilters(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerTextList(self->nameFilters());
-}
-nlohmann::json QFileDialog_SelectNameFilter(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "filter");
-  self->selectNameFilter(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_SelectedMimeTypeFilter(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerText(self->selectedMimeTypeFilter());
-}
-nlohmann::json QFileDialog_SelectedNameFilter(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerText(self->selectedNameFilter());
-}
-nlohmann::json QFileDialog_SetMimeTypeFilters(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "filters");
-  self->setMimeTypeFilters(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_MimeTypeFilters(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerTextList(self->mimeTypeFilters());
-}
-nlohmann::json QFileDialog_SelectMimeTypeFilter(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "filter");
-  self->selectMimeTypeFilter(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_Filter(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerFlags(self->filter());
-}
-nlohmann::json QFileDialog_SetFilter(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readFlags<QFlags<QDir::Filter>>(c.arg(0), "filters", 4294967295LL);
-  self->setFilter(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_SetViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::ViewMode>(c.arg(0), "mode", kEnum2, 2);
-  self->setViewMode(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_ViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerEnum(self->viewMode());
-}
-nlohmann::json QFileDialog_SetFileMode(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::FileMode>(c.arg(0), "mode", kEnum4, 5);
-  self->setFileMode(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_FileMode(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerEnum(self->fileMode());
-}
-nlohmann::json QFileDialog_SetAcceptMode(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::AcceptMode>(c.arg(0), "mode", kEnum2, 2);
-  self->setAcceptMode(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_AcceptMode(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerEnum(self->acceptMode());
-}
-nlohmann::json QFileDialog_SetReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setReadOnly(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_IsReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return nlohmann::json(self->isReadOnly());
-}
-nlohmann::json QFileDialog_SetResolveSymlinks(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setResolveSymlinks(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_ResolveSymlinks(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return nlohmann::json(self->resolveSymlinks());
-}
-nlohmann::json QFileDialog_SetSidebarUrls(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readList<QList<QUrl>>(c.arg(0), "urls", [&](const nlohmann::json& e) { return readValue<QUrl>(e, c, "core.QUrl", "urls"); });
-  self->setSidebarUrls(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_SidebarUrls(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerList(self->sidebarUrls(), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
-}
-nlohmann::json QFileDialog_SaveState(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerBytes(self->saveState());
-}
-nlohmann::json QFileDialog_RestoreState(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readBytes(c.arg(0), "state");
-  return nlohmann::json(self->restoreState(a0));
-}
-nlohmann::json QFileDialog_SetConfirmOverwrite(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setConfirmOverwrite(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_ConfirmOverwrite(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return nlohmann::json(self->confirmOverwrite());
-}
-nlohmann::json QFileDialog_SetDefaultSuffix(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "suffix");
-  self->setDefaultSuffix(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_DefaultSuffix(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerText(self->defaultSuffix());
-}
-nlohmann::json QFileDialog_SetHistory(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "paths");
-  self->setHistory(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_History(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerTextList(self->history());
-}
-nlohmann::json QFileDialog_SetItemDelegate(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
-  refuseAncestor(a0, self, "delegate");
-  self->setItemDelegate(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_ItemDelegate(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate())), c.table, "widgets.QAbstractItemDelegate");
-}
-nlohmann::json QFileDialog_SetLabelText(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum4, 5);
-  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  self->setLabelText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QFileDialog_LabelText(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum4, 5);
-  return answerText(self->labelText(a0));
-}
-nlohmann::json QFileDialog_SetSupportedSchemes(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "schemes");
-  self->setSupportedSchemes(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_SupportedSchemes(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerTextList(self->supportedSchemes());
-}
-nlohmann::json QFileDialog_SetProxyModel(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readObject<QAbstractProxyModel>(c.arg(0), c, "QAbstractProxyModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setProxyModel(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_ProxyModel(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->proxyModel())), c.table, "core.QAbstractProxyModel");
-}
-nlohmann::json QFileDialog_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum5, 8);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
-  return nullptr;
-}
-nlohmann::json QFileDialog_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum5, 8);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QFileDialog_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readFlags<QFlags<QFileDialog::Option>>(c.arg(0), "options", 255LL);
-  self->setOptions(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_Options(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerFlags(self->options());
-}
-nlohmann::json QFileDialog_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_ConnectFileSelected(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::fileSelected, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QFileDialog_ConnectFilesSelected(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::filesSelected, self, [deliver, table, self](QStringList s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerTextList(s0)}); });
-    });
-  });
-}
-nlohmann::json QFileDialog_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::currentChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QFileDialog_ConnectDirectoryEntered(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::directoryEntered, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QFileDialog_ConnectUrlSelected(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::urlSelected, self, [deliver, table, self](QUrl s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
-    });
-  });
-}
-nlohmann::json QFileDialog_ConnectUrlsSelected(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::urlsSelected, self, [deliver, table, self](QList<QUrl> s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QUrl>(e, t, "core.QUrl"); })}); });
-    });
-  });
-}
-nlohmann::json QFileDialog_ConnectCurrentUrlChanged(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::currentUrlChanged, self, [deliver, table, self](QUrl s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
-    });
-  });
-}
-nlohmann::json QFileDialog_ConnectDirectoryUrlEntered(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::directoryUrlEntered, self, [deliver, table, self](QUrl s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
-    });
-  });
-}
-nlohmann::json QFileDialog_ConnectFilterSelected(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::filterSelected, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json static_QFileDialog_GetOpenFileName(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readText(c.arg(1), "caption");
-  const auto a2 = readText(c.arg(2), "dir");
-  const auto a3 = readText(c.arg(3), "filter");
-  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
-  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
-  return answerText(QFileDialog::getOpenFileName(a0, a1, a2, a3, a4, a5));
-}
-nlohmann::json static_QFileDialog_GetOpenFileUrl(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readText(c.arg(1), "caption");
-  const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
-  const auto a3 = readText(c.arg(3), "filter");
-  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
-  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
-  const auto a6 = readTextList(c.arg(6), "supportedSchemes");
-  return answerValue<QUrl>(QFileDialog::getOpenFileUrl(a0, a1, a2, a3, a4, a5, a6), c.table, "core.QUrl");
-}
-nlohmann::json static_QFileDialog_GetSaveFileName(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readText(c.arg(1), "caption");
-  const auto a2 = readText(c.arg(2), "dir");
-  const auto a3 = readText(c.arg(3), "filter");
-  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
-  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
-  return answerText(QFileDialog::getSaveFileName(a0, a1, a2, a3, a4, a5));
-}
-nlohmann::json static_QFileDialog_GetSaveFileUrl(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readText(c.arg(1), "caption");
-  const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
-  const auto a3 = readText(c.arg(3), "filter");
-  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
-  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
-  const auto a6 = readTextList(c.arg(6), "supportedSchemes");
-  return answerValue<QUrl>(QFileDialog::getSaveFileUrl(a0, a1, a2, a3, a4, a5, a6), c.table, "core.QUrl");
-}
-nlohmann::json static_QFileDialog_GetExistingDirectory(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readText(c.arg(1), "caption");
-  const auto a2 = readText(c.arg(2), "dir");
-  const auto a3 = readFlags<QFlags<QFileDialog::Option>>(c.arg(3), "options", 255LL);
-  return answerText(QFileDialog::getExistingDirectory(a0, a1, a2, a3));
-}
-nlohmann::json static_QFileDialog_GetExistingDirectoryUrl(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readText(c.arg(1), "caption");
-  const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
-  const auto a3 = readFlags<QFlags<QFileDialog::Option>>(c.arg(3), "options", 255LL);
-  const auto a4 = readTextList(c.arg(4), "supportedSchemes");
-  return answerValue<QUrl>(QFileDialog::getExistingDirectoryUrl(a0, a1, a2, a3, a4), c.table, "core.QUrl");
-}
-nlohmann::json static_QFileDialog_GetOpenFileNames(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readText(c.arg(1), "caption");
-  const auto a2 = readText(c.arg(2), "dir");
-  const auto a3 = readText(c.arg(3), "filter");
-  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
-  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
-  return answerTextList(QFileDialog::getOpenFileNames(a0, a1, a2, a3, a4, a5));
-}
-nlohmann::json static_QFileDialog_GetOpenFileUrls(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readText(c.arg(1), "caption");
-  const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
-  const auto a3 = readText(c.arg(3), "filter");
-  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
-  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
-  const auto a6 = readTextList(c.arg(6), "supportedSchemes");
-  return answerList(QFileDialog::getOpenFileUrls(a0, a1, a2, a3, a4, a5, a6), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
-}
-nlohmann::json static_QFileDialog_SaveFileContent(GeneratedCall& c) {
-  const auto a0 = readBytes(c.arg(0), "fileContent");
-  const auto a1 = readText(c.arg(1), "fileNameHint");
-  QFileDialog::saveFileContent(a0, a1);
-  return nullptr;
-}
-void* as_QFileDialog_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QFileDialog*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QFileDialog[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AcceptMode", &QFileDialog_AcceptMode, as_QFileDialog, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QFileDialog_to_QPaintDevice, 0},
-    {"ConfirmOverwrite", &QFileDialog_ConfirmOverwrite, as_QFileDialog, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCurrentChanged", &QFileDialog_ConnectCurrentChanged, as_QFileDialog, 1},
-    {"ConnectCurrentUrlChanged", &QFileDialog_ConnectCurrentUrlChanged, as_QFileDialog, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDirectoryEntered", &QFileDialog_ConnectDirectoryEntered, as_QFileDialog, 1},
-    {"ConnectDirectoryUrlEntered", &QFileDialog_ConnectDirectoryUrlEntered, as_QFileDialog, 1},
-    {"ConnectFileSelected", &QFileDialog_ConnectFileSelected, as_QFileDialog, 1},
-    {"ConnectFilesSelected", &QFileDialog_ConnectFilesSelected, as_QFileDialog, 1},
-    {"ConnectFilterSelected", &QFileDialog_ConnectFilterSelected, as_QFileDialog, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectUrlSelected", &QFileDialog_ConnectUrlSelected, as_QFileDialog, 1},
-    {"ConnectUrlsSelected", &QFileDialog_ConnectUrlsSelected, as_QFileDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultSuffix", &QFileDialog_DefaultSuffix, as_QFileDialog, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QFileDialog_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFileDialog_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFileDialog_to_QPaintDevice, 0},
-    {"DirectoryUrl", &QFileDialog_DirectoryUrl, as_QFileDialog, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentUrlChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDirectoryEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectDirectoryUrlEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectFileSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectFilesSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectFilterSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectUrlSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectUrlsSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
-    {"FileMode", &QFileDialog_FileMode, as_QFileDialog, 0},
-    {"Filter", &QFileDialog_Filter, as_QFileDialog, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QFileDialog_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"History", &QFileDialog_History, as_QFileDialog, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsNameFilterDetailsVisible", &QFileDialog_IsNameFilterDetailsVisible, as_QFileDialog, 0},
-    {"IsReadOnly", &QFileDialog_IsReadOnly, as_QFileDialog, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemDelegate", &QFileDialog_ItemDelegate, as_QFileDialog, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LabelText", &QFileDialog_LabelText, as_QFileDialog, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFileDialog_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFileDialog_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MimeTypeFilters", &QFileDialog_MimeTypeFilters, as_QFileDialog, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NameFilters", &QFileDialog_NameFilters, as_QFileDialog, 0},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Options", &QFileDialog_Options, as_QFileDialog, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFileDialog_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFileDialog_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFileDialog_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"ProxyModel", &QFileDialog_ProxyModel, as_QFileDialog, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResolveSymlinks", &QFileDialog_ResolveSymlinks, as_QFileDialog, 0},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RestoreState", &QFileDialog_RestoreState, as_QFileDialog, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"SaveState", &QFileDialog_SaveState, as_QFileDialog, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectFile", &QFileDialog_SelectFile, as_QFileDialog, 1},
-    {"SelectMimeTypeFilter", &QFileDialog_SelectMimeTypeFilter, as_QFileDialog, 1},
-    {"SelectNameFilter", &QFileDialog_SelectNameFilter, as_QFileDialog, 1},
-    {"SelectUrl", &QFileDialog_SelectUrl, as_QFileDialog, 1},
-    {"SelectedFiles", &QFileDialog_SelectedFiles, as_QFileDialog, 0},
-    {"SelectedMimeTypeFilter", &QFileDialog_SelectedMimeTypeFilter, as_QFileDialog, 0},
-    {"SelectedNameFilter", &QFileDialog_SelectedNameFilter, as_QFileDialog, 0},
-    {"SelectedUrls", &QFileDialog_SelectedUrls, as_QFileDialog, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAcceptMode", &QFileDialog_SetAcceptMode, as_QFileDialog, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetConfirmOverwrite", &QFileDialog_SetConfirmOverwrite, as_QFileDialog, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultSuffix", &QFileDialog_SetDefaultSuffix, as_QFileDialog, 1},
-    {"SetDirectory", &QFileDialog_SetDirectory, as_QFileDialog, 1},
-    {"SetDirectoryUrl", &QFileDialog_SetDirectoryUrl, as_QFileDialog, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
-    {"SetFileMode", &QFileDialog_SetFileMode, as_QFileDialog, 1},
-    {"SetFilter", &QFileDialog_SetFilter, as_QFileDialog, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHistory", &QFileDialog_SetHistory, as_QFileDialog, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemDelegate", &QFileDialog_SetItemDelegate, as_QFileDialog, 1},
-    {"SetLabelText", &QFileDialog_SetLabelText, as_QFileDialog, 2},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMimeTypeFilters", &QFileDialog_SetMimeTypeFilters, as_QFileDialog, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetNameFilter", &QFileDialog_SetNameFilter, as_QFileDialog, 1},
-    {"SetNameFilterDetailsVisible", &QFileDialog_SetNameFilterDetailsVisible, as_QFileDialog, 1},
-    {"SetNameFilters", &QFileDialog_SetNameFilters, as_QFileDialog, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QFileDialog_SetOption, as_QFileDialog, 2},
-    {"SetOptions", &QFileDialog_SetOptions, as_QFileDialog, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetProxyModel", &QFileDialog_SetProxyModel, as_QFileDialog, 1},
-    {"SetReadOnly", &QFileDialog_SetReadOnly, as_QFileDialog, 1},
-    {"SetResolveSymlinks", &QFileDialog_SetResolveSymlinks, as_QFileDialog, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSidebarUrls", &QFileDialog_SetSidebarUrls, as_QFileDialog, 1},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSupportedSchemes", &QFileDialog_SetSupportedSchemes, as_QFileDialog, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetViewMode", &QFileDialog_SetViewMode, as_QFileDialog, 1},
-    {"SetVisible", &QFileDialog_SetVisible, as_QFileDialog, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SidebarUrls", &QFileDialog_SidebarUrls, as_QFileDialog, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"SupportedSchemes", &QFileDialog_SupportedSchemes, as_QFileDialog, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QFileDialog_TestOption, as_QFileDialog, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"ViewMode", &QFileDialog_ViewMode, as_QFileDialog, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QFileDialog_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+// ---- QStyleHintReturnVariant
+nlohmann::json new_QStyleHintReturnVariant(GeneratedCall& c) {
+  return answerValue<QStyleHintReturnVariant>(QStyleHintReturnVariant(), c.table, "widgets.QStyleHintReturnVariant");
+}
+nlohmann::json QStyleHintReturnVariant_DestroyQStyleHintReturnVariant(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QStyleHintReturnVariant[] = {
+    {"DestroyQStyleHintReturnVariant", &QStyleHintReturnVariant_DestroyQStyleHintReturnVariant, nullptr, 0},
 };
-extern const GeneratedClass kClass_QFileDialog = {"widgets.QFileDialog", kMembers_QFileDialog, 352, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStyleHintReturnVariant = {"widgets.QStyleHintReturnVariant", kMembers_QStyleHintReturnVariant, 1, ReceiverKind::Value};
 
-// ---- QFileIconProvider
-extern const GeneratedClass kClass_QFileIconProvider = {"widgets.QFileIconProvider", nullptr, 0, ReceiverKind::Object};
-
-// ---- QFontDialog
-void* as_QFontDialog(void* receiver) {
-  return static_cast<QFontDialog*>(static_cast<QObject*>(receiver));
+// ---- QStyleHints
+void* as_QStyleHints(void* receiver) {
+  return static_cast<QStyleHints*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QFontDialog(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QFontDialog(a0), c.table, "widgets.QFontDialog");
-}
-nlohmann::json new_QFontDialog2(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "initial");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QFontDialog(a0, a1), c.table, "widgets.QFontDialog");
-}
-nlohmann::json QFontDialog_SetCurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setCurrentFont(a0);
+nlohmann::json QStyleHints_SetMouseDoubleClickInterval(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "mouseDoubleClickInterval");
+  self->setMouseDoubleClickInterval(a0);
   return nullptr;
 }
-nlohmann::json QFontDialog_CurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
+nlohmann::json QStyleHints_MouseDoubleClickInterval(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->mouseDoubleClickInterval());
 }
-nlohmann::json QFontDialog_SelectedFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  return answerValue<QFont>(self->selectedFont(), c.table, "gui.QFont");
+nlohmann::json QStyleHints_MouseDoubleClickDistance(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->mouseDoubleClickDistance());
 }
-nlohmann::json QFontDialog_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum6, 6);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
+nlohmann::json QStyleHints_TouchDoubleTapDistance(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->touchDoubleTapDistance());
+}
+nlohmann::json QStyleHints_SetMousePressAndHoldInterval(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "mousePressAndHoldInterval");
+  self->setMousePressAndHoldInterval(a0);
   return nullptr;
 }
-nlohmann::json QFontDialog_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum6, 6);
-  return nlohmann::json(self->testOption(a0));
+nlohmann::json QStyleHints_MousePressAndHoldInterval(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->mousePressAndHoldInterval());
 }
-nlohmann::json QFontDialog_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readFlags<QFlags<QFontDialog::FontDialogOption>>(c.arg(0), "options", 63LL);
-  self->setOptions(a0);
+nlohmann::json QStyleHints_SetStartDragDistance(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "startDragDistance");
+  self->setStartDragDistance(a0);
   return nullptr;
 }
-nlohmann::json QFontDialog_Options(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  return answerFlags(self->options());
+nlohmann::json QStyleHints_StartDragDistance(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->startDragDistance());
 }
-nlohmann::json QFontDialog_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
+nlohmann::json QStyleHints_SetStartDragTime(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "startDragTime");
+  self->setStartDragTime(a0);
   return nullptr;
 }
-nlohmann::json QFontDialog_ConnectCurrentFontChanged(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
+nlohmann::json QStyleHints_StartDragTime(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->startDragTime());
+}
+nlohmann::json QStyleHints_StartDragVelocity(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->startDragVelocity());
+}
+nlohmann::json QStyleHints_SetKeyboardInputInterval(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "keyboardInputInterval");
+  self->setKeyboardInputInterval(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_KeyboardInputInterval(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->keyboardInputInterval());
+}
+nlohmann::json QStyleHints_KeyboardAutoRepeatRate(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->keyboardAutoRepeatRate());
+}
+nlohmann::json QStyleHints_SetCursorFlashTime(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "cursorFlashTime");
+  self->setCursorFlashTime(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_CursorFlashTime(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->cursorFlashTime());
+}
+nlohmann::json QStyleHints_ShowIsFullScreen(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->showIsFullScreen());
+}
+nlohmann::json QStyleHints_ShowIsMaximized(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->showIsMaximized());
+}
+nlohmann::json QStyleHints_ShowShortcutsInContextMenus(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->showShortcutsInContextMenus());
+}
+nlohmann::json QStyleHints_SetShowShortcutsInContextMenus(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readBool(c.arg(0), "showShortcutsInContextMenus");
+  self->setShowShortcutsInContextMenus(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_PasswordMaskDelay(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->passwordMaskDelay());
+}
+nlohmann::json QStyleHints_PasswordMaskCharacter(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return answerValue<QChar>(self->passwordMaskCharacter(), c.table, "core.QChar");
+}
+nlohmann::json QStyleHints_FontSmoothingGamma(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(static_cast<double>(self->fontSmoothingGamma()));
+}
+nlohmann::json QStyleHints_UseRtlExtensions(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->useRtlExtensions());
+}
+nlohmann::json QStyleHints_SetFocusOnTouchRelease(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->setFocusOnTouchRelease());
+}
+nlohmann::json QStyleHints_TabFocusBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return answerEnum(self->tabFocusBehavior());
+}
+nlohmann::json QStyleHints_SetTabFocusBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readEnum<Qt::TabFocusBehavior>(c.arg(0), "tabFocusBehavior", kEnum_faf304c5, 4);
+  self->setTabFocusBehavior(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_SingleClickActivation(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->singleClickActivation());
+}
+nlohmann::json QStyleHints_UseHoverEffects(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->useHoverEffects());
+}
+nlohmann::json QStyleHints_SetUseHoverEffects(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readBool(c.arg(0), "useHoverEffects");
+  self->setUseHoverEffects(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_WheelScrollLines(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->wheelScrollLines());
+}
+nlohmann::json QStyleHints_SetWheelScrollLines(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "scrollLines");
+  self->setWheelScrollLines(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_SetMouseQuickSelectionThreshold(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "threshold");
+  self->setMouseQuickSelectionThreshold(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_MouseQuickSelectionThreshold(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->mouseQuickSelectionThreshold());
+}
+nlohmann::json QStyleHints_ConnectCursorFlashTimeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFontDialog::currentFontChanged, self, [deliver, table, self](QFont s0) {
+    return QObject::connect(self, &QStyleHints::cursorFlashTimeChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QFontDialog_ConnectFontSelected(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
+nlohmann::json QStyleHints_ConnectKeyboardInputIntervalChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFontDialog::fontSelected, self, [deliver, table, self](QFont s0) {
+    return QObject::connect(self, &QStyleHints::keyboardInputIntervalChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-void* as_QFontDialog_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QFontDialog*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QFontDialog[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QFontDialog_to_QPaintDevice, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCurrentFontChanged", &QFontDialog_ConnectCurrentFontChanged, as_QFontDialog, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectFontSelected", &QFontDialog_ConnectFontSelected, as_QFontDialog, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentFont", &QFontDialog_CurrentFont, as_QFontDialog, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QFontDialog_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFontDialog_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFontDialog_to_QPaintDevice, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentFontChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectFontSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QFontDialog_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFontDialog_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFontDialog_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Options", &QFontDialog_Options, as_QFontDialog, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFontDialog_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFontDialog_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFontDialog_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectedFont", &QFontDialog_SelectedFont, as_QFontDialog, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentFont", &QFontDialog_SetCurrentFont, as_QFontDialog, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QFontDialog_SetOption, as_QFontDialog, 2},
-    {"SetOptions", &QFontDialog_SetOptions, as_QFontDialog, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QFontDialog_SetVisible, as_QFontDialog, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QFontDialog_TestOption, as_QFontDialog, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QFontDialog_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QFontDialog = {"widgets.QFontDialog", kMembers_QFontDialog, 294, ReceiverKind::Object};
-
-// ---- QGraphicsObject
-void* as_QGraphicsObject(void* receiver) {
-  return static_cast<QGraphicsObject*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QGraphicsObject_GrabGesture(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum7, 7);
-  const auto a1 = readFlags<QFlags<Qt::GestureFlag>>(c.arg(1), "flags", 7LL);
-  self->grabGesture(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsObject_UngrabGesture(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum7, 7);
-  self->ungrabGesture(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsObject_ConnectParentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
+nlohmann::json QStyleHints_ConnectMouseDoubleClickIntervalChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::parentChanged, self, [deliver, table, self]() {
+    return QObject::connect(self, &QStyleHints::mouseDoubleClickIntervalChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QGraphicsObject_ConnectOpacityChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
+nlohmann::json QStyleHints_ConnectMousePressAndHoldIntervalChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::opacityChanged, self, [deliver, table, self]() {
+    return QObject::connect(self, &QStyleHints::mousePressAndHoldIntervalChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QGraphicsObject_ConnectVisibleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
+nlohmann::json QStyleHints_ConnectStartDragDistanceChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::visibleChanged, self, [deliver, table, self]() {
+    return QObject::connect(self, &QStyleHints::startDragDistanceChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QGraphicsObject_ConnectEnabledChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
+nlohmann::json QStyleHints_ConnectStartDragTimeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::enabledChanged, self, [deliver, table, self]() {
+    return QObject::connect(self, &QStyleHints::startDragTimeChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QGraphicsObject_ConnectXChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
+nlohmann::json QStyleHints_ConnectTabFocusBehaviorChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::xChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGraphicsObject_ConnectYChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::yChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGraphicsObject_ConnectZChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::zChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGraphicsObject_ConnectRotationChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::rotationChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGraphicsObject_ConnectScaleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::scaleChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGraphicsObject_ConnectChildrenChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::childrenChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGraphicsObject_ConnectWidthChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::widthChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGraphicsObject_ConnectHeightChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::heightChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-void* as_QGraphicsObject_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsObject*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsObject[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsItem_BoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
-    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
-    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
-    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
-    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
-    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
-    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
-    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
-    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
-    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
-    {"Contains", &QGraphicsItem_Contains, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsObject_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsObject_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsObject_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsObject_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsObject_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsObject_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsObject_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsObject_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsObject_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsItem_Shape, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsItem_Type, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsObject_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsObject = {"widgets.QGraphicsObject", kMembers_QGraphicsObject, 225, ReceiverKind::Object};
-
-// ---- QGraphicsSceneEvent
-nlohmann::json new_QGraphicsSceneEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum3, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneEvent(a0), c.table, "widgets.QGraphicsSceneEvent");
-}
-nlohmann::json QGraphicsSceneEvent_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QGraphicsSceneEvent_DestroyQGraphicsSceneEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsSceneEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneEvent", &QGraphicsSceneEvent_DestroyQGraphicsSceneEvent, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneEvent_to_QEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneEvent = {"widgets.QGraphicsSceneEvent", kMembers_QGraphicsSceneEvent, 8, ReceiverKind::Item};
-
-// ---- QGraphicsSceneResizeEvent
-nlohmann::json new_QGraphicsSceneResizeEvent(GeneratedCall& c) {
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneResizeEvent(), c.table, "widgets.QGraphicsSceneResizeEvent");
-}
-nlohmann::json QGraphicsSceneResizeEvent_OldSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  return answerValue<QSizeF>(self->oldSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsSceneResizeEvent_SetOldSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setOldSize(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneResizeEvent_NewSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  return answerValue<QSizeF>(self->newSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsSceneResizeEvent_SetNewSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setNewSize(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneResizeEvent_DestroyQGraphicsSceneResizeEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsSceneResizeEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneResizeEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent(void* receiver) {
-  return static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneResizeEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneResizeEvent", &QGraphicsSceneResizeEvent_DestroyQGraphicsSceneResizeEvent, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"NewSize", &QGraphicsSceneResizeEvent_NewSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
-    {"OldSize", &QGraphicsSceneResizeEvent_OldSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneResizeEvent_to_QEvent, 1},
-    {"SetNewSize", &QGraphicsSceneResizeEvent_SetNewSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 1},
-    {"SetOldSize", &QGraphicsSceneResizeEvent_SetOldSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneResizeEvent = {"widgets.QGraphicsSceneResizeEvent", kMembers_QGraphicsSceneResizeEvent, 12, ReceiverKind::Item};
-
-// ---- QGraphicsSceneWheelEvent
-nlohmann::json new_QGraphicsSceneWheelEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum3, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneWheelEvent(a0), c.table, "widgets.QGraphicsSceneWheelEvent");
-}
-nlohmann::json QGraphicsSceneWheelEvent_Pos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_ScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setScenePos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_ScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->setScreenPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_Buttons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerFlags(self->buttons());
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetButtons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
-  self->setButtons(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_Modifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerFlags(self->modifiers());
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetModifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifiers(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_Delta(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return nlohmann::json(self->delta());
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetDelta(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "delta");
-  self->setDelta(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum1, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_DestroyQGraphicsSceneWheelEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsSceneWheelEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneWheelEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneWheelEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneWheelEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent(void* receiver) {
-  return static_cast<QGraphicsSceneWheelEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneWheelEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-    {"Buttons", &QGraphicsSceneWheelEvent_Buttons, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"Delta", &QGraphicsSceneWheelEvent_Delta, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"DestroyQGraphicsSceneWheelEvent", &QGraphicsSceneWheelEvent_DestroyQGraphicsSceneWheelEvent, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-    {"Modifiers", &QGraphicsSceneWheelEvent_Modifiers, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"Orientation", &QGraphicsSceneWheelEvent_Orientation, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"Pos", &QGraphicsSceneWheelEvent_Pos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"ScenePos", &QGraphicsSceneWheelEvent_ScenePos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"ScreenPos", &QGraphicsSceneWheelEvent_ScreenPos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneWheelEvent_to_QEvent, 1},
-    {"SetButtons", &QGraphicsSceneWheelEvent_SetButtons, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"SetDelta", &QGraphicsSceneWheelEvent_SetDelta, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"SetModifiers", &QGraphicsSceneWheelEvent_SetModifiers, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"SetOrientation", &QGraphicsSceneWheelEvent_SetOrientation, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"SetPos", &QGraphicsSceneWheelEvent_SetPos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"SetScenePos", &QGraphicsSceneWheelEvent_SetScenePos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"SetScreenPos", &QGraphicsSceneWheelEvent_SetScreenPos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneWheelEvent = {"widgets.QGraphicsSceneWheelEvent", kMembers_QGraphicsSceneWheelEvent, 22, ReceiverKind::Item};
-
-// ---- QGraphicsTextItem
-void* as_QGraphicsTextItem(void* receiver) {
-  return static_cast<QGraphicsTextItem*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsTextItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewObject(new QGraphicsTextItem(a0), c.table, "widgets.QGraphicsTextItem");
-}
-nlohmann::json new_QGraphicsTextItem2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewObject(new QGraphicsTextItem(a0, a1), c.table, "widgets.QGraphicsTextItem");
-}
-nlohmann::json QGraphicsTextItem_ToHtml(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerText(self->toHtml());
-}
-nlohmann::json QGraphicsTextItem_SetHtml(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
-  self->setHtml(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_ToPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerText(self->toPlainText());
-}
-nlohmann::json QGraphicsTextItem_SetPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setPlainText(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_Font(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QGraphicsTextItem_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_SetDefaultTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
-  self->setDefaultTextColor(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_DefaultTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QColor>(self->defaultTextColor(), c.table, "gui.QColor");
-}
-nlohmann::json QGraphicsTextItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsTextItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsTextItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsTextItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsTextItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsTextItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsTextItem_SetTextWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setTextWidth(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_TextWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->textWidth()));
-}
-nlohmann::json QGraphicsTextItem_AdjustSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  self->adjustSize();
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_SetDocument(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
-  refuseAncestor(a0, self, "document");
-  self->setDocument(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_Document(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QGraphicsTextItem_SetTextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
-  self->setTextInteractionFlags(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_TextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerFlags(self->textInteractionFlags());
-}
-nlohmann::json QGraphicsTextItem_SetTabChangesFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setTabChangesFocus(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_TabChangesFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return nlohmann::json(self->tabChangesFocus());
-}
-nlohmann::json QGraphicsTextItem_SetOpenExternalLinks(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "open");
-  self->setOpenExternalLinks(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_OpenExternalLinks(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return nlohmann::json(self->openExternalLinks());
-}
-nlohmann::json QGraphicsTextItem_SetTextCursor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
-  checkOwner(a0, self->document(), "cursor");
-  self->setTextCursor(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_TextCursor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QTextCursor>(self->textCursor(), c.table, "gui.QTextCursor");
-}
-nlohmann::json QGraphicsTextItem_ConnectLinkActivated(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsTextItem::linkActivated, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QGraphicsTextItem_ConnectLinkHovered(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsTextItem::linkHovered, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-void* as_QGraphicsTextItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsTextItem*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsTextItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"AdjustSize", &QGraphicsTextItem_AdjustSize, as_QGraphicsTextItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsTextItem_BoundingRect, as_QGraphicsTextItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
-    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
-    {"ConnectLinkActivated", &QGraphicsTextItem_ConnectLinkActivated, as_QGraphicsTextItem, 1},
-    {"ConnectLinkHovered", &QGraphicsTextItem_ConnectLinkHovered, as_QGraphicsTextItem, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
-    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
-    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
-    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
-    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
-    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
-    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
-    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
-    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
-    {"Contains", &QGraphicsTextItem_Contains, as_QGraphicsTextItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"DefaultTextColor", &QGraphicsTextItem_DefaultTextColor, as_QGraphicsTextItem, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLinkActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectLinkHovered", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
-    {"Document", &QGraphicsTextItem_Document, as_QGraphicsTextItem, 0},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsTextItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsTextItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Font", &QGraphicsTextItem_Font, as_QGraphicsTextItem, 0},
-    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsTextItem_IsObscuredBy, as_QGraphicsTextItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsTextItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsTextItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsTextItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsTextItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsTextItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsTextItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsTextItem_OpaqueArea, as_QGraphicsTextItem, 0},
-    {"OpenExternalLinks", &QGraphicsTextItem_OpenExternalLinks, as_QGraphicsTextItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsTextItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetDefaultTextColor", &QGraphicsTextItem_SetDefaultTextColor, as_QGraphicsTextItem, 1},
-    {"SetDocument", &QGraphicsTextItem_SetDocument, as_QGraphicsTextItem, 1},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFont", &QGraphicsTextItem_SetFont, as_QGraphicsTextItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetHtml", &QGraphicsTextItem_SetHtml, as_QGraphicsTextItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetOpenExternalLinks", &QGraphicsTextItem_SetOpenExternalLinks, as_QGraphicsTextItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetPlainText", &QGraphicsTextItem_SetPlainText, as_QGraphicsTextItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetTabChangesFocus", &QGraphicsTextItem_SetTabChangesFocus, as_QGraphicsTextItem, 1},
-    {"SetTextCursor", &QGraphicsTextItem_SetTextCursor, as_QGraphicsTextItem, 1},
-    {"SetTextInteractionFlags", &QGraphicsTextItem_SetTextInteractionFlags, as_QGraphicsTextItem, 1},
-    {"SetTextWidth", &QGraphicsTextItem_SetTextWidth, as_QGraphicsTextItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsTextItem_Shape, as_QGraphicsTextItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TabChangesFocus", &QGraphicsTextItem_TabChangesFocus, as_QGraphicsTextItem, 0},
-    {"TextCursor", &QGraphicsTextItem_TextCursor, as_QGraphicsTextItem, 0},
-    {"TextInteractionFlags", &QGraphicsTextItem_TextInteractionFlags, as_QGraphicsTextItem, 0},
-    {"TextWidth", &QGraphicsTextItem_TextWidth, as_QGraphicsTextItem, 0},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ToHtml", &QGraphicsTextItem_ToHtml, as_QGraphicsTextItem, 0},
-    {"ToPlainText", &QGraphicsTextItem_ToPlainText, as_QGraphicsTextItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsTextItem_Type, as_QGraphicsTextItem, 0},
-    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsTextItem = {"widgets.QGraphicsTextItem", kMembers_QGraphicsTextItem, 250, ReceiverKind::Object};
-
-// ---- QGraphicsView
-void* as_QGraphicsView(void* receiver) {
-  return static_cast<QGraphicsView*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsView(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QGraphicsView(a0), c.table, "widgets.QGraphicsView");
-}
-nlohmann::json new_QGraphicsView2(GeneratedCall& c) {
-  const auto a0 = readObject<QGraphicsScene>(c.arg(0), c, "QGraphicsScene", false, "scene");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QGraphicsView(a0, a1), c.table, "widgets.QGraphicsView");
-}
-nlohmann::json QGraphicsView_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QGraphicsView_RenderHints(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerFlags(self->renderHints());
-}
-nlohmann::json QGraphicsView_SetRenderHint(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QPainter::RenderHint>(c.arg(0), "hint", kEnum8, 7);
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setRenderHint(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_SetRenderHints(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readFlags<QFlags<QPainter::RenderHint>>(c.arg(0), "hints", 127LL);
-  self->setRenderHints(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QGraphicsView_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_TransformationAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerEnum(self->transformationAnchor());
-}
-nlohmann::json QGraphicsView_SetTransformationAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum0, 3);
-  self->setTransformationAnchor(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_ResizeAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerEnum(self->resizeAnchor());
-}
-nlohmann::json QGraphicsView_SetResizeAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum0, 3);
-  self->setResizeAnchor(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_ViewportUpdateMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerEnum(self->viewportUpdateMode());
-}
-nlohmann::json QGraphicsView_SetViewportUpdateMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::ViewportUpdateMode>(c.arg(0), "mode", kEnum4, 5);
-  self->setViewportUpdateMode(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_OptimizationFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerFlags(self->optimizationFlags());
-}
-nlohmann::json QGraphicsView_SetOptimizationFlag(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::OptimizationFlag>(c.arg(0), "flag", kEnum9, 4);
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setOptimizationFlag(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_SetOptimizationFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readFlags<QFlags<QGraphicsView::OptimizationFlag>>(c.arg(0), "flags", 15LL);
-  self->setOptimizationFlags(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_DragMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerEnum(self->dragMode());
-}
-nlohmann::json QGraphicsView_SetDragMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::DragMode>(c.arg(0), "mode", kEnum0, 3);
-  self->setDragMode(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_RubberBandSelectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerEnum(self->rubberBandSelectionMode());
-}
-nlohmann::json QGraphicsView_SetRubberBandSelectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum10, 4);
-  self->setRubberBandSelectionMode(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_RubberBandRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QRect>(self->rubberBandRect(), c.table, "core.QRect");
-}
-nlohmann::json QGraphicsView_CacheMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerFlags(self->cacheMode());
-}
-nlohmann::json QGraphicsView_SetCacheMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readFlags<QFlags<QGraphicsView::CacheModeFlag>>(c.arg(0), "mode", 1LL);
-  self->setCacheMode(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_ResetCachedContent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  self->resetCachedContent();
-  return nullptr;
-}
-nlohmann::json QGraphicsView_IsInteractive(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return nlohmann::json(self->isInteractive());
-}
-nlohmann::json QGraphicsView_SetInteractive(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "allowed");
-  self->setInteractive(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_Scene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->scene())), c.table, "widgets.QGraphicsScene");
-}
-nlohmann::json QGraphicsView_SetScene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readObject<QGraphicsScene>(c.arg(0), c, "QGraphicsScene", false, "scene");
-  refuseAncestor(a0, self, "scene");
-  self->setScene(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_SceneRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QRectF>(self->sceneRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsView_SetSceneRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setSceneRect(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_SetSceneRect2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setSceneRect(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_Matrix(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QMatrix>(self->matrix(), c.table, "gui.QMatrix");
-}
-nlohmann::json QGraphicsView_SetMatrix(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
-  const auto a1 = readBool(c.arg(1), "combine");
-  self->setMatrix(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_ResetMatrix(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  self->resetMatrix();
-  return nullptr;
-}
-nlohmann::json QGraphicsView_Transform(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QTransform>(self->transform(), c.table, "gui.QTransform");
-}
-nlohmann::json QGraphicsView_ViewportTransform(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QTransform>(self->viewportTransform(), c.table, "gui.QTransform");
-}
-nlohmann::json QGraphicsView_IsTransformed(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return nlohmann::json(self->isTransformed());
-}
-nlohmann::json QGraphicsView_SetTransform(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  const auto a1 = readBool(c.arg(1), "combine");
-  self->setTransform(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_ResetTransform(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  self->resetTransform();
-  return nullptr;
-}
-nlohmann::json QGraphicsView_Rotate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "angle"));
-  self->rotate(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sy"));
-  self->scale(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_Shear(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sh"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sv"));
-  self->shear(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_CenterOn(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->centerOn(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_CenterOn2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  self->centerOn(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_CenterOn3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  self->centerOn(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_EnsureVisible(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readInt<int>(c.arg(1), "xmargin");
-  const auto a2 = readInt<int>(c.arg(2), "ymargin");
-  self->ensureVisible(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_EnsureVisible2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readInt<int>(c.arg(4), "xmargin");
-  const auto a5 = readInt<int>(c.arg(5), "ymargin");
-  self->ensureVisible(a0, a1, a2, a3, a4, a5);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_EnsureVisible3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readInt<int>(c.arg(1), "xmargin");
-  const auto a2 = readInt<int>(c.arg(2), "ymargin");
-  self->ensureVisible(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_FitInView(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum0, 3);
-  self->fitInView(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_FitInView2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readEnum<Qt::AspectRatioMode>(c.arg(4), "aspectRadioMode", kEnum0, 3);
-  self->fitInView(a0, a1, a2, a3, a4);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_FitInView3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum0, 3);
-  self->fitInView(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_Items(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerList(self->items(), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsView_Items2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerList(self->items(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsView_Items3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsView_Items4(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
-  return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsView_Items5(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum10, 4);
-  return answerList(self->items(a0, a1, a2, a3, a4), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsView_Items6(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "polygon");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
-  return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsView_Items7(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
-  return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsView_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerItem<QGraphicsItem>(self->itemAt(a0), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsView_ItemAt2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerItem<QGraphicsItem>(self->itemAt(a0, a1), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsView_MapToScene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QPointF>(self->mapToScene(a0), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsView_MapToScene2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  return answerValue<QPolygonF>(self->mapToScene(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsView_MapToScene3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "polygon");
-  return answerValue<QPolygonF>(self->mapToScene(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsView_MapToScene4(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  return answerValue<QPainterPath>(self->mapToScene(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsView_MapFromScene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QPoint>(self->mapFromScene(a0), c.table, "core.QPoint");
-}
-nlohmann::json QGraphicsView_MapFromScene2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QPolygon>(self->mapFromScene(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QGraphicsView_MapFromScene3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  return answerValue<QPolygon>(self->mapFromScene(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QGraphicsView_MapFromScene4(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  return answerValue<QPainterPath>(self->mapFromScene(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsView_MapToScene5(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerValue<QPointF>(self->mapToScene(a0, a1), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsView_MapToScene6(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  return answerValue<QPolygonF>(self->mapToScene(a0, a1, a2, a3), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsView_MapFromScene5(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return answerValue<QPoint>(self->mapFromScene(a0, a1), c.table, "core.QPoint");
-}
-nlohmann::json QGraphicsView_MapFromScene6(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return answerValue<QPolygon>(self->mapFromScene(a0, a1, a2, a3), c.table, "gui.QPolygon");
-}
-nlohmann::json QGraphicsView_InputMethodQuery(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum11, 19);
-  return answerVariant(self->inputMethodQuery(a0), c.table);
-}
-nlohmann::json QGraphicsView_BackgroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QBrush>(self->backgroundBrush(), c.table, "gui.QBrush");
-}
-nlohmann::json QGraphicsView_SetBackgroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBackgroundBrush(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_ForegroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QBrush>(self->foregroundBrush(), c.table, "gui.QBrush");
-}
-nlohmann::json QGraphicsView_SetForegroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setForegroundBrush(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_UpdateScene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readList<QList<QRectF>>(c.arg(0), "rects", [&](const nlohmann::json& e) { return readValue<QRectF>(e, c, "core.QRectF", "rects"); });
-  self->updateScene(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_InvalidateScene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readFlags<QFlags<QGraphicsScene::SceneLayer>>(c.arg(1), "layers", 65535LL);
-  self->invalidateScene(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_UpdateSceneRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->updateSceneRect(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_ConnectRubberBandChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsView::rubberBandChanged, self, [deliver, table, self](QRect s0, QPointF s1, QPointF s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect"), answerValue<QPointF>(s1, t, "core.QPointF"), answerValue<QPointF>(s2, t, "core.QPointF")}); });
-    });
-  });
-}
-void* as_QGraphicsView_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QGraphicsView*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsView[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QGraphicsView_Alignment, as_QGraphicsView, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundBrush", &QGraphicsView_BackgroundBrush, as_QGraphicsView, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CacheMode", &QGraphicsView_CacheMode, as_QGraphicsView, 0},
-    {"CenterOn", &QGraphicsView_CenterOn, as_QGraphicsView, 1},
-    {"CenterOn2", &QGraphicsView_CenterOn2, as_QGraphicsView, 2},
-    {"CenterOn3", &QGraphicsView_CenterOn3, as_QGraphicsView, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QGraphicsView_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRubberBandChanged", &QGraphicsView_ConnectRubberBandChanged, as_QGraphicsView, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QGraphicsView_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QGraphicsView_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QGraphicsView_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRubberBandChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DragMode", &QGraphicsView_DragMode, as_QGraphicsView, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"EnsureVisible", &QGraphicsView_EnsureVisible, as_QGraphicsView, 3},
-    {"EnsureVisible2", &QGraphicsView_EnsureVisible2, as_QGraphicsView, 6},
-    {"EnsureVisible3", &QGraphicsView_EnsureVisible3, as_QGraphicsView, 3},
-    {"FitInView", &QGraphicsView_FitInView, as_QGraphicsView, 2},
-    {"FitInView2", &QGraphicsView_FitInView2, as_QGraphicsView, 5},
-    {"FitInView3", &QGraphicsView_FitInView3, as_QGraphicsView, 2},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundBrush", &QGraphicsView_ForegroundBrush, as_QGraphicsView, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QGraphicsView_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QGraphicsView_InputMethodQuery, as_QGraphicsView, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvalidateScene", &QGraphicsView_InvalidateScene, as_QGraphicsView, 2},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsInteractive", &QGraphicsView_IsInteractive, as_QGraphicsView, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsTransformed", &QGraphicsView_IsTransformed, as_QGraphicsView, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QGraphicsView_ItemAt, as_QGraphicsView, 1},
-    {"ItemAt2", &QGraphicsView_ItemAt2, as_QGraphicsView, 2},
-    {"Items", &QGraphicsView_Items, as_QGraphicsView, 0},
-    {"Items2", &QGraphicsView_Items2, as_QGraphicsView, 1},
-    {"Items3", &QGraphicsView_Items3, as_QGraphicsView, 2},
-    {"Items4", &QGraphicsView_Items4, as_QGraphicsView, 2},
-    {"Items5", &QGraphicsView_Items5, as_QGraphicsView, 5},
-    {"Items6", &QGraphicsView_Items6, as_QGraphicsView, 2},
-    {"Items7", &QGraphicsView_Items7, as_QGraphicsView, 2},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QGraphicsView_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QGraphicsView_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapFromScene", &QGraphicsView_MapFromScene, as_QGraphicsView, 1},
-    {"MapFromScene2", &QGraphicsView_MapFromScene2, as_QGraphicsView, 1},
-    {"MapFromScene3", &QGraphicsView_MapFromScene3, as_QGraphicsView, 1},
-    {"MapFromScene4", &QGraphicsView_MapFromScene4, as_QGraphicsView, 1},
-    {"MapFromScene5", &QGraphicsView_MapFromScene5, as_QGraphicsView, 2},
-    {"MapFromScene6", &QGraphicsView_MapFromScene6, as_QGraphicsView, 4},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"MapToScene", &QGraphicsView_MapToScene, as_QGraphicsView, 1},
-    {"MapToScene2", &QGraphicsView_MapToScene2, as_QGraphicsView, 1},
-    {"MapToScene3", &QGraphicsView_MapToScene3, as_QGraphicsView, 1},
-    {"MapToScene4", &QGraphicsView_MapToScene4, as_QGraphicsView, 1},
-    {"MapToScene5", &QGraphicsView_MapToScene5, as_QGraphicsView, 2},
-    {"MapToScene6", &QGraphicsView_MapToScene6, as_QGraphicsView, 4},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Matrix", &QGraphicsView_Matrix, as_QGraphicsView, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OptimizationFlags", &QGraphicsView_OptimizationFlags, as_QGraphicsView, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QGraphicsView_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QGraphicsView_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QGraphicsView_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RenderHints", &QGraphicsView_RenderHints, as_QGraphicsView, 0},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"ResetCachedContent", &QGraphicsView_ResetCachedContent, as_QGraphicsView, 0},
-    {"ResetMatrix", &QGraphicsView_ResetMatrix, as_QGraphicsView, 0},
-    {"ResetTransform", &QGraphicsView_ResetTransform, as_QGraphicsView, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeAnchor", &QGraphicsView_ResizeAnchor, as_QGraphicsView, 0},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Rotate", &QGraphicsView_Rotate, as_QGraphicsView, 1},
-    {"RubberBandRect", &QGraphicsView_RubberBandRect, as_QGraphicsView, 0},
-    {"RubberBandSelectionMode", &QGraphicsView_RubberBandSelectionMode, as_QGraphicsView, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Scale", &QGraphicsView_Scale, as_QGraphicsView, 2},
-    {"Scene", &QGraphicsView_Scene, as_QGraphicsView, 0},
-    {"SceneRect", &QGraphicsView_SceneRect, as_QGraphicsView, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QGraphicsView_SetAlignment, as_QGraphicsView, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundBrush", &QGraphicsView_SetBackgroundBrush, as_QGraphicsView, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCacheMode", &QGraphicsView_SetCacheMode, as_QGraphicsView, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragMode", &QGraphicsView_SetDragMode, as_QGraphicsView, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundBrush", &QGraphicsView_SetForegroundBrush, as_QGraphicsView, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInteractive", &QGraphicsView_SetInteractive, as_QGraphicsView, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMatrix", &QGraphicsView_SetMatrix, as_QGraphicsView, 2},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOptimizationFlag", &QGraphicsView_SetOptimizationFlag, as_QGraphicsView, 2},
-    {"SetOptimizationFlags", &QGraphicsView_SetOptimizationFlags, as_QGraphicsView, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRenderHint", &QGraphicsView_SetRenderHint, as_QGraphicsView, 2},
-    {"SetRenderHints", &QGraphicsView_SetRenderHints, as_QGraphicsView, 1},
-    {"SetResizeAnchor", &QGraphicsView_SetResizeAnchor, as_QGraphicsView, 1},
-    {"SetRubberBandSelectionMode", &QGraphicsView_SetRubberBandSelectionMode, as_QGraphicsView, 1},
-    {"SetScene", &QGraphicsView_SetScene, as_QGraphicsView, 1},
-    {"SetSceneRect", &QGraphicsView_SetSceneRect, as_QGraphicsView, 1},
-    {"SetSceneRect2", &QGraphicsView_SetSceneRect2, as_QGraphicsView, 4},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTransform", &QGraphicsView_SetTransform, as_QGraphicsView, 2},
-    {"SetTransformationAnchor", &QGraphicsView_SetTransformationAnchor, as_QGraphicsView, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetViewportUpdateMode", &QGraphicsView_SetViewportUpdateMode, as_QGraphicsView, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shear", &QGraphicsView_Shear, as_QGraphicsView, 2},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QGraphicsView_SizeHint, as_QGraphicsView, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"Transform", &QGraphicsView_Transform, as_QGraphicsView, 0},
-    {"TransformationAnchor", &QGraphicsView_TransformationAnchor, as_QGraphicsView, 0},
-    {"Translate", &QGraphicsView_Translate, as_QGraphicsView, 2},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdateScene", &QGraphicsView_UpdateScene, as_QGraphicsView, 1},
-    {"UpdateSceneRect", &QGraphicsView_UpdateSceneRect, as_QGraphicsView, 1},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"ViewportTransform", &QGraphicsView_ViewportTransform, as_QGraphicsView, 0},
-    {"ViewportUpdateMode", &QGraphicsView_ViewportUpdateMode, as_QGraphicsView, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QGraphicsView_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QGraphicsView = {"widgets.QGraphicsView", kMembers_QGraphicsView, 375, ReceiverKind::Object};
-
-// ---- QGuiApplication
-void* as_QGuiApplication(void* receiver) {
-  return static_cast<QGuiApplication*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json static_QGuiApplication_SetApplicationDisplayName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  QGuiApplication::setApplicationDisplayName(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_ApplicationDisplayName(GeneratedCall&) {
-  return answerText(QGuiApplication::applicationDisplayName());
-}
-nlohmann::json static_QGuiApplication_SetDesktopFileName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  QGuiApplication::setDesktopFileName(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_DesktopFileName(GeneratedCall&) {
-  return answerText(QGuiApplication::desktopFileName());
-}
-nlohmann::json static_QGuiApplication_AllWindows(GeneratedCall& c) {
-  return answerList(QGuiApplication::allWindows(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QWindow"); });
-}
-nlohmann::json static_QGuiApplication_TopLevelWindows(GeneratedCall& c) {
-  return answerList(QGuiApplication::topLevelWindows(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QWindow"); });
-}
-nlohmann::json static_QGuiApplication_TopLevelAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::topLevelAt(a0))), c.table, "gui.QWindow");
-}
-nlohmann::json static_QGuiApplication_SetWindowIcon(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  QGuiApplication::setWindowIcon(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_WindowIcon(GeneratedCall& c) {
-  return answerValue<QIcon>(QGuiApplication::windowIcon(), c.table, "gui.QIcon");
-}
-nlohmann::json static_QGuiApplication_PlatformName(GeneratedCall&) {
-  return answerText(QGuiApplication::platformName());
-}
-nlohmann::json static_QGuiApplication_ModalWindow(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::modalWindow())), c.table, "gui.QWindow");
-}
-nlohmann::json static_QGuiApplication_FocusWindow(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::focusWindow())), c.table, "gui.QWindow");
-}
-nlohmann::json static_QGuiApplication_FocusObject(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::focusObject())), c.table, "core.QObject");
-}
-nlohmann::json static_QGuiApplication_PrimaryScreen(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::primaryScreen())), c.table, "gui.QScreen");
-}
-nlohmann::json static_QGuiApplication_Screens(GeneratedCall& c) {
-  return answerList(QGuiApplication::screens(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QScreen"); });
-}
-nlohmann::json static_QGuiApplication_ScreenAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::screenAt(a0))), c.table, "gui.QScreen");
-}
-nlohmann::json QGuiApplication_DevicePixelRatio(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
-}
-nlohmann::json static_QGuiApplication_SetOverrideCursor(GeneratedCall& c) {
-  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
-  QGuiApplication::setOverrideCursor(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_ChangeOverrideCursor(GeneratedCall& c) {
-  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
-  QGuiApplication::changeOverrideCursor(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_RestoreOverrideCursor(GeneratedCall&) {
-  QGuiApplication::restoreOverrideCursor();
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_Font(GeneratedCall& c) {
-  return answerValue<QFont>(QGuiApplication::font(), c.table, "gui.QFont");
-}
-nlohmann::json static_QGuiApplication_SetFont(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  QGuiApplication::setFont(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_Palette(GeneratedCall& c) {
-  return answerValue<QPalette>(QGuiApplication::palette(), c.table, "gui.QPalette");
-}
-nlohmann::json static_QGuiApplication_SetPalette(GeneratedCall& c) {
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "pal");
-  QGuiApplication::setPalette(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_KeyboardModifiers(GeneratedCall&) {
-  return answerFlags(QGuiApplication::keyboardModifiers());
-}
-nlohmann::json static_QGuiApplication_QueryKeyboardModifiers(GeneratedCall&) {
-  return answerFlags(QGuiApplication::queryKeyboardModifiers());
-}
-nlohmann::json static_QGuiApplication_MouseButtons(GeneratedCall&) {
-  return answerFlags(QGuiApplication::mouseButtons());
-}
-nlohmann::json static_QGuiApplication_SetLayoutDirection(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum0, 3);
-  QGuiApplication::setLayoutDirection(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_LayoutDirection(GeneratedCall&) {
-  return answerEnum(QGuiApplication::layoutDirection());
-}
-nlohmann::json static_QGuiApplication_IsRightToLeft(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::isRightToLeft());
-}
-nlohmann::json static_QGuiApplication_IsLeftToRight(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::isLeftToRight());
-}
-nlohmann::json static_QGuiApplication_StyleHints(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::styleHints())), c.table, "gui.QStyleHints");
-}
-nlohmann::json static_QGuiApplication_SetDesktopSettingsAware(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "on");
-  QGuiApplication::setDesktopSettingsAware(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_DesktopSettingsAware(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::desktopSettingsAware());
-}
-nlohmann::json static_QGuiApplication_InputMethod(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::inputMethod())), c.table, "gui.QInputMethod");
-}
-nlohmann::json static_QGuiApplication_SetQuitOnLastWindowClosed(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "quit");
-  QGuiApplication::setQuitOnLastWindowClosed(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_QuitOnLastWindowClosed(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::quitOnLastWindowClosed());
-}
-nlohmann::json static_QGuiApplication_ApplicationState(GeneratedCall&) {
-  return answerEnum(QGuiApplication::applicationState());
-}
-nlohmann::json static_QGuiApplication_SetHighDpiScaleFactorRoundingPolicy(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::HighDpiScaleFactorRoundingPolicy>(c.arg(0), "policy", kEnum12, 6);
-  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_HighDpiScaleFactorRoundingPolicy(GeneratedCall&) {
-  return answerEnum(QGuiApplication::highDpiScaleFactorRoundingPolicy());
-}
-nlohmann::json QGuiApplication_IsSessionRestored(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return nlohmann::json(self->isSessionRestored());
-}
-nlohmann::json QGuiApplication_SessionId(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return answerText(self->sessionId());
-}
-nlohmann::json QGuiApplication_SessionKey(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return answerText(self->sessionKey());
-}
-nlohmann::json QGuiApplication_IsSavingSession(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return nlohmann::json(self->isSavingSession());
-}
-nlohmann::json static_QGuiApplication_IsFallbackSessionManagementEnabled(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::isFallbackSessionManagementEnabled());
-}
-nlohmann::json static_QGuiApplication_SetFallbackSessionManagementEnabled(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "a0");
-  QGuiApplication::setFallbackSessionManagementEnabled(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_Sync(GeneratedCall&) {
-  QGuiApplication::sync();
-  return nullptr;
-}
-nlohmann::json QGuiApplication_ConnectFontDatabaseChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::fontDatabaseChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectScreenAdded(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::screenAdded, self, [deliver, table, self](QScreen* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectScreenRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::screenRemoved, self, [deliver, table, self](QScreen* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectPrimaryScreenChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::primaryScreenChanged, self, [deliver, table, self](QScreen* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectLastWindowClosed(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::lastWindowClosed, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectFocusObjectChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::focusObjectChanged, self, [deliver, table, self](QObject* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectFocusWindowChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::focusWindowChanged, self, [deliver, table, self](QWindow* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QWindow")}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectApplicationStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::applicationStateChanged, self, [deliver, table, self](Qt::ApplicationState s0) {
+    return QObject::connect(self, &QStyleHints::tabFocusBehaviorChanged, self, [deliver, table, self](Qt::TabFocusBehavior s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
-nlohmann::json QGuiApplication_ConnectLayoutDirectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
+nlohmann::json QStyleHints_ConnectUseHoverEffectsChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::layoutDirectionChanged, self, [deliver, table, self](Qt::LayoutDirection s0) {
+    return QObject::connect(self, &QStyleHints::useHoverEffectsChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QGuiApplication_ConnectPaletteChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
+nlohmann::json QStyleHints_ConnectShowShortcutsInContextMenusChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::paletteChanged, self, [deliver, table, self](QPalette s0) {
+    return QObject::connect(self, &QStyleHints::showShortcutsInContextMenusChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QPalette>(s0, t, "gui.QPalette")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QGuiApplication_ConnectApplicationDisplayNameChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
+nlohmann::json QStyleHints_ConnectWheelScrollLinesChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::applicationDisplayNameChanged, self, [deliver, table, self]() {
+    return QObject::connect(self, &QStyleHints::wheelScrollLinesChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QGuiApplication_ConnectFontChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
+nlohmann::json QStyleHints_ConnectMouseQuickSelectionThresholdChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::fontChanged, self, [deliver, table, self](QFont s0) {
+    return QObject::connect(self, &QStyleHints::mouseQuickSelectionThresholdChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-const GeneratedMember kMembers_QGuiApplication[] = {
+const GeneratedMember kMembers_QStyleHints[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
-    {"ConnectApplicationDisplayNameChanged", &QGuiApplication_ConnectApplicationDisplayNameChanged, as_QGuiApplication, 1},
-    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
-    {"ConnectApplicationStateChanged", &QGuiApplication_ConnectApplicationStateChanged, as_QGuiApplication, 1},
-    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
+    {"ConnectCursorFlashTimeChanged", &QStyleHints_ConnectCursorFlashTimeChanged, as_QStyleHints, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFocusObjectChanged", &QGuiApplication_ConnectFocusObjectChanged, as_QGuiApplication, 1},
-    {"ConnectFocusWindowChanged", &QGuiApplication_ConnectFocusWindowChanged, as_QGuiApplication, 1},
-    {"ConnectFontChanged", &QGuiApplication_ConnectFontChanged, as_QGuiApplication, 1},
-    {"ConnectFontDatabaseChanged", &QGuiApplication_ConnectFontDatabaseChanged, as_QGuiApplication, 1},
-    {"ConnectLastWindowClosed", &QGuiApplication_ConnectLastWindowClosed, as_QGuiApplication, 1},
-    {"ConnectLayoutDirectionChanged", &QGuiApplication_ConnectLayoutDirectionChanged, as_QGuiApplication, 1},
+    {"ConnectKeyboardInputIntervalChanged", &QStyleHints_ConnectKeyboardInputIntervalChanged, as_QStyleHints, 1},
+    {"ConnectMouseDoubleClickIntervalChanged", &QStyleHints_ConnectMouseDoubleClickIntervalChanged, as_QStyleHints, 1},
+    {"ConnectMousePressAndHoldIntervalChanged", &QStyleHints_ConnectMousePressAndHoldIntervalChanged, as_QStyleHints, 1},
+    {"ConnectMouseQuickSelectionThresholdChanged", &QStyleHints_ConnectMouseQuickSelectionThresholdChanged, as_QStyleHints, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
-    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
-    {"ConnectPaletteChanged", &QGuiApplication_ConnectPaletteChanged, as_QGuiApplication, 1},
-    {"ConnectPrimaryScreenChanged", &QGuiApplication_ConnectPrimaryScreenChanged, as_QGuiApplication, 1},
-    {"ConnectScreenAdded", &QGuiApplication_ConnectScreenAdded, as_QGuiApplication, 1},
-    {"ConnectScreenRemoved", &QGuiApplication_ConnectScreenRemoved, as_QGuiApplication, 1},
+    {"ConnectShowShortcutsInContextMenusChanged", &QStyleHints_ConnectShowShortcutsInContextMenusChanged, as_QStyleHints, 1},
+    {"ConnectStartDragDistanceChanged", &QStyleHints_ConnectStartDragDistanceChanged, as_QStyleHints, 1},
+    {"ConnectStartDragTimeChanged", &QStyleHints_ConnectStartDragTimeChanged, as_QStyleHints, 1},
+    {"ConnectTabFocusBehaviorChanged", &QStyleHints_ConnectTabFocusBehaviorChanged, as_QStyleHints, 1},
+    {"ConnectUseHoverEffectsChanged", &QStyleHints_ConnectUseHoverEffectsChanged, as_QStyleHints, 1},
+    {"ConnectWheelScrollLinesChanged", &QStyleHints_ConnectWheelScrollLinesChanged, as_QStyleHints, 1},
+    {"CursorFlashTime", &QStyleHints_CursorFlashTime, as_QStyleHints, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevicePixelRatio", &QGuiApplication_DevicePixelRatio, as_QGuiApplication, 0},
-    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationDisplayNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCursorFlashTimeChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusObjectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusWindowChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFontChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFontDatabaseChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLastWindowClosed", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutDirectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectKeyboardInputIntervalChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMouseDoubleClickIntervalChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMousePressAndHoldIntervalChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMouseQuickSelectionThresholdChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPaletteChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPrimaryScreenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScreenAdded", &disconnectSignal, nullptr, 0},
-    {"DisconnectScreenRemoved", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsSavingSession", &QGuiApplication_IsSavingSession, as_QGuiApplication, 0},
-    {"IsSessionRestored", &QGuiApplication_IsSessionRestored, as_QGuiApplication, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SessionId", &QGuiApplication_SessionId, as_QGuiApplication, 0},
-    {"SessionKey", &QGuiApplication_SessionKey, as_QGuiApplication, 0},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QGuiApplication = {"gui.QGuiApplication", kMembers_QGuiApplication, 56, ReceiverKind::Object};
-
-// ---- QHBoxLayout
-void* as_QHBoxLayout(void* receiver) {
-  return static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QHBoxLayout(GeneratedCall& c) {
-  return answerNewObject(new QHBoxLayout(), c.table, "widgets.QHBoxLayout");
-}
-nlohmann::json new_QHBoxLayout2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerNewObject(new QHBoxLayout(a0), c.table, "widgets.QHBoxLayout");
-}
-void* as_QHBoxLayout_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QHBoxLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
-    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
-    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
-    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
-    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
-    {"Alignment", &QLayoutItem_Alignment, as_QHBoxLayout_to_QLayoutItem, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
-    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
-    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
-    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
-    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
-    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
-    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
-    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
-    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
-    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
-    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
-    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QHBoxLayout_to_QLayoutItem, 0},
-    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
-    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-    {"Widget", &QLayoutItem_Widget, as_QHBoxLayout_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QHBoxLayout = {"widgets.QHBoxLayout", kMembers_QHBoxLayout, 80, ReceiverKind::Object};
-
-// ---- QImage
-nlohmann::json new_QImage(GeneratedCall& c) {
-  return answerValue<QImage>(QImage(), c.table, "gui.QImage");
-}
-nlohmann::json new_QImage2(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QImage::Format>(c.arg(1), "format", kEnum13, 30);
-  return answerValue<QImage>(QImage(a0, a1), c.table, "gui.QImage");
-}
-nlohmann::json new_QImage3(GeneratedCall& c) {
-  const auto a0 = readPixelSide(c.arg(0), "width");
-  const auto a1 = readPixelSide(c.arg(1), "height");
-  const auto a2 = readEnum<QImage::Format>(c.arg(2), "format", kEnum13, 30);
-  return answerValue<QImage>(QImage(a0, a1, a2), c.table, "gui.QImage");
-}
-nlohmann::json new_QImage9(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "fileName");
-  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
-  return answerValue<QImage>(QImage(a0, a1), c.table, "gui.QImage");
-}
-nlohmann::json QImage_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QImage_DevType(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->devType());
-}
-nlohmann::json QImage_Detach(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  self->detach();
-  return nullptr;
-}
-nlohmann::json QImage_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json QImage_Copy(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  checkResultPixels(a0.width(), a0.height(), "rect");
-  return answerValue<QImage>(self->copy(a0), c.table, "gui.QImage");
-}
-nlohmann::json QImage_Copy2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readPixelSide(c.arg(2), "w");
-  const auto a3 = readPixelSide(c.arg(3), "h");
-  return answerValue<QImage>(self->copy(a0, a1, a2, a3), c.table, "gui.QImage");
-}
-nlohmann::json QImage_Format(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return answerEnum(self->format());
-}
-nlohmann::json QImage_ConvertToFormat(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
-  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
-  return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
-}
-nlohmann::json QImage_ConvertToFormat2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
-  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
-  return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
-}
-nlohmann::json QImage_ConvertToFormat3(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
-  const auto a1 = readList<QVector<unsigned int>>(c.arg(1), "colorTable", [&](const nlohmann::json& e) { return readInt<unsigned int>(e, "colorTable"); });
-  const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
-  return answerValue<QImage>(self->convertToFormat(a0, a1, a2), c.table, "gui.QImage");
-}
-nlohmann::json QImage_ReinterpretAsFormat(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
-  return nlohmann::json(self->reinterpretAsFormat(a0));
-}
-nlohmann::json QImage_ConvertTo(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
-  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
-  self->convertTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QImage_Width(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->width());
-}
-nlohmann::json QImage_Height(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->height());
-}
-nlohmann::json QImage_Size(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
-}
-nlohmann::json QImage_Rect(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return answerValue<QRect>(self->rect(), c.table, "core.QRect");
-}
-nlohmann::json QImage_Depth(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->depth());
-}
-nlohmann::json QImage_ColorCount(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->colorCount());
-}
-nlohmann::json QImage_BitPlaneCount(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->bitPlaneCount());
-}
-nlohmann::json QImage_Color(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "i");
-  checkIndex(a0, self->colorCount(), "i");
-  return nlohmann::json(self->color(a0));
-}
-nlohmann::json QImage_SetColor(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "i");
-  const auto a1 = readInt<unsigned int>(c.arg(1), "c");
-  self->setColor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QImage_SetColorCount(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  checkCount(a0, kMaxColorTable, "a0");
-  self->setColorCount(a0);
-  return nullptr;
-}
-nlohmann::json QImage_AllGray(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->allGray());
-}
-nlohmann::json QImage_IsGrayscale(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->isGrayscale());
-}
-nlohmann::json QImage_ByteCount(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->byteCount());
-}
-nlohmann::json QImage_SizeInBytes(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->sizeInBytes());
-}
-nlohmann::json QImage_BytesPerLine(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->bytesPerLine());
-}
-nlohmann::json QImage_Valid(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return nlohmann::json(self->valid(a0, a1));
-}
-nlohmann::json QImage_Valid2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  return nlohmann::json(self->valid(a0));
-}
-nlohmann::json QImage_PixelIndex(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return nlohmann::json(self->pixelIndex(a0, a1));
-}
-nlohmann::json QImage_PixelIndex2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  return nlohmann::json(self->pixelIndex(a0));
-}
-nlohmann::json QImage_Pixel(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return nlohmann::json(self->pixel(a0, a1));
-}
-nlohmann::json QImage_Pixel2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  return nlohmann::json(self->pixel(a0));
-}
-nlohmann::json QImage_SetPixel(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<unsigned int>(c.arg(2), "index_or_rgb");
-  self->setPixel(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QImage_SetPixel2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  const auto a1 = readInt<unsigned int>(c.arg(1), "index_or_rgb");
-  self->setPixel(a0, a1);
-  return nullptr;
-}
-nlohmann::json QImage_PixelColor(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerValue<QColor>(self->pixelColor(a0, a1), c.table, "gui.QColor");
-}
-nlohmann::json QImage_PixelColor2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  return answerValue<QColor>(self->pixelColor(a0), c.table, "gui.QColor");
-}
-nlohmann::json QImage_SetPixelColor(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "c");
-  self->setPixelColor(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QImage_SetPixelColor2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "c");
-  self->setPixelColor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QImage_ColorTable(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return answerList(self->colorTable(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QImage_SetColorTable(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readList<QVector<unsigned int>>(c.arg(0), "colors", [&](const nlohmann::json& e) { return readInt<unsigned int>(e, "colors"); });
-  self->setColorTable(a0);
-  return nullptr;
-}
-nlohmann::json QImage_DevicePixelRatio(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
-}
-nlohmann::json QImage_SetDevicePixelRatio(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "scaleFactor"));
-  self->setDevicePixelRatio(a0);
-  return nullptr;
-}
-nlohmann::json QImage_Fill(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "pixel");
-  self->fill(a0);
-  return nullptr;
-}
-nlohmann::json QImage_Fill2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->fill(a0);
-  return nullptr;
-}
-nlohmann::json QImage_Fill3(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum14, 20);
-  self->fill(a0);
-  return nullptr;
-}
-nlohmann::json QImage_HasAlphaChannel(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->hasAlphaChannel());
-}
-nlohmann::json QImage_SetAlphaChannel(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "alphaChannel");
-  self->setAlphaChannel(a0);
-  return nullptr;
-}
-nlohmann::json QImage_AlphaChannel(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return answerValue<QImage>(self->alphaChannel(), c.table, "gui.QImage");
-}
-nlohmann::json QImage_CreateAlphaMask(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(0), "flags", 1023LL);
-  return answerValue<QImage>(self->createAlphaMask(a0), c.table, "gui.QImage");
-}
-nlohmann::json QImage_CreateHeuristicMask(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readBool(c.arg(0), "clipTight");
-  checkMaskSize(self->size(), "clipTight");
-  return answerValue<QImage>(self->createHeuristicMask(a0), c.table, "gui.QImage");
-}
-nlohmann::json QImage_CreateMaskFromColor(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "color");
-  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum2, 2);
-  return answerValue<QImage>(self->createMaskFromColor(a0, a1), c.table, "gui.QImage");
-}
-nlohmann::json QImage_Scaled(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readPixelSide(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum0, 3);
-  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum2, 2);
-  checkScaledSize(self->size(), QSize(a0, a1), a2, "aspectMode");
-  return answerValue<QImage>(self->scaled(a0, a1, a2, a3), c.table, "gui.QImage");
-}
-nlohmann::json QImage_Scaled2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  refuseLargePixelSize(a0.width(), a0.height(), "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum0, 3);
-  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum2, 2);
-  checkScaledSize(self->size(), a0, a1, "aspectMode");
-  return answerValue<QImage>(self->scaled(a0, a1, a2), c.table, "gui.QImage");
-}
-nlohmann::json QImage_ScaledToWidth(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
-  checkScaledToSide(self->size(), a0, true, "w");
-  return answerValue<QImage>(self->scaledToWidth(a0, a1), c.table, "gui.QImage");
-}
-nlohmann::json QImage_ScaledToHeight(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "h");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
-  checkScaledToSide(self->size(), a0, false, "h");
-  return answerValue<QImage>(self->scaledToHeight(a0, a1), c.table, "gui.QImage");
-}
-nlohmann::json QImage_Transformed(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
-  checkTransformedSize(self->size(), a0, "matrix");
-  return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
-}
-nlohmann::json static_QImage_TrueMatrix(GeneratedCall& c) {
-  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "a0");
-  const auto a1 = readPixelSide(c.arg(1), "w");
-  const auto a2 = readPixelSide(c.arg(2), "h");
-  return answerValue<QMatrix>(QImage::trueMatrix(a0, a1, a2), c.table, "gui.QMatrix");
-}
-nlohmann::json QImage_Transformed2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
-  checkTransformedSize(self->size(), a0, "matrix");
-  return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
-}
-nlohmann::json static_QImage_TrueMatrix2(GeneratedCall& c) {
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
-  const auto a1 = readPixelSide(c.arg(1), "w");
-  const auto a2 = readPixelSide(c.arg(2), "h");
-  return answerValue<QTransform>(QImage::trueMatrix(a0, a1, a2), c.table, "gui.QTransform");
-}
-nlohmann::json QImage_Mirrored(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readBool(c.arg(0), "horizontally");
-  const auto a1 = readBool(c.arg(1), "vertically");
-  return answerValue<QImage>(self->mirrored(a0, a1), c.table, "gui.QImage");
-}
-nlohmann::json QImage_RgbSwapped(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return answerValue<QImage>(self->rgbSwapped(), c.table, "gui.QImage");
-}
-nlohmann::json QImage_InvertPixels(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::InvertMode>(c.arg(0), "a0", kEnum2, 2);
-  self->invertPixels(a0);
-  return nullptr;
-}
-nlohmann::json QImage_ColorSpace(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return answerValue<QColorSpace>(self->colorSpace(), c.table, "gui.QColorSpace");
-}
-nlohmann::json QImage_ConvertedToColorSpace(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QColorSpace>(c.arg(0), c, "gui.QColorSpace", "a0");
-  return answerValue<QImage>(self->convertedToColorSpace(a0), c.table, "gui.QImage");
-}
-nlohmann::json QImage_ConvertToColorSpace(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QColorSpace>(c.arg(0), c, "gui.QColorSpace", "a0");
-  self->convertToColorSpace(a0);
-  return nullptr;
-}
-nlohmann::json QImage_SetColorSpace(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QColorSpace>(c.arg(0), c, "gui.QColorSpace", "a0");
-  self->setColorSpace(a0);
-  return nullptr;
-}
-nlohmann::json QImage_ApplyColorTransform(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QColorTransform>(c.arg(0), c, "gui.QColorTransform", "transform");
-  self->applyColorTransform(a0);
-  return nullptr;
-}
-nlohmann::json QImage_Load2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readText(c.arg(0), "fileName");
-  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
-  return nlohmann::json(self->load(a0, a1));
-}
-nlohmann::json QImage_LoadFromData2(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readBytes(c.arg(0), "data");
-  const auto a1 = readAbsent<const char *>(c.arg(1), "aformat");
-  return nlohmann::json(self->loadFromData(a0, a1));
-}
-nlohmann::json static_QImage_FromData2(GeneratedCall& c) {
-  const auto a0 = readBytes(c.arg(0), "data");
-  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
-  return answerValue<QImage>(QImage::fromData(a0, a1), c.table, "gui.QImage");
-}
-nlohmann::json QImage_CacheKey(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->cacheKey());
-}
-nlohmann::json QImage_DotsPerMeterX(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->dotsPerMeterX());
-}
-nlohmann::json QImage_DotsPerMeterY(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return nlohmann::json(self->dotsPerMeterY());
-}
-nlohmann::json QImage_SetDotsPerMeterX(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setDotsPerMeterX(a0);
-  return nullptr;
-}
-nlohmann::json QImage_SetDotsPerMeterY(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setDotsPerMeterY(a0);
-  return nullptr;
-}
-nlohmann::json QImage_Offset(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return answerValue<QPoint>(self->offset(), c.table, "core.QPoint");
-}
-nlohmann::json QImage_SetOffset(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  self->setOffset(a0);
-  return nullptr;
-}
-nlohmann::json QImage_TextKeys(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return answerTextList(self->textKeys());
-}
-nlohmann::json QImage_Text(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readText(c.arg(0), "key");
-  return answerText(self->text(a0));
-}
-nlohmann::json QImage_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "key", TextBound::RichText);
-  const auto a1 = readBoundedText(c.arg(1), "value", TextBound::RichText);
-  self->setText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QImage_PixelFormat(GeneratedCall& c) {
-  auto* self = static_cast<QImage*>(c.self);
-  return answerValue<QPixelFormat>(self->pixelFormat(), c.table, "gui.QPixelFormat");
-}
-nlohmann::json static_QImage_ToPixelFormat(GeneratedCall& c) {
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "format", kEnum13, 30);
-  return answerValue<QPixelFormat>(QImage::toPixelFormat(a0), c.table, "gui.QPixelFormat");
-}
-nlohmann::json static_QImage_ToImageFormat(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixelFormat>(c.arg(0), c, "gui.QPixelFormat", "format");
-  return answerEnum(QImage::toImageFormat(a0));
-}
-nlohmann::json QImage_DestroyQImage(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QImage_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QImage*>(receiver));
-}
-const GeneratedMember kMembers_QImage[] = {
-    {"AllGray", &QImage_AllGray, nullptr, 0},
-    {"AlphaChannel", &QImage_AlphaChannel, nullptr, 0},
-    {"ApplyColorTransform", &QImage_ApplyColorTransform, nullptr, 1},
-    {"BitPlaneCount", &QImage_BitPlaneCount, nullptr, 0},
-    {"ByteCount", &QImage_ByteCount, nullptr, 0},
-    {"BytesPerLine", &QImage_BytesPerLine, nullptr, 0},
-    {"CacheKey", &QImage_CacheKey, nullptr, 0},
-    {"Color", &QImage_Color, nullptr, 1},
-    {"ColorCount", &QImage_ColorCount, nullptr, 0},
-    {"ColorSpace", &QImage_ColorSpace, nullptr, 0},
-    {"ColorTable", &QImage_ColorTable, nullptr, 0},
-    {"ConvertTo", &QImage_ConvertTo, nullptr, 2},
-    {"ConvertToColorSpace", &QImage_ConvertToColorSpace, nullptr, 1},
-    {"ConvertToFormat", &QImage_ConvertToFormat, nullptr, 2},
-    {"ConvertToFormat2", &QImage_ConvertToFormat2, nullptr, 2},
-    {"ConvertToFormat3", &QImage_ConvertToFormat3, nullptr, 3},
-    {"ConvertedToColorSpace", &QImage_ConvertedToColorSpace, nullptr, 1},
-    {"Copy", &QImage_Copy, nullptr, 1},
-    {"Copy2", &QImage_Copy2, nullptr, 4},
-    {"CreateAlphaMask", &QImage_CreateAlphaMask, nullptr, 1},
-    {"CreateHeuristicMask", &QImage_CreateHeuristicMask, nullptr, 1},
-    {"CreateMaskFromColor", &QImage_CreateMaskFromColor, nullptr, 2},
-    {"Depth", &QImage_Depth, nullptr, 0},
-    {"DestroyQImage", &QImage_DestroyQImage, nullptr, 0},
-    {"Detach", &QImage_Detach, nullptr, 0},
-    {"DevType", &QImage_DevType, nullptr, 0},
-    {"DevicePixelRatio", &QImage_DevicePixelRatio, nullptr, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QImage_to_QPaintDevice, 0},
-    {"DotsPerMeterX", &QImage_DotsPerMeterX, nullptr, 0},
-    {"DotsPerMeterY", &QImage_DotsPerMeterY, nullptr, 0},
-    {"Fill", &QImage_Fill, nullptr, 1},
-    {"Fill2", &QImage_Fill2, nullptr, 1},
-    {"Fill3", &QImage_Fill3, nullptr, 1},
-    {"Format", &QImage_Format, nullptr, 0},
-    {"HasAlphaChannel", &QImage_HasAlphaChannel, nullptr, 0},
-    {"Height", &QImage_Height, nullptr, 0},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QImage_to_QPaintDevice, 0},
-    {"InvertPixels", &QImage_InvertPixels, nullptr, 1},
-    {"IsDetached", &QImage_IsDetached, nullptr, 0},
-    {"IsGrayscale", &QImage_IsGrayscale, nullptr, 0},
-    {"IsNull", &QImage_IsNull, nullptr, 0},
-    {"Load2", &QImage_Load2, nullptr, 2},
-    {"LoadFromData2", &QImage_LoadFromData2, nullptr, 2},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QImage_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QImage_to_QPaintDevice, 0},
-    {"Mirrored", &QImage_Mirrored, nullptr, 2},
-    {"Offset", &QImage_Offset, nullptr, 0},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QImage_to_QPaintDevice, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QImage_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QImage_to_QPaintDevice, 0},
-    {"Pixel", &QImage_Pixel, nullptr, 2},
-    {"Pixel2", &QImage_Pixel2, nullptr, 1},
-    {"PixelColor", &QImage_PixelColor, nullptr, 2},
-    {"PixelColor2", &QImage_PixelColor2, nullptr, 1},
-    {"PixelFormat", &QImage_PixelFormat, nullptr, 0},
-    {"PixelIndex", &QImage_PixelIndex, nullptr, 2},
-    {"PixelIndex2", &QImage_PixelIndex2, nullptr, 1},
-    {"Rect", &QImage_Rect, nullptr, 0},
-    {"ReinterpretAsFormat", &QImage_ReinterpretAsFormat, nullptr, 1},
-    {"RgbSwapped", &QImage_RgbSwapped, nullptr, 0},
-    {"Scaled", &QImage_Scaled, nullptr, 4},
-    {"Scaled2", &QImage_Scaled2, nullptr, 3},
-    {"ScaledToHeight", &QImage_ScaledToHeight, nullptr, 2},
-    {"ScaledToWidth", &QImage_ScaledToWidth, nullptr, 2},
-    {"SetAlphaChannel", &QImage_SetAlphaChannel, nullptr, 1},
-    {"SetColor", &QImage_SetColor, nullptr, 2},
-    {"SetColorCount", &QImage_SetColorCount, nullptr, 1},
-    {"SetColorSpace", &QImage_SetColorSpace, nullptr, 1},
-    {"SetColorTable", &QImage_SetColorTable, nullptr, 1},
-    {"SetDevicePixelRatio", &QImage_SetDevicePixelRatio, nullptr, 1},
-    {"SetDotsPerMeterX", &QImage_SetDotsPerMeterX, nullptr, 1},
-    {"SetDotsPerMeterY", &QImage_SetDotsPerMeterY, nullptr, 1},
-    {"SetOffset", &QImage_SetOffset, nullptr, 1},
-    {"SetPixel", &QImage_SetPixel, nullptr, 3},
-    {"SetPixel2", &QImage_SetPixel2, nullptr, 2},
-    {"SetPixelColor", &QImage_SetPixelColor, nullptr, 3},
-    {"SetPixelColor2", &QImage_SetPixelColor2, nullptr, 2},
-    {"SetText", &QImage_SetText, nullptr, 2},
-    {"Size", &QImage_Size, nullptr, 0},
-    {"SizeInBytes", &QImage_SizeInBytes, nullptr, 0},
-    {"Text", &QImage_Text, nullptr, 1},
-    {"TextKeys", &QImage_TextKeys, nullptr, 0},
-    {"Transformed", &QImage_Transformed, nullptr, 2},
-    {"Transformed2", &QImage_Transformed2, nullptr, 2},
-    {"Valid", &QImage_Valid, nullptr, 2},
-    {"Valid2", &QImage_Valid2, nullptr, 1},
-    {"Width", &QImage_Width, nullptr, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QImage_to_QPaintDevice, 0},
-};
-extern const GeneratedClass kClass_QImage = {"gui.QImage", kMembers_QImage, 88, ReceiverKind::Value};
-
-// ---- QLCDNumber
-void* as_QLCDNumber(void* receiver) {
-  return static_cast<QLCDNumber*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QLCDNumber(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QLCDNumber(a0), c.table, "widgets.QLCDNumber");
-}
-nlohmann::json new_QLCDNumber2(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned int>(c.arg(0), "numDigits");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QLCDNumber(a0, a1), c.table, "widgets.QLCDNumber");
-}
-nlohmann::json QLCDNumber_SmallDecimalPoint(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return nlohmann::json(self->smallDecimalPoint());
-}
-nlohmann::json QLCDNumber_DigitCount(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return nlohmann::json(self->digitCount());
-}
-nlohmann::json QLCDNumber_SetDigitCount(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "nDigits");
-  self->setDigitCount(a0);
-  return nullptr;
-}
-nlohmann::json QLCDNumber_CheckOverflow(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "num"));
-  return nlohmann::json(self->checkOverflow(a0));
-}
-nlohmann::json QLCDNumber_CheckOverflow2(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "num");
-  return nlohmann::json(self->checkOverflow(a0));
-}
-nlohmann::json QLCDNumber_Mode(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return answerEnum(self->mode());
-}
-nlohmann::json QLCDNumber_SetMode(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readEnum<QLCDNumber::Mode>(c.arg(0), "a0", kEnum10, 4);
-  self->setMode(a0);
-  return nullptr;
-}
-nlohmann::json QLCDNumber_SegmentStyle(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return answerEnum(self->segmentStyle());
-}
-nlohmann::json QLCDNumber_SetSegmentStyle(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readEnum<QLCDNumber::SegmentStyle>(c.arg(0), "a0", kEnum0, 3);
-  self->setSegmentStyle(a0);
-  return nullptr;
-}
-nlohmann::json QLCDNumber_Value(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return nlohmann::json(static_cast<double>(self->value()));
-}
-nlohmann::json QLCDNumber_IntValue(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return nlohmann::json(self->intValue());
-}
-nlohmann::json QLCDNumber_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLCDNumber_Display(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readText(c.arg(0), "str");
-  self->display(a0);
-  return nullptr;
-}
-nlohmann::json QLCDNumber_Display2(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "num");
-  self->display(a0);
-  return nullptr;
-}
-nlohmann::json QLCDNumber_Display3(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "num"));
-  self->display(a0);
-  return nullptr;
-}
-nlohmann::json QLCDNumber_SetHexMode(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  self->setHexMode();
-  return nullptr;
-}
-nlohmann::json QLCDNumber_SetDecMode(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  self->setDecMode();
-  return nullptr;
-}
-nlohmann::json QLCDNumber_SetOctMode(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  self->setOctMode();
-  return nullptr;
-}
-nlohmann::json QLCDNumber_SetBinMode(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  self->setBinMode();
-  return nullptr;
-}
-nlohmann::json QLCDNumber_SetSmallDecimalPoint(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setSmallDecimalPoint(a0);
-  return nullptr;
-}
-nlohmann::json QLCDNumber_ConnectOverflow(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLCDNumber::overflow, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-void* as_QLCDNumber_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QLCDNumber*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QLCDNumber[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CheckOverflow", &QLCDNumber_CheckOverflow, as_QLCDNumber, 1},
-    {"CheckOverflow2", &QLCDNumber_CheckOverflow2, as_QLCDNumber, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QLCDNumber_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOverflow", &QLCDNumber_ConnectOverflow, as_QLCDNumber, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QLCDNumber_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QLCDNumber_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QLCDNumber_to_QPaintDevice, 0},
-    {"DigitCount", &QLCDNumber_DigitCount, as_QLCDNumber, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOverflow", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Display", &QLCDNumber_Display, as_QLCDNumber, 1},
-    {"Display2", &QLCDNumber_Display2, as_QLCDNumber, 1},
-    {"Display3", &QLCDNumber_Display3, as_QLCDNumber, 1},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QLCDNumber_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IntValue", &QLCDNumber_IntValue, as_QLCDNumber, 0},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QLCDNumber_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QLCDNumber_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Mode", &QLCDNumber_Mode, as_QLCDNumber, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QLCDNumber_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QLCDNumber_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QLCDNumber_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SegmentStyle", &QLCDNumber_SegmentStyle, as_QLCDNumber, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetBinMode", &QLCDNumber_SetBinMode, as_QLCDNumber, 0},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDecMode", &QLCDNumber_SetDecMode, as_QLCDNumber, 0},
-    {"SetDigitCount", &QLCDNumber_SetDigitCount, as_QLCDNumber, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHexMode", &QLCDNumber_SetHexMode, as_QLCDNumber, 0},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMode", &QLCDNumber_SetMode, as_QLCDNumber, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOctMode", &QLCDNumber_SetOctMode, as_QLCDNumber, 0},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetSegmentStyle", &QLCDNumber_SetSegmentStyle, as_QLCDNumber, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSmallDecimalPoint", &QLCDNumber_SetSmallDecimalPoint, as_QLCDNumber, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QLCDNumber_SizeHint, as_QLCDNumber, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SmallDecimalPoint", &QLCDNumber_SmallDecimalPoint, as_QLCDNumber, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QLCDNumber_Value, as_QLCDNumber, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QLCDNumber_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QLCDNumber = {"widgets.QLCDNumber", kMembers_QLCDNumber, 299, ReceiverKind::Object};
-
-// ---- QModelIndex
-nlohmann::json new_QModelIndex(GeneratedCall& c) {
-  return answerValue<QModelIndex>(QModelIndex(), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_Row(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->row());
-}
-nlohmann::json QModelIndex_Column(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->column());
-}
-nlohmann::json QModelIndex_InternalId(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->internalId());
-}
-nlohmann::json QModelIndex_Parent(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return answerValue<QModelIndex>(self->parent(), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_Sibling(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerValue<QModelIndex>(self->sibling(a0, a1), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_SiblingAtColumn(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerValue<QModelIndex>(self->siblingAtColumn(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_SiblingAtRow(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return answerValue<QModelIndex>(self->siblingAtRow(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_Child(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerValue<QModelIndex>(self->child(a0, a1), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_Data(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  return answerVariant(self->data(a0), c.table);
-}
-nlohmann::json QModelIndex_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return answerFlags(self->flags());
-}
-nlohmann::json QModelIndex_Model(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QModelIndex_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QModelIndex_DestroyQModelIndex(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QModelIndex[] = {
-    {"Child", &QModelIndex_Child, nullptr, 2},
-    {"Column", &QModelIndex_Column, nullptr, 0},
-    {"Data", &QModelIndex_Data, nullptr, 1},
-    {"DestroyQModelIndex", &QModelIndex_DestroyQModelIndex, nullptr, 0},
-    {"Flags", &QModelIndex_Flags, nullptr, 0},
-    {"InternalId", &QModelIndex_InternalId, nullptr, 0},
-    {"IsValid", &QModelIndex_IsValid, nullptr, 0},
-    {"Model", &QModelIndex_Model, nullptr, 0},
-    {"Parent", &QModelIndex_Parent, nullptr, 0},
-    {"Row", &QModelIndex_Row, nullptr, 0},
-    {"Sibling", &QModelIndex_Sibling, nullptr, 2},
-    {"SiblingAtColumn", &QModelIndex_SiblingAtColumn, nullptr, 1},
-    {"SiblingAtRow", &QModelIndex_SiblingAtRow, nullptr, 1},
-};
-extern const GeneratedClass kClass_QModelIndex = {"core.QModelIndex", kMembers_QModelIndex, 13, ReceiverKind::Value};
-
-// ---- QMouseEventTransition
-void* as_QMouseEventTransition(void* receiver) {
-  return static_cast<QMouseEventTransition*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QMouseEventTransition(GeneratedCall& c) {
-  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  auto* object = new QMouseEventTransition(a0);
-  followEventSource(object);
-  return answerNewObject(object, c.table, "widgets.QMouseEventTransition");
-}
-nlohmann::json new_QMouseEventTransition2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum3, 170);
-  const auto a2 = readEnum<Qt::MouseButton>(c.arg(2), "button", kEnum15, 30);
-  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
-  auto* object = new QMouseEventTransition(a0, a1, a2, a3);
-  followEventSource(object);
-  return answerNewObject(object, c.table, "widgets.QMouseEventTransition");
-}
-nlohmann::json QMouseEventTransition_Button(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  return answerEnum(self->button());
-}
-nlohmann::json QMouseEventTransition_SetButton(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum15, 30);
-  self->setButton(a0);
-  return nullptr;
-}
-nlohmann::json QMouseEventTransition_ModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  return answerFlags(self->modifierMask());
-}
-nlohmann::json QMouseEventTransition_SetModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifierMask(a0);
-  return nullptr;
-}
-nlohmann::json QMouseEventTransition_HitTestPath(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  return answerValue<QPainterPath>(self->hitTestPath(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QMouseEventTransition_SetHitTestPath(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  self->setHitTestPath(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QMouseEventTransition[] = {
-    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
-    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Button", &QMouseEventTransition_Button, as_QMouseEventTransition, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
-    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
-    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
-    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
-    {"HitTestPath", &QMouseEventTransition_HitTestPath, as_QMouseEventTransition, 0},
+    {"DisconnectShowShortcutsInContextMenusChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectStartDragDistanceChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectStartDragTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabFocusBehaviorChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUseHoverEffectsChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWheelScrollLinesChanged", &disconnectSignal, nullptr, 0},
+    {"FontSmoothingGamma", &QStyleHints_FontSmoothingGamma, as_QStyleHints, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardAutoRepeatRate", &QStyleHints_KeyboardAutoRepeatRate, as_QStyleHints, 0},
+    {"KeyboardInputInterval", &QStyleHints_KeyboardInputInterval, as_QStyleHints, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
-    {"ModifierMask", &QMouseEventTransition_ModifierMask, as_QMouseEventTransition, 0},
+    {"MouseDoubleClickDistance", &QStyleHints_MouseDoubleClickDistance, as_QStyleHints, 0},
+    {"MouseDoubleClickInterval", &QStyleHints_MouseDoubleClickInterval, as_QStyleHints, 0},
+    {"MousePressAndHoldInterval", &QStyleHints_MousePressAndHoldInterval, as_QStyleHints, 0},
+    {"MouseQuickSelectionThreshold", &QStyleHints_MouseQuickSelectionThreshold, as_QStyleHints, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
+    {"PasswordMaskCharacter", &QStyleHints_PasswordMaskCharacter, as_QStyleHints, 0},
+    {"PasswordMaskDelay", &QStyleHints_PasswordMaskDelay, as_QStyleHints, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetButton", &QMouseEventTransition_SetButton, as_QMouseEventTransition, 1},
-    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
-    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
-    {"SetHitTestPath", &QMouseEventTransition_SetHitTestPath, as_QMouseEventTransition, 1},
-    {"SetModifierMask", &QMouseEventTransition_SetModifierMask, as_QMouseEventTransition, 1},
+    {"SetCursorFlashTime", &QStyleHints_SetCursorFlashTime, as_QStyleHints, 1},
+    {"SetFocusOnTouchRelease", &QStyleHints_SetFocusOnTouchRelease, as_QStyleHints, 0},
+    {"SetKeyboardInputInterval", &QStyleHints_SetKeyboardInputInterval, as_QStyleHints, 1},
+    {"SetMouseDoubleClickInterval", &QStyleHints_SetMouseDoubleClickInterval, as_QStyleHints, 1},
+    {"SetMousePressAndHoldInterval", &QStyleHints_SetMousePressAndHoldInterval, as_QStyleHints, 1},
+    {"SetMouseQuickSelectionThreshold", &QStyleHints_SetMouseQuickSelectionThreshold, as_QStyleHints, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
-    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
-    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
+    {"SetShowShortcutsInContextMenus", &QStyleHints_SetShowShortcutsInContextMenus, as_QStyleHints, 1},
+    {"SetStartDragDistance", &QStyleHints_SetStartDragDistance, as_QStyleHints, 1},
+    {"SetStartDragTime", &QStyleHints_SetStartDragTime, as_QStyleHints, 1},
+    {"SetTabFocusBehavior", &QStyleHints_SetTabFocusBehavior, as_QStyleHints, 1},
+    {"SetUseHoverEffects", &QStyleHints_SetUseHoverEffects, as_QStyleHints, 1},
+    {"SetWheelScrollLines", &QStyleHints_SetWheelScrollLines, as_QStyleHints, 1},
+    {"ShowIsFullScreen", &QStyleHints_ShowIsFullScreen, as_QStyleHints, 0},
+    {"ShowIsMaximized", &QStyleHints_ShowIsMaximized, as_QStyleHints, 0},
+    {"ShowShortcutsInContextMenus", &QStyleHints_ShowShortcutsInContextMenus, as_QStyleHints, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
+    {"SingleClickActivation", &QStyleHints_SingleClickActivation, as_QStyleHints, 0},
+    {"StartDragDistance", &QStyleHints_StartDragDistance, as_QStyleHints, 0},
+    {"StartDragTime", &QStyleHints_StartDragTime, as_QStyleHints, 0},
+    {"StartDragVelocity", &QStyleHints_StartDragVelocity, as_QStyleHints, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
-    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
-    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+    {"TabFocusBehavior", &QStyleHints_TabFocusBehavior, as_QStyleHints, 0},
+    {"TouchDoubleTapDistance", &QStyleHints_TouchDoubleTapDistance, as_QStyleHints, 0},
+    {"UseHoverEffects", &QStyleHints_UseHoverEffects, as_QStyleHints, 0},
+    {"UseRtlExtensions", &QStyleHints_UseRtlExtensions, as_QStyleHints, 0},
+    {"WheelScrollLines", &QStyleHints_WheelScrollLines, as_QStyleHints, 0},
 };
-extern const GeneratedClass kClass_QMouseEventTransition = {"widgets.QMouseEventTransition", kMembers_QMouseEventTransition, 44, ReceiverKind::Object};
-
-// ---- QPolygonF
-nlohmann::json new_QPolygonF(GeneratedCall& c) {
-  return answerValue<QPolygonF>(QPolygonF(), c.table, "gui.QPolygonF");
-}
-nlohmann::json new_QPolygonF2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  checkCount(a0, kMaxElements, "size");
-  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json new_QPolygonF3(GeneratedCall& c) {
-  const auto a0 = readList<QVector<QPointF>>(c.arg(0), "v", [&](const nlohmann::json& e) { return readValue<QPointF>(e, c, "core.QPointF", "v"); });
-  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json new_QPolygonF5(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "r");
-  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json new_QPolygonF6(GeneratedCall& c) {
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
-  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QPolygonF_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPolygonF_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QPolygonF_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QPolygonF>(self->translated(a0, a1), c.table, "gui.QPolygonF");
-}
-nlohmann::json QPolygonF_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
-  return answerValue<QPolygonF>(self->translated(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QPolygonF_ToPolygon(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  return answerValue<QPolygon>(self->toPolygon(), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygonF_IsClosed(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  return nlohmann::json(self->isClosed());
-}
-nlohmann::json QPolygonF_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QPolygonF_ContainsPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt");
-  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum2, 2);
-  return nlohmann::json(self->containsPoint(a0, a1));
-}
-nlohmann::json QPolygonF_United(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  checkClippedPolygons(*self, a0, "r");
-  return answerValue<QPolygonF>(self->united(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QPolygonF_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  checkClippedPolygons(*self, a0, "r");
-  return answerValue<QPolygonF>(self->intersected(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QPolygonF_Subtracted(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  checkClippedPolygons(*self, a0, "r");
-  return answerValue<QPolygonF>(self->subtracted(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QPolygonF_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  checkClippedPolygons(*self, a0, "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QPolygonF_DestroyQPolygonF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPolygonF[] = {
-    {"BoundingRect", &QPolygonF_BoundingRect, nullptr, 0},
-    {"ContainsPoint", &QPolygonF_ContainsPoint, nullptr, 2},
-    {"DestroyQPolygonF", &QPolygonF_DestroyQPolygonF, nullptr, 0},
-    {"Intersected", &QPolygonF_Intersected, nullptr, 1},
-    {"Intersects", &QPolygonF_Intersects, nullptr, 1},
-    {"IsClosed", &QPolygonF_IsClosed, nullptr, 0},
-    {"Subtracted", &QPolygonF_Subtracted, nullptr, 1},
-    {"ToPolygon", &QPolygonF_ToPolygon, nullptr, 0},
-    {"Translate", &QPolygonF_Translate, nullptr, 2},
-    {"Translate2", &QPolygonF_Translate2, nullptr, 1},
-    {"Translated", &QPolygonF_Translated, nullptr, 2},
-    {"Translated2", &QPolygonF_Translated2, nullptr, 1},
-    {"United", &QPolygonF_United, nullptr, 1},
-};
-extern const GeneratedClass kClass_QPolygonF = {"gui.QPolygonF", kMembers_QPolygonF, 13, ReceiverKind::Value};
-
-// ---- QScroller
-void* as_QScroller(void* receiver) {
-  return static_cast<QScroller*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json static_QScroller_HasScroller(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return nlohmann::json(QScroller::hasScroller(a0));
-}
-nlohmann::json static_QScroller_Scroller(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
-}
-nlohmann::json static_QScroller_Scroller2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
-}
-nlohmann::json static_QScroller_GrabGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  const auto a1 = readEnum<QScroller::ScrollerGestureType>(c.arg(1), "gestureType", kEnum10, 4);
-  return answerEnum(QScroller::grabGesture(a0, a1));
-}
-nlohmann::json static_QScroller_GrabbedGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return answerEnum(QScroller::grabbedGesture(a0));
-}
-nlohmann::json static_QScroller_UngrabGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  QScroller::ungrabGesture(a0);
-  return nullptr;
-}
-nlohmann::json static_QScroller_ActiveScrollers(GeneratedCall& c) {
-  return answerList(QScroller::activeScrollers(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QScroller"); });
-}
-nlohmann::json QScroller_Target(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->target())), c.table, "core.QObject");
-}
-nlohmann::json QScroller_State(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerEnum(self->state());
-}
-nlohmann::json QScroller_HandleInput(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = readEnum<QScroller::Input>(c.arg(0), "input", kEnum16, 3);
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "position");
-  const auto a2 = readInt<long long>(c.arg(2), "timestamp");
-  return nlohmann::json(self->handleInput(a0, a1, a2));
-}
-nlohmann::json QScroller_Stop(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  self->stop();
-  return nullptr;
-}
-nlohmann::json QScroller_Velocity(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QPointF>(self->velocity(), c.table, "core.QPointF");
-}
-nlohmann::json QScroller_FinalPosition(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QPointF>(self->finalPosition(), c.table, "core.QPointF");
-}
-nlohmann::json QScroller_PixelPerMeter(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QPointF>(self->pixelPerMeter(), c.table, "core.QPointF");
-}
-nlohmann::json QScroller_ScrollerProperties(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QScrollerProperties>(self->scrollerProperties(), c.table, "widgets.QScrollerProperties");
-}
-nlohmann::json QScroller_SetSnapPositionsX(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = readList<QList<double>>(c.arg(0), "positions", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "positions")); });
-  self->setSnapPositionsX(a0);
-  return nullptr;
-}
-nlohmann::json QScroller_SetSnapPositionsX2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "first"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "interval"));
-  self->setSnapPositionsX(a0, a1);
-  return nullptr;
-}
-nlohmann::json QScroller_SetSnapPositionsY(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = readList<QList<double>>(c.arg(0), "positions", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "positions")); });
-  self->setSnapPositionsY(a0);
-  return nullptr;
-}
-nlohmann::json QScroller_SetSnapPositionsY2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "first"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "interval"));
-  self->setSnapPositionsY(a0, a1);
-  return nullptr;
-}
-nlohmann::json QScroller_SetScrollerProperties(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QScrollerProperties>(c.arg(0), c, "widgets.QScrollerProperties", "prop");
-  self->setScrollerProperties(a0);
-  return nullptr;
-}
-nlohmann::json QScroller_ScrollTo(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->scrollTo(a0);
-  return nullptr;
-}
-nlohmann::json QScroller_ScrollTo2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  const auto a1 = readInt<int>(c.arg(1), "scrollTime");
-  self->scrollTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QScroller_EnsureVisible(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
-  self->ensureVisible(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QScroller_EnsureVisible2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
-  const auto a3 = readInt<int>(c.arg(3), "scrollTime");
-  self->ensureVisible(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QScroller_ResendPrepareEvent(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  self->resendPrepareEvent();
-  return nullptr;
-}
-nlohmann::json QScroller_ConnectStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScroller::stateChanged, self, [deliver, table, self](QScroller::State s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-nlohmann::json QScroller_ConnectScrollerPropertiesChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScroller::scrollerPropertiesChanged, self, [deliver, table, self](QScrollerProperties s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QScrollerProperties>(s0, t, "widgets.QScrollerProperties")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QScroller[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectScrollerPropertiesChanged", &QScroller_ConnectScrollerPropertiesChanged, as_QScroller, 1},
-    {"ConnectStateChanged", &QScroller_ConnectStateChanged, as_QScroller, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScrollerPropertiesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
-    {"EnsureVisible", &QScroller_EnsureVisible, as_QScroller, 3},
-    {"EnsureVisible2", &QScroller_EnsureVisible2, as_QScroller, 4},
-    {"FinalPosition", &QScroller_FinalPosition, as_QScroller, 0},
-    {"HandleInput", &QScroller_HandleInput, as_QScroller, 3},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PixelPerMeter", &QScroller_PixelPerMeter, as_QScroller, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"ResendPrepareEvent", &QScroller_ResendPrepareEvent, as_QScroller, 0},
-    {"ScrollTo", &QScroller_ScrollTo, as_QScroller, 1},
-    {"ScrollTo2", &QScroller_ScrollTo2, as_QScroller, 2},
-    {"ScrollerProperties", &QScroller_ScrollerProperties, as_QScroller, 0},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetScrollerProperties", &QScroller_SetScrollerProperties, as_QScroller, 1},
-    {"SetSnapPositionsX", &QScroller_SetSnapPositionsX, as_QScroller, 1},
-    {"SetSnapPositionsX2", &QScroller_SetSnapPositionsX2, as_QScroller, 2},
-    {"SetSnapPositionsY", &QScroller_SetSnapPositionsY, as_QScroller, 1},
-    {"SetSnapPositionsY2", &QScroller_SetSnapPositionsY2, as_QScroller, 2},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QScroller_State, as_QScroller, 0},
-    {"Stop", &QScroller_Stop, as_QScroller, 0},
-    {"Target", &QScroller_Target, as_QScroller, 0},
-    {"Velocity", &QScroller_Velocity, as_QScroller, 0},
-};
-extern const GeneratedClass kClass_QScroller = {"widgets.QScroller", kMembers_QScroller, 39, ReceiverKind::Object};
-
-// ---- QStatusBar
-void* as_QStatusBar(void* receiver) {
-  return static_cast<QStatusBar*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QStatusBar(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QStatusBar(a0), c.table, "widgets.QStatusBar");
-}
-nlohmann::json QStatusBar_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->addWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QStatusBar_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto a2 = readInt<int>(c.arg(2), "stretch");
-  return nlohmann::json(self->insertWidget(a0, a1, a2));
-}
-nlohmann::json QStatusBar_AddPermanentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->addPermanentWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QStatusBar_InsertPermanentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto a2 = readInt<int>(c.arg(2), "stretch");
-  return nlohmann::json(self->insertPermanentWidget(a0, a1, a2));
-}
-nlohmann::json QStatusBar_RemoveWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->removeWidget(a0);
-  return nullptr;
-}
-nlohmann::json QStatusBar_SetSizeGripEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setSizeGripEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QStatusBar_IsSizeGripEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  return nlohmann::json(self->isSizeGripEnabled());
-}
-nlohmann::json QStatusBar_CurrentMessage(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  return answerText(self->currentMessage());
-}
-nlohmann::json QStatusBar_ShowMessage(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  const auto a1 = readInt<int>(c.arg(1), "timeout");
-  self->showMessage(a0, a1);
-  return nullptr;
-}
-nlohmann::json QStatusBar_ClearMessage(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  self->clearMessage();
-  return nullptr;
-}
-nlohmann::json QStatusBar_ConnectMessageChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStatusBar::messageChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-void* as_QStatusBar_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QStatusBar*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QStatusBar[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddPermanentWidget", &QStatusBar_AddPermanentWidget, as_QStatusBar, 2},
-    {"AddWidget", &QStatusBar_AddWidget, as_QStatusBar, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearMessage", &QStatusBar_ClearMessage, as_QStatusBar, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QStatusBar_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectMessageChanged", &QStatusBar_ConnectMessageChanged, as_QStatusBar, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentMessage", &QStatusBar_CurrentMessage, as_QStatusBar, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QStatusBar_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QStatusBar_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QStatusBar_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectMessageChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QStatusBar_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertPermanentWidget", &QStatusBar_InsertPermanentWidget, as_QStatusBar, 3},
-    {"InsertWidget", &QStatusBar_InsertWidget, as_QStatusBar, 3},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QStatusBar_IsSizeGripEnabled, as_QStatusBar, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QStatusBar_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QStatusBar_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QStatusBar_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QStatusBar_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QStatusBar_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveWidget", &QStatusBar_RemoveWidget, as_QStatusBar, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QStatusBar_SetSizeGripEnabled, as_QStatusBar, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMessage", &QStatusBar_ShowMessage, as_QStatusBar, 2},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QStatusBar_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QStatusBar = {"widgets.QStatusBar", kMembers_QStatusBar, 277, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStyleHints = {"gui.QStyleHints", kMembers_QStyleHints, 73, ReceiverKind::Object};
 
 // ---- QStyleOption
 nlohmann::json new_QStyleOption(GeneratedCall& c) {
@@ -6519,6 +436,59 @@ const GeneratedMember kMembers_QStyleOption[] = {
 };
 extern const GeneratedClass kClass_QStyleOption = {"widgets.QStyleOption", kMembers_QStyleOption, 3, ReceiverKind::Value};
 
+// ---- QStyleOptionButton
+nlohmann::json new_QStyleOptionButton(GeneratedCall& c) {
+  return answerValue<QStyleOptionButton>(QStyleOptionButton(), c.table, "widgets.QStyleOptionButton");
+}
+nlohmann::json QStyleOptionButton_DestroyQStyleOptionButton(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionButton_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionButton*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionButton[] = {
+    {"DestroyQStyleOptionButton", &QStyleOptionButton_DestroyQStyleOptionButton, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionButton_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionButton_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionButton = {"widgets.QStyleOptionButton", kMembers_QStyleOptionButton, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionComboBox
+nlohmann::json new_QStyleOptionComboBox(GeneratedCall& c) {
+  return answerValue<QStyleOptionComboBox>(QStyleOptionComboBox(), c.table, "widgets.QStyleOptionComboBox");
+}
+nlohmann::json QStyleOptionComboBox_DestroyQStyleOptionComboBox(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionComboBox_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionComboBox*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionComboBox[] = {
+    {"DestroyQStyleOptionComboBox", &QStyleOptionComboBox_DestroyQStyleOptionComboBox, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionComboBox_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionComboBox_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionComboBox = {"widgets.QStyleOptionComboBox", kMembers_QStyleOptionComboBox, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionComplex
+nlohmann::json new_QStyleOptionComplex(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "version");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerValue<QStyleOptionComplex>(QStyleOptionComplex(a0, a1), c.table, "widgets.QStyleOptionComplex");
+}
+nlohmann::json QStyleOptionComplex_DestroyQStyleOptionComplex(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionComplex_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionComplex*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionComplex[] = {
+    {"DestroyQStyleOptionComplex", &QStyleOptionComplex_DestroyQStyleOptionComplex, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionComplex_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionComplex_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionComplex = {"widgets.QStyleOptionComplex", kMembers_QStyleOptionComplex, 3, ReceiverKind::Value};
+
 // ---- QStyleOptionDockWidget
 nlohmann::json new_QStyleOptionDockWidget(GeneratedCall& c) {
   return answerValue<QStyleOptionDockWidget>(QStyleOptionDockWidget(), c.table, "widgets.QStyleOptionDockWidget");
@@ -6535,6 +505,146 @@ const GeneratedMember kMembers_QStyleOptionDockWidget[] = {
     {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionDockWidget_to_QStyleOption, 1},
 };
 extern const GeneratedClass kClass_QStyleOptionDockWidget = {"widgets.QStyleOptionDockWidget", kMembers_QStyleOptionDockWidget, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionFocusRect
+nlohmann::json new_QStyleOptionFocusRect(GeneratedCall& c) {
+  return answerValue<QStyleOptionFocusRect>(QStyleOptionFocusRect(), c.table, "widgets.QStyleOptionFocusRect");
+}
+nlohmann::json QStyleOptionFocusRect_DestroyQStyleOptionFocusRect(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionFocusRect_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionFocusRect*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionFocusRect[] = {
+    {"DestroyQStyleOptionFocusRect", &QStyleOptionFocusRect_DestroyQStyleOptionFocusRect, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionFocusRect_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionFocusRect_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionFocusRect = {"widgets.QStyleOptionFocusRect", kMembers_QStyleOptionFocusRect, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionFrame
+nlohmann::json new_QStyleOptionFrame(GeneratedCall& c) {
+  return answerValue<QStyleOptionFrame>(QStyleOptionFrame(), c.table, "widgets.QStyleOptionFrame");
+}
+nlohmann::json QStyleOptionFrame_DestroyQStyleOptionFrame(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionFrame_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionFrame*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionFrame[] = {
+    {"DestroyQStyleOptionFrame", &QStyleOptionFrame_DestroyQStyleOptionFrame, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionFrame_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionFrame_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionFrame = {"widgets.QStyleOptionFrame", kMembers_QStyleOptionFrame, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionGraphicsItem
+nlohmann::json new_QStyleOptionGraphicsItem(GeneratedCall& c) {
+  return answerValue<QStyleOptionGraphicsItem>(QStyleOptionGraphicsItem(), c.table, "widgets.QStyleOptionGraphicsItem");
+}
+nlohmann::json static_QStyleOptionGraphicsItem_LevelOfDetailFromTransform(GeneratedCall& c) {
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "worldTransform");
+  return nlohmann::json(static_cast<double>(QStyleOptionGraphicsItem::levelOfDetailFromTransform(a0)));
+}
+nlohmann::json QStyleOptionGraphicsItem_DestroyQStyleOptionGraphicsItem(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionGraphicsItem_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionGraphicsItem[] = {
+    {"DestroyQStyleOptionGraphicsItem", &QStyleOptionGraphicsItem_DestroyQStyleOptionGraphicsItem, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionGraphicsItem_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionGraphicsItem_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionGraphicsItem = {"widgets.QStyleOptionGraphicsItem", kMembers_QStyleOptionGraphicsItem, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionGroupBox
+nlohmann::json new_QStyleOptionGroupBox(GeneratedCall& c) {
+  return answerValue<QStyleOptionGroupBox>(QStyleOptionGroupBox(), c.table, "widgets.QStyleOptionGroupBox");
+}
+nlohmann::json QStyleOptionGroupBox_DestroyQStyleOptionGroupBox(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionGroupBox_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionGroupBox*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionGroupBox[] = {
+    {"DestroyQStyleOptionGroupBox", &QStyleOptionGroupBox_DestroyQStyleOptionGroupBox, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionGroupBox_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionGroupBox_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionGroupBox = {"widgets.QStyleOptionGroupBox", kMembers_QStyleOptionGroupBox, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionHeader
+nlohmann::json new_QStyleOptionHeader(GeneratedCall& c) {
+  return answerValue<QStyleOptionHeader>(QStyleOptionHeader(), c.table, "widgets.QStyleOptionHeader");
+}
+nlohmann::json QStyleOptionHeader_DestroyQStyleOptionHeader(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionHeader_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionHeader*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionHeader[] = {
+    {"DestroyQStyleOptionHeader", &QStyleOptionHeader_DestroyQStyleOptionHeader, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionHeader_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionHeader_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionHeader = {"widgets.QStyleOptionHeader", kMembers_QStyleOptionHeader, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionMenuItem
+nlohmann::json new_QStyleOptionMenuItem(GeneratedCall& c) {
+  return answerValue<QStyleOptionMenuItem>(QStyleOptionMenuItem(), c.table, "widgets.QStyleOptionMenuItem");
+}
+nlohmann::json QStyleOptionMenuItem_DestroyQStyleOptionMenuItem(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionMenuItem_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionMenuItem*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionMenuItem[] = {
+    {"DestroyQStyleOptionMenuItem", &QStyleOptionMenuItem_DestroyQStyleOptionMenuItem, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionMenuItem_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionMenuItem_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionMenuItem = {"widgets.QStyleOptionMenuItem", kMembers_QStyleOptionMenuItem, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionProgressBar
+nlohmann::json new_QStyleOptionProgressBar(GeneratedCall& c) {
+  return answerValue<QStyleOptionProgressBar>(QStyleOptionProgressBar(), c.table, "widgets.QStyleOptionProgressBar");
+}
+nlohmann::json QStyleOptionProgressBar_DestroyQStyleOptionProgressBar(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionProgressBar_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionProgressBar*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionProgressBar[] = {
+    {"DestroyQStyleOptionProgressBar", &QStyleOptionProgressBar_DestroyQStyleOptionProgressBar, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionProgressBar_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionProgressBar_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionProgressBar = {"widgets.QStyleOptionProgressBar", kMembers_QStyleOptionProgressBar, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionRubberBand
+nlohmann::json new_QStyleOptionRubberBand(GeneratedCall& c) {
+  return answerValue<QStyleOptionRubberBand>(QStyleOptionRubberBand(), c.table, "widgets.QStyleOptionRubberBand");
+}
+nlohmann::json QStyleOptionRubberBand_DestroyQStyleOptionRubberBand(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionRubberBand_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionRubberBand*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionRubberBand[] = {
+    {"DestroyQStyleOptionRubberBand", &QStyleOptionRubberBand_DestroyQStyleOptionRubberBand, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionRubberBand_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionRubberBand_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionRubberBand = {"widgets.QStyleOptionRubberBand", kMembers_QStyleOptionRubberBand, 3, ReceiverKind::Value};
 
 // ---- QStyleOptionSizeGrip
 nlohmann::json new_QStyleOptionSizeGrip(GeneratedCall& c) {
@@ -6553,6 +663,125 @@ const GeneratedMember kMembers_QStyleOptionSizeGrip[] = {
 };
 extern const GeneratedClass kClass_QStyleOptionSizeGrip = {"widgets.QStyleOptionSizeGrip", kMembers_QStyleOptionSizeGrip, 3, ReceiverKind::Value};
 
+// ---- QStyleOptionSlider
+nlohmann::json new_QStyleOptionSlider(GeneratedCall& c) {
+  return answerValue<QStyleOptionSlider>(QStyleOptionSlider(), c.table, "widgets.QStyleOptionSlider");
+}
+nlohmann::json QStyleOptionSlider_DestroyQStyleOptionSlider(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionSlider_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionSlider*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionSlider[] = {
+    {"DestroyQStyleOptionSlider", &QStyleOptionSlider_DestroyQStyleOptionSlider, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionSlider_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSlider_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionSlider = {"widgets.QStyleOptionSlider", kMembers_QStyleOptionSlider, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionSpinBox
+nlohmann::json new_QStyleOptionSpinBox(GeneratedCall& c) {
+  return answerValue<QStyleOptionSpinBox>(QStyleOptionSpinBox(), c.table, "widgets.QStyleOptionSpinBox");
+}
+nlohmann::json QStyleOptionSpinBox_DestroyQStyleOptionSpinBox(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionSpinBox_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionSpinBox*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionSpinBox[] = {
+    {"DestroyQStyleOptionSpinBox", &QStyleOptionSpinBox_DestroyQStyleOptionSpinBox, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionSpinBox_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSpinBox_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionSpinBox = {"widgets.QStyleOptionSpinBox", kMembers_QStyleOptionSpinBox, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionTab
+nlohmann::json new_QStyleOptionTab(GeneratedCall& c) {
+  return answerValue<QStyleOptionTab>(QStyleOptionTab(), c.table, "widgets.QStyleOptionTab");
+}
+nlohmann::json QStyleOptionTab_DestroyQStyleOptionTab(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionTab_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTab*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionTab[] = {
+    {"DestroyQStyleOptionTab", &QStyleOptionTab_DestroyQStyleOptionTab, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTab_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTab_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionTab = {"widgets.QStyleOptionTab", kMembers_QStyleOptionTab, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionTabBarBase
+nlohmann::json new_QStyleOptionTabBarBase(GeneratedCall& c) {
+  return answerValue<QStyleOptionTabBarBase>(QStyleOptionTabBarBase(), c.table, "widgets.QStyleOptionTabBarBase");
+}
+nlohmann::json QStyleOptionTabBarBase_DestroyQStyleOptionTabBarBase(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionTabBarBase_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabBarBase*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionTabBarBase[] = {
+    {"DestroyQStyleOptionTabBarBase", &QStyleOptionTabBarBase_DestroyQStyleOptionTabBarBase, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTabBarBase_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabBarBase_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionTabBarBase = {"widgets.QStyleOptionTabBarBase", kMembers_QStyleOptionTabBarBase, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionTabV4
+nlohmann::json new_QStyleOptionTabV4(GeneratedCall& c) {
+  return answerValue<QStyleOptionTabV4>(QStyleOptionTabV4(), c.table, "widgets.QStyleOptionTabV4");
+}
+nlohmann::json QStyleOptionTabV4_DestroyQStyleOptionTabV4(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionTabV4_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabV4*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionTabV4[] = {
+    {"DestroyQStyleOptionTabV4", &QStyleOptionTabV4_DestroyQStyleOptionTabV4, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTabV4_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabV4_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionTabV4 = {"widgets.QStyleOptionTabV4", kMembers_QStyleOptionTabV4, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionTabWidgetFrame
+nlohmann::json new_QStyleOptionTabWidgetFrame(GeneratedCall& c) {
+  return answerValue<QStyleOptionTabWidgetFrame>(QStyleOptionTabWidgetFrame(), c.table, "widgets.QStyleOptionTabWidgetFrame");
+}
+nlohmann::json QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionTabWidgetFrame_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabWidgetFrame*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionTabWidgetFrame[] = {
+    {"DestroyQStyleOptionTabWidgetFrame", &QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionTabWidgetFrame = {"widgets.QStyleOptionTabWidgetFrame", kMembers_QStyleOptionTabWidgetFrame, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionTitleBar
+nlohmann::json new_QStyleOptionTitleBar(GeneratedCall& c) {
+  return answerValue<QStyleOptionTitleBar>(QStyleOptionTitleBar(), c.table, "widgets.QStyleOptionTitleBar");
+}
+nlohmann::json QStyleOptionTitleBar_DestroyQStyleOptionTitleBar(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionTitleBar_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTitleBar*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionTitleBar[] = {
+    {"DestroyQStyleOptionTitleBar", &QStyleOptionTitleBar_DestroyQStyleOptionTitleBar, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTitleBar_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTitleBar_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionTitleBar = {"widgets.QStyleOptionTitleBar", kMembers_QStyleOptionTitleBar, 3, ReceiverKind::Value};
+
 // ---- QStyleOptionToolBar
 nlohmann::json new_QStyleOptionToolBar(GeneratedCall& c) {
   return answerValue<QStyleOptionToolBar>(QStyleOptionToolBar(), c.table, "widgets.QStyleOptionToolBar");
@@ -6569,6 +798,3688 @@ const GeneratedMember kMembers_QStyleOptionToolBar[] = {
     {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolBar_to_QStyleOption, 1},
 };
 extern const GeneratedClass kClass_QStyleOptionToolBar = {"widgets.QStyleOptionToolBar", kMembers_QStyleOptionToolBar, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionToolBox
+nlohmann::json new_QStyleOptionToolBox(GeneratedCall& c) {
+  return answerValue<QStyleOptionToolBox>(QStyleOptionToolBox(), c.table, "widgets.QStyleOptionToolBox");
+}
+nlohmann::json QStyleOptionToolBox_DestroyQStyleOptionToolBox(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionToolBox_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolBox*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionToolBox[] = {
+    {"DestroyQStyleOptionToolBox", &QStyleOptionToolBox_DestroyQStyleOptionToolBox, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionToolBox_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolBox_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionToolBox = {"widgets.QStyleOptionToolBox", kMembers_QStyleOptionToolBox, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionToolButton
+nlohmann::json new_QStyleOptionToolButton(GeneratedCall& c) {
+  return answerValue<QStyleOptionToolButton>(QStyleOptionToolButton(), c.table, "widgets.QStyleOptionToolButton");
+}
+nlohmann::json QStyleOptionToolButton_DestroyQStyleOptionToolButton(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionToolButton_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolButton*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionToolButton[] = {
+    {"DestroyQStyleOptionToolButton", &QStyleOptionToolButton_DestroyQStyleOptionToolButton, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionToolButton_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolButton_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionToolButton = {"widgets.QStyleOptionToolButton", kMembers_QStyleOptionToolButton, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionViewItem
+nlohmann::json new_QStyleOptionViewItem(GeneratedCall& c) {
+  return answerValue<QStyleOptionViewItem>(QStyleOptionViewItem(), c.table, "widgets.QStyleOptionViewItem");
+}
+nlohmann::json QStyleOptionViewItem_DestroyQStyleOptionViewItem(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionViewItem_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionViewItem*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionViewItem[] = {
+    {"DestroyQStyleOptionViewItem", &QStyleOptionViewItem_DestroyQStyleOptionViewItem, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionViewItem_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionViewItem_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionViewItem = {"widgets.QStyleOptionViewItem", kMembers_QStyleOptionViewItem, 3, ReceiverKind::Value};
+
+// ---- QStylePainter
+extern const GeneratedClass kClass_QStylePainter = {"widgets.QStylePainter", nullptr, 0, ReceiverKind::Object};
+
+// ---- QStyledItemDelegate
+void* as_QStyledItemDelegate(void* receiver) {
+  return static_cast<QStyledItemDelegate*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QStyledItemDelegate(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QStyledItemDelegate(a0), c.table, "widgets.QStyledItemDelegate");
+}
+nlohmann::json QStyledItemDelegate_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
+}
+nlohmann::json QStyledItemDelegate_CreateEditor(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
+}
+nlohmann::json QStyledItemDelegate_SetEditorData(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  self->setEditorData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QStyledItemDelegate_SetModelData(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->setModelData(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QStyledItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->updateEditorGeometry(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QStyledItemDelegate_DisplayText(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readVariant(c.arg(0), c.table, "value");
+  const auto& a1 = readValue<QLocale>(c.arg(1), c, "core.QLocale", "locale");
+  return answerText(self->displayText(a0, a1));
+}
+const GeneratedMember kMembers_QStyledItemDelegate[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
+    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
+    {"CreateEditor", &QStyledItemDelegate_CreateEditor, as_QStyledItemDelegate, 3},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
+    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
+    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
+    {"DisplayText", &QStyledItemDelegate_DisplayText, as_QStyledItemDelegate, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEditorData", &QStyledItemDelegate_SetEditorData, as_QStyledItemDelegate, 2},
+    {"SetModelData", &QStyledItemDelegate_SetModelData, as_QStyledItemDelegate, 3},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeHint", &QStyledItemDelegate_SizeHint, as_QStyledItemDelegate, 2},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"UpdateEditorGeometry", &QStyledItemDelegate_UpdateEditorGeometry, as_QStyledItemDelegate, 3},
+};
+extern const GeneratedClass kClass_QStyledItemDelegate = {"widgets.QStyledItemDelegate", kMembers_QStyledItemDelegate, 31, ReceiverKind::Object};
+
+// ---- QSurface
+nlohmann::json QSurface_SurfaceClass(GeneratedCall& c) {
+  auto* self = static_cast<QSurface*>(c.self);
+  return answerEnum(self->surfaceClass());
+}
+nlohmann::json QSurface_Format(GeneratedCall& c) {
+  auto* self = static_cast<QSurface*>(c.self);
+  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json QSurface_SurfaceType(GeneratedCall& c) {
+  auto* self = static_cast<QSurface*>(c.self);
+  return answerEnum(self->surfaceType());
+}
+nlohmann::json QSurface_SupportsOpenGL(GeneratedCall& c) {
+  auto* self = static_cast<QSurface*>(c.self);
+  return nlohmann::json(self->supportsOpenGL());
+}
+nlohmann::json QSurface_Size(GeneratedCall& c) {
+  auto* self = static_cast<QSurface*>(c.self);
+  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+}
+void* as_QSurface_to_QSurface(void* receiver) {
+  return static_cast<QSurface*>(receiver);
+}
+const GeneratedMember kMembers_QSurface[] = {
+    {"Format", &QSurface_Format, as_QSurface_to_QSurface, 0},
+    {"Size", &QSurface_Size, as_QSurface_to_QSurface, 0},
+    {"SupportsOpenGL", &QSurface_SupportsOpenGL, as_QSurface_to_QSurface, 0},
+    {"SurfaceClass", &QSurface_SurfaceClass, as_QSurface_to_QSurface, 0},
+    {"SurfaceType", &QSurface_SurfaceType, as_QSurface_to_QSurface, 0},
+};
+extern const GeneratedClass kClass_QSurface = {"gui.QSurface", kMembers_QSurface, 5, ReceiverKind::Object};
+
+// ---- QSurfaceFormat
+nlohmann::json new_QSurfaceFormat(GeneratedCall& c) {
+  return answerValue<QSurfaceFormat>(QSurfaceFormat(), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json new_QSurfaceFormat2(GeneratedCall& c) {
+  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "options", 15LL);
+  return answerValue<QSurfaceFormat>(QSurfaceFormat(a0), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json QSurfaceFormat_SetDepthBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setDepthBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_DepthBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->depthBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetStencilBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setStencilBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_StencilBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->stencilBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetRedBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setRedBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_RedBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->redBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetGreenBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setGreenBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_GreenBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->greenBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetBlueBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setBlueBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_BlueBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->blueBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetAlphaBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setAlphaBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_AlphaBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->alphaBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetSamples(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "numSamples");
+  self->setSamples(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_Samples(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->samples());
+}
+nlohmann::json QSurfaceFormat_SetSwapBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::SwapBehavior>(c.arg(0), "behavior", kEnum_92ca0597, 4);
+  self->setSwapBehavior(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_SwapBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerEnum(self->swapBehavior());
+}
+nlohmann::json QSurfaceFormat_HasAlpha(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->hasAlpha());
+}
+nlohmann::json QSurfaceFormat_SetProfile(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::OpenGLContextProfile>(c.arg(0), "profile", kEnum_59a8ea94, 3);
+  self->setProfile(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_Profile(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerEnum(self->profile());
+}
+nlohmann::json QSurfaceFormat_SetRenderableType(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::RenderableType>(c.arg(0), "type", kEnum_0cae9034, 4);
+  self->setRenderableType(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_RenderableType(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerEnum(self->renderableType());
+}
+nlohmann::json QSurfaceFormat_SetMajorVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "majorVersion");
+  self->setMajorVersion(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_MajorVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->majorVersion());
+}
+nlohmann::json QSurfaceFormat_SetMinorVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "minorVersion");
+  self->setMinorVersion(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_MinorVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->minorVersion());
+}
+nlohmann::json QSurfaceFormat_SetVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "major");
+  const auto a1 = readInt<int>(c.arg(1), "minor");
+  self->setVersion(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_Stereo(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->stereo());
+}
+nlohmann::json QSurfaceFormat_SetStereo(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setStereo(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "opt", 15LL);
+  self->setOption(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "opt", 15LL);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QSurfaceFormat_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "options", 15LL);
+  self->setOptions(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_SetOption2(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum_e042d1c9, 4);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_TestOption2(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum_e042d1c9, 4);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QSurfaceFormat_Options(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerFlags(self->options());
+}
+nlohmann::json QSurfaceFormat_SwapInterval(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->swapInterval());
+}
+nlohmann::json QSurfaceFormat_SetSwapInterval(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "interval");
+  self->setSwapInterval(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_ColorSpace(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerEnum(self->colorSpace());
+}
+nlohmann::json QSurfaceFormat_SetColorSpace(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::ColorSpace>(c.arg(0), "colorSpace", kEnum_b3c55716, 2);
+  self->setColorSpace(a0);
+  return nullptr;
+}
+nlohmann::json static_QSurfaceFormat_SetDefaultFormat(GeneratedCall& c) {
+  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
+  QSurfaceFormat::setDefaultFormat(a0);
+  return nullptr;
+}
+nlohmann::json static_QSurfaceFormat_DefaultFormat(GeneratedCall& c) {
+  return answerValue<QSurfaceFormat>(QSurfaceFormat::defaultFormat(), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json QSurfaceFormat_DestroyQSurfaceFormat(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QSurfaceFormat[] = {
+    {"AlphaBufferSize", &QSurfaceFormat_AlphaBufferSize, nullptr, 0},
+    {"BlueBufferSize", &QSurfaceFormat_BlueBufferSize, nullptr, 0},
+    {"ColorSpace", &QSurfaceFormat_ColorSpace, nullptr, 0},
+    {"DepthBufferSize", &QSurfaceFormat_DepthBufferSize, nullptr, 0},
+    {"DestroyQSurfaceFormat", &QSurfaceFormat_DestroyQSurfaceFormat, nullptr, 0},
+    {"GreenBufferSize", &QSurfaceFormat_GreenBufferSize, nullptr, 0},
+    {"HasAlpha", &QSurfaceFormat_HasAlpha, nullptr, 0},
+    {"MajorVersion", &QSurfaceFormat_MajorVersion, nullptr, 0},
+    {"MinorVersion", &QSurfaceFormat_MinorVersion, nullptr, 0},
+    {"Options", &QSurfaceFormat_Options, nullptr, 0},
+    {"Profile", &QSurfaceFormat_Profile, nullptr, 0},
+    {"RedBufferSize", &QSurfaceFormat_RedBufferSize, nullptr, 0},
+    {"RenderableType", &QSurfaceFormat_RenderableType, nullptr, 0},
+    {"Samples", &QSurfaceFormat_Samples, nullptr, 0},
+    {"SetAlphaBufferSize", &QSurfaceFormat_SetAlphaBufferSize, nullptr, 1},
+    {"SetBlueBufferSize", &QSurfaceFormat_SetBlueBufferSize, nullptr, 1},
+    {"SetColorSpace", &QSurfaceFormat_SetColorSpace, nullptr, 1},
+    {"SetDepthBufferSize", &QSurfaceFormat_SetDepthBufferSize, nullptr, 1},
+    {"SetGreenBufferSize", &QSurfaceFormat_SetGreenBufferSize, nullptr, 1},
+    {"SetMajorVersion", &QSurfaceFormat_SetMajorVersion, nullptr, 1},
+    {"SetMinorVersion", &QSurfaceFormat_SetMinorVersion, nullptr, 1},
+    {"SetOption", &QSurfaceFormat_SetOption, nullptr, 1},
+    {"SetOption2", &QSurfaceFormat_SetOption2, nullptr, 2},
+    {"SetOptions", &QSurfaceFormat_SetOptions, nullptr, 1},
+    {"SetProfile", &QSurfaceFormat_SetProfile, nullptr, 1},
+    {"SetRedBufferSize", &QSurfaceFormat_SetRedBufferSize, nullptr, 1},
+    {"SetRenderableType", &QSurfaceFormat_SetRenderableType, nullptr, 1},
+    {"SetSamples", &QSurfaceFormat_SetSamples, nullptr, 1},
+    {"SetStencilBufferSize", &QSurfaceFormat_SetStencilBufferSize, nullptr, 1},
+    {"SetStereo", &QSurfaceFormat_SetStereo, nullptr, 1},
+    {"SetSwapBehavior", &QSurfaceFormat_SetSwapBehavior, nullptr, 1},
+    {"SetSwapInterval", &QSurfaceFormat_SetSwapInterval, nullptr, 1},
+    {"SetVersion", &QSurfaceFormat_SetVersion, nullptr, 2},
+    {"StencilBufferSize", &QSurfaceFormat_StencilBufferSize, nullptr, 0},
+    {"Stereo", &QSurfaceFormat_Stereo, nullptr, 0},
+    {"SwapBehavior", &QSurfaceFormat_SwapBehavior, nullptr, 0},
+    {"SwapInterval", &QSurfaceFormat_SwapInterval, nullptr, 0},
+    {"TestOption", &QSurfaceFormat_TestOption, nullptr, 1},
+    {"TestOption2", &QSurfaceFormat_TestOption2, nullptr, 1},
+};
+extern const GeneratedClass kClass_QSurfaceFormat = {"gui.QSurfaceFormat", kMembers_QSurfaceFormat, 39, ReceiverKind::Value};
+
+// ---- QSwipeGesture
+void* as_QSwipeGesture(void* receiver) {
+  return static_cast<QSwipeGesture*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSwipeGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QSwipeGesture(a0), c.table, "widgets.QSwipeGesture");
+}
+nlohmann::json QSwipeGesture_HorizontalDirection(GeneratedCall& c) {
+  auto* self = static_cast<QSwipeGesture*>(c.self);
+  return answerEnum(self->horizontalDirection());
+}
+nlohmann::json QSwipeGesture_VerticalDirection(GeneratedCall& c) {
+  auto* self = static_cast<QSwipeGesture*>(c.self);
+  return answerEnum(self->verticalDirection());
+}
+nlohmann::json QSwipeGesture_SwipeAngle(GeneratedCall& c) {
+  auto* self = static_cast<QSwipeGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->swipeAngle()));
+}
+nlohmann::json QSwipeGesture_SetSwipeAngle(GeneratedCall& c) {
+  auto* self = static_cast<QSwipeGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setSwipeAngle(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QSwipeGesture[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HorizontalDirection", &QSwipeGesture_HorizontalDirection, as_QSwipeGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSwipeAngle", &QSwipeGesture_SetSwipeAngle, as_QSwipeGesture, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"SwipeAngle", &QSwipeGesture_SwipeAngle, as_QSwipeGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
+    {"VerticalDirection", &QSwipeGesture_VerticalDirection, as_QSwipeGesture, 0},
+};
+extern const GeneratedClass kClass_QSwipeGesture = {"widgets.QSwipeGesture", kMembers_QSwipeGesture, 29, ReceiverKind::Object};
+
+// ---- QSystemTrayIcon
+void* as_QSystemTrayIcon(void* receiver) {
+  return static_cast<QSystemTrayIcon*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSystemTrayIcon(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QSystemTrayIcon(a0), c.table, "widgets.QSystemTrayIcon");
+}
+nlohmann::json new_QSystemTrayIcon2(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerNewObject(new QSystemTrayIcon(a0, a1), c.table, "widgets.QSystemTrayIcon");
+}
+nlohmann::json QSystemTrayIcon_SetContextMenu(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  self->setContextMenu(a0);
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_ContextMenu(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->contextMenu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QSystemTrayIcon_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+}
+nlohmann::json QSystemTrayIcon_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return answerText(self->toolTip());
+}
+nlohmann::json QSystemTrayIcon_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "tip", TextBound::RichText);
+  self->setToolTip(a0);
+  return nullptr;
+}
+nlohmann::json static_QSystemTrayIcon_IsSystemTrayAvailable(GeneratedCall&) {
+  return nlohmann::json(QSystemTrayIcon::isSystemTrayAvailable());
+}
+nlohmann::json static_QSystemTrayIcon_SupportsMessages(GeneratedCall&) {
+  return nlohmann::json(QSystemTrayIcon::supportsMessages());
+}
+nlohmann::json QSystemTrayIcon_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+}
+nlohmann::json QSystemTrayIcon_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QSystemTrayIcon_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_Show(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  self->show();
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_Hide(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  self->hide();
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_ShowMessage(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
+  const auto a1 = readBoundedText(c.arg(1), "msg", TextBound::RichText);
+  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
+  const auto a3 = readInt<int>(c.arg(3), "msecs");
+  self->showMessage(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_ShowMessage2(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
+  const auto a1 = readBoundedText(c.arg(1), "msg", TextBound::RichText);
+  const auto a2 = readEnum<QSystemTrayIcon::MessageIcon>(c.arg(2), "icon", kEnum_92ca0597, 4);
+  const auto a3 = readInt<int>(c.arg(3), "msecs");
+  self->showMessage(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_ConnectActivated(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QSystemTrayIcon::activated, self, [deliver, table, self](QSystemTrayIcon::ActivationReason s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QSystemTrayIcon_ConnectMessageClicked(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QSystemTrayIcon::messageClicked, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QSystemTrayIcon[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectActivated", &QSystemTrayIcon_ConnectActivated, as_QSystemTrayIcon, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectMessageClicked", &QSystemTrayIcon_ConnectMessageClicked, as_QSystemTrayIcon, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContextMenu", &QSystemTrayIcon_ContextMenu, as_QSystemTrayIcon, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectMessageClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Geometry", &QSystemTrayIcon_Geometry, as_QSystemTrayIcon, 0},
+    {"Hide", &QSystemTrayIcon_Hide, as_QSystemTrayIcon, 0},
+    {"Icon", &QSystemTrayIcon_Icon, as_QSystemTrayIcon, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsVisible", &QSystemTrayIcon_IsVisible, as_QSystemTrayIcon, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetContextMenu", &QSystemTrayIcon_SetContextMenu, as_QSystemTrayIcon, 1},
+    {"SetIcon", &QSystemTrayIcon_SetIcon, as_QSystemTrayIcon, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetToolTip", &QSystemTrayIcon_SetToolTip, as_QSystemTrayIcon, 1},
+    {"SetVisible", &QSystemTrayIcon_SetVisible, as_QSystemTrayIcon, 1},
+    {"Show", &QSystemTrayIcon_Show, as_QSystemTrayIcon, 0},
+    {"ShowMessage", &QSystemTrayIcon_ShowMessage, as_QSystemTrayIcon, 4},
+    {"ShowMessage2", &QSystemTrayIcon_ShowMessage2, as_QSystemTrayIcon, 4},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"ToolTip", &QSystemTrayIcon_ToolTip, as_QSystemTrayIcon, 0},
+};
+extern const GeneratedClass kClass_QSystemTrayIcon = {"widgets.QSystemTrayIcon", kMembers_QSystemTrayIcon, 34, ReceiverKind::Object};
+
+// ---- QTabBar
+void* as_QTabBar(void* receiver) {
+  return static_cast<QTabBar*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTabBar(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QTabBar(a0), c.table, "widgets.QTabBar");
+}
+nlohmann::json QTabBar_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return answerEnum(self->shape());
+}
+nlohmann::json QTabBar_SetShape(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readEnum<QTabBar::Shape>(c.arg(0), "shape", kEnum_a93e4762, 8);
+  self->setShape(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_AddTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return nlohmann::json(self->addTab(a0));
+}
+nlohmann::json QTabBar_AddTab2(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  return nlohmann::json(self->addTab(a0, a1));
+}
+nlohmann::json QTabBar_InsertTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "text");
+  return nlohmann::json(self->insertTab(a0, a1));
+}
+nlohmann::json QTabBar_InsertTab2(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  const auto a2 = readText(c.arg(2), "text");
+  return nlohmann::json(self->insertTab(a0, a1, a2));
+}
+nlohmann::json QTabBar_RemoveTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeTab(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_MoveTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "from");
+  const auto a1 = readInt<int>(c.arg(1), "to");
+  self->moveTab(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_IsTabEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->isTabEnabled(a0));
+}
+nlohmann::json QTabBar_SetTabEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setTabEnabled(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_IsTabVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->isTabVisible(a0));
+}
+nlohmann::json QTabBar_SetTabVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBool(c.arg(1), "visible");
+  self->setTabVisible(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabText(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->tabText(a0));
+}
+nlohmann::json QTabBar_SetTabText(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "text");
+  self->setTabText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QColor>(self->tabTextColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json QTabBar_SetTabTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  self->setTabTextColor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabIcon(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QIcon>(self->tabIcon(a0), c.table, "gui.QIcon");
+}
+nlohmann::json QTabBar_SetTabIcon(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  self->setTabIcon(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_ElideMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return answerEnum(self->elideMode());
+}
+nlohmann::json QTabBar_SetElideMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum_92ca0597, 4);
+  self->setElideMode(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_SetTabToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBoundedText(c.arg(1), "tip", TextBound::RichText);
+  self->setTabToolTip(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->tabToolTip(a0));
+}
+nlohmann::json QTabBar_SetTabWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  self->setTabWhatsThis(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->tabWhatsThis(a0));
+}
+nlohmann::json QTabBar_SetTabData(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readVariant(c.arg(1), c.table, "data");
+  self->setTabData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabData(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerVariant(self->tabData(a0), c.table);
+}
+nlohmann::json QTabBar_TabRect(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QRect>(self->tabRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QTabBar_TabAt(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return nlohmann::json(self->tabAt(a0));
+}
+nlohmann::json QTabBar_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QTabBar_Count(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QTabBar_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QTabBar_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QTabBar_SetDrawBase(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "drawTheBase");
+  self->setDrawBase(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_DrawBase(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->drawBase());
+}
+nlohmann::json QTabBar_IconSize(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+}
+nlohmann::json QTabBar_SetIconSize(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setIconSize(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_UsesScrollButtons(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->usesScrollButtons());
+}
+nlohmann::json QTabBar_SetUsesScrollButtons(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "useButtons");
+  self->setUsesScrollButtons(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->tabsClosable());
+}
+nlohmann::json QTabBar_SetTabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "closable");
+  self->setTabsClosable(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_SetTabButton(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum_b3c55716, 2);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
+  refuseAncestor(a2, self, "widget");
+  self->setTabButton(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabButton(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum_b3c55716, 2);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tabButton(a0, a1))), c.table, "widgets.QWidget");
+}
+nlohmann::json QTabBar_SelectionBehaviorOnRemove(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return answerEnum(self->selectionBehaviorOnRemove());
+}
+nlohmann::json QTabBar_SetSelectionBehaviorOnRemove(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readEnum<QTabBar::SelectionBehavior>(c.arg(0), "behavior", kEnum_59a8ea94, 3);
+  self->setSelectionBehaviorOnRemove(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_Expanding(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->expanding());
+}
+nlohmann::json QTabBar_SetExpanding(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setExpanding(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_IsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->isMovable());
+}
+nlohmann::json QTabBar_SetMovable(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "movable");
+  self->setMovable(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_DocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->documentMode());
+}
+nlohmann::json QTabBar_SetDocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "set");
+  self->setDocumentMode(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_AutoHide(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->autoHide());
+}
+nlohmann::json QTabBar_SetAutoHide(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "hide");
+  self->setAutoHide(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_ChangeCurrentOnDrag(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->changeCurrentOnDrag());
+}
+nlohmann::json QTabBar_SetChangeCurrentOnDrag(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "change");
+  self->setChangeCurrentOnDrag(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_AccessibleTabName(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->accessibleTabName(a0));
+}
+nlohmann::json QTabBar_SetAccessibleTabName(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "name");
+  self->setAccessibleTabName(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabBar::currentChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTabBar_ConnectTabCloseRequested(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabBar::tabCloseRequested, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTabBar_ConnectTabMoved(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabBar::tabMoved, self, [deliver, table, self](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QTabBar_ConnectTabBarClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabBar::tabBarClicked, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTabBar_ConnectTabBarDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabBar::tabBarDoubleClicked, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+void* as_QTabBar_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QTabBar*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QTabBar[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"AccessibleTabName", &QTabBar_AccessibleTabName, as_QTabBar, 1},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddTab", &QTabBar_AddTab, as_QTabBar, 1},
+    {"AddTab2", &QTabBar_AddTab2, as_QTabBar, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoHide", &QTabBar_AutoHide, as_QTabBar, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChangeCurrentOnDrag", &QTabBar_ChangeCurrentOnDrag, as_QTabBar, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QTabBar_to_QPaintDevice, 0},
+    {"ConnectCurrentChanged", &QTabBar_ConnectCurrentChanged, as_QTabBar, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTabBarClicked", &QTabBar_ConnectTabBarClicked, as_QTabBar, 1},
+    {"ConnectTabBarDoubleClicked", &QTabBar_ConnectTabBarDoubleClicked, as_QTabBar, 1},
+    {"ConnectTabCloseRequested", &QTabBar_ConnectTabCloseRequested, as_QTabBar, 1},
+    {"ConnectTabMoved", &QTabBar_ConnectTabMoved, as_QTabBar, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Count", &QTabBar_Count, as_QTabBar, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QTabBar_CurrentIndex, as_QTabBar, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QTabBar_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTabBar_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTabBar_to_QPaintDevice, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabBarClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabBarDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabCloseRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DocumentMode", &QTabBar_DocumentMode, as_QTabBar, 0},
+    {"DrawBase", &QTabBar_DrawBase, as_QTabBar, 0},
+    {"ElideMode", &QTabBar_ElideMode, as_QTabBar, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Expanding", &QTabBar_Expanding, as_QTabBar, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QTabBar_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"IconSize", &QTabBar_IconSize, as_QTabBar, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertTab", &QTabBar_InsertTab, as_QTabBar, 2},
+    {"InsertTab2", &QTabBar_InsertTab2, as_QTabBar, 3},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsMovable", &QTabBar_IsMovable, as_QTabBar, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTabEnabled", &QTabBar_IsTabEnabled, as_QTabBar, 1},
+    {"IsTabVisible", &QTabBar_IsTabVisible, as_QTabBar, 1},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTabBar_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTabBar_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QTabBar_MinimumSizeHint, as_QTabBar, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"MoveTab", &QTabBar_MoveTab, as_QTabBar, 2},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTabBar_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTabBar_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTabBar_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveTab", &QTabBar_RemoveTab, as_QTabBar, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectionBehaviorOnRemove", &QTabBar_SelectionBehaviorOnRemove, as_QTabBar, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAccessibleTabName", &QTabBar_SetAccessibleTabName, as_QTabBar, 2},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoHide", &QTabBar_SetAutoHide, as_QTabBar, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetChangeCurrentOnDrag", &QTabBar_SetChangeCurrentOnDrag, as_QTabBar, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentIndex", &QTabBar_SetCurrentIndex, as_QTabBar, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDocumentMode", &QTabBar_SetDocumentMode, as_QTabBar, 1},
+    {"SetDrawBase", &QTabBar_SetDrawBase, as_QTabBar, 1},
+    {"SetElideMode", &QTabBar_SetElideMode, as_QTabBar, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExpanding", &QTabBar_SetExpanding, as_QTabBar, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIconSize", &QTabBar_SetIconSize, as_QTabBar, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetMovable", &QTabBar_SetMovable, as_QTabBar, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetSelectionBehaviorOnRemove", &QTabBar_SetSelectionBehaviorOnRemove, as_QTabBar, 1},
+    {"SetShape", &QTabBar_SetShape, as_QTabBar, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabButton", &QTabBar_SetTabButton, as_QTabBar, 3},
+    {"SetTabData", &QTabBar_SetTabData, as_QTabBar, 2},
+    {"SetTabEnabled", &QTabBar_SetTabEnabled, as_QTabBar, 2},
+    {"SetTabIcon", &QTabBar_SetTabIcon, as_QTabBar, 2},
+    {"SetTabText", &QTabBar_SetTabText, as_QTabBar, 2},
+    {"SetTabTextColor", &QTabBar_SetTabTextColor, as_QTabBar, 2},
+    {"SetTabToolTip", &QTabBar_SetTabToolTip, as_QTabBar, 2},
+    {"SetTabVisible", &QTabBar_SetTabVisible, as_QTabBar, 2},
+    {"SetTabWhatsThis", &QTabBar_SetTabWhatsThis, as_QTabBar, 2},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTabsClosable", &QTabBar_SetTabsClosable, as_QTabBar, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetUsesScrollButtons", &QTabBar_SetUsesScrollButtons, as_QTabBar, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shape", &QTabBar_Shape, as_QTabBar, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QTabBar_SizeHint, as_QTabBar, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabAt", &QTabBar_TabAt, as_QTabBar, 1},
+    {"TabButton", &QTabBar_TabButton, as_QTabBar, 2},
+    {"TabData", &QTabBar_TabData, as_QTabBar, 1},
+    {"TabIcon", &QTabBar_TabIcon, as_QTabBar, 1},
+    {"TabRect", &QTabBar_TabRect, as_QTabBar, 1},
+    {"TabText", &QTabBar_TabText, as_QTabBar, 1},
+    {"TabTextColor", &QTabBar_TabTextColor, as_QTabBar, 1},
+    {"TabToolTip", &QTabBar_TabToolTip, as_QTabBar, 1},
+    {"TabWhatsThis", &QTabBar_TabWhatsThis, as_QTabBar, 1},
+    {"TabsClosable", &QTabBar_TabsClosable, as_QTabBar, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"UsesScrollButtons", &QTabBar_UsesScrollButtons, as_QTabBar, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QTabBar_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QTabBar = {"widgets.QTabBar", kMembers_QTabBar, 330, ReceiverKind::Object};
+
+// ---- QTabWidget
+void* as_QTabWidget(void* receiver) {
+  return static_cast<QTabWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTabWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QTabWidget(a0), c.table, "widgets.QTabWidget");
+}
+nlohmann::json QTabWidget_AddTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readText(c.arg(1), "a1");
+  return nlohmann::json(self->addTab(a0, a1));
+}
+nlohmann::json QTabWidget_AddTab2(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  const auto a2 = readText(c.arg(2), "label");
+  return nlohmann::json(self->addTab(a0, a1, a2));
+}
+nlohmann::json QTabWidget_InsertTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto a2 = readText(c.arg(2), "a2");
+  return nlohmann::json(self->insertTab(a0, a1, a2));
+}
+nlohmann::json QTabWidget_InsertTab2(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
+  const auto a3 = readText(c.arg(3), "label");
+  return nlohmann::json(self->insertTab(a0, a1, a2, a3));
+}
+nlohmann::json QTabWidget_RemoveTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeTab(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_IsTabEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->isTabEnabled(a0));
+}
+nlohmann::json QTabWidget_SetTabEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setTabEnabled(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_IsTabVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->isTabVisible(a0));
+}
+nlohmann::json QTabWidget_SetTabVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBool(c.arg(1), "visible");
+  self->setTabVisible(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabText(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->tabText(a0));
+}
+nlohmann::json QTabWidget_SetTabText(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "text");
+  self->setTabText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabIcon(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QIcon>(self->tabIcon(a0), c.table, "gui.QIcon");
+}
+nlohmann::json QTabWidget_SetTabIcon(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  self->setTabIcon(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_SetTabToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBoundedText(c.arg(1), "tip", TextBound::RichText);
+  self->setTabToolTip(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->tabToolTip(a0));
+}
+nlohmann::json QTabWidget_SetTabWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  self->setTabWhatsThis(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->tabWhatsThis(a0));
+}
+nlohmann::json QTabWidget_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QTabWidget_CurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QTabWidget_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QTabWidget_IndexOf(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QTabWidget_Count(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QTabWidget_TabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerEnum(self->tabPosition());
+}
+nlohmann::json QTabWidget_SetTabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum_92ca0597, 4);
+  self->setTabPosition(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->tabsClosable());
+}
+nlohmann::json QTabWidget_SetTabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "closeable");
+  self->setTabsClosable(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_IsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->isMovable());
+}
+nlohmann::json QTabWidget_SetMovable(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "movable");
+  self->setMovable(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabShape(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerEnum(self->tabShape());
+}
+nlohmann::json QTabWidget_SetTabShape(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "s", kEnum_b3c55716, 2);
+  self->setTabShape(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QTabWidget_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QTabWidget_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QTabWidget_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QTabWidget_SetCornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum_92ca0597, 4);
+  self->setCornerWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_CornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum_92ca0597, 4);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QTabWidget_ElideMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerEnum(self->elideMode());
+}
+nlohmann::json QTabWidget_SetElideMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum_92ca0597, 4);
+  self->setElideMode(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_IconSize(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+}
+nlohmann::json QTabWidget_SetIconSize(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setIconSize(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_UsesScrollButtons(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->usesScrollButtons());
+}
+nlohmann::json QTabWidget_SetUsesScrollButtons(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "useButtons");
+  self->setUsesScrollButtons(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_DocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->documentMode());
+}
+nlohmann::json QTabWidget_SetDocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "set");
+  self->setDocumentMode(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabBarAutoHide(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->tabBarAutoHide());
+}
+nlohmann::json QTabWidget_SetTabBarAutoHide(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setTabBarAutoHide(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabBar(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tabBar())), c.table, "widgets.QTabBar");
+}
+nlohmann::json QTabWidget_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_SetCurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setCurrentWidget(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabWidget::currentChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTabWidget_ConnectTabCloseRequested(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabWidget::tabCloseRequested, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTabWidget_ConnectTabBarClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabWidget::tabBarClicked, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTabWidget_ConnectTabBarDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabWidget::tabBarDoubleClicked, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+void* as_QTabWidget_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QTabWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QTabWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddTab", &QTabWidget_AddTab, as_QTabWidget, 2},
+    {"AddTab2", &QTabWidget_AddTab2, as_QTabWidget, 3},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QTabWidget_Clear, as_QTabWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QTabWidget_to_QPaintDevice, 0},
+    {"ConnectCurrentChanged", &QTabWidget_ConnectCurrentChanged, as_QTabWidget, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTabBarClicked", &QTabWidget_ConnectTabBarClicked, as_QTabWidget, 1},
+    {"ConnectTabBarDoubleClicked", &QTabWidget_ConnectTabBarDoubleClicked, as_QTabWidget, 1},
+    {"ConnectTabCloseRequested", &QTabWidget_ConnectTabCloseRequested, as_QTabWidget, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QTabWidget_CornerWidget, as_QTabWidget, 1},
+    {"Count", &QTabWidget_Count, as_QTabWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QTabWidget_CurrentIndex, as_QTabWidget, 0},
+    {"CurrentWidget", &QTabWidget_CurrentWidget, as_QTabWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QTabWidget_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTabWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTabWidget_to_QPaintDevice, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabBarClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabBarDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabCloseRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DocumentMode", &QTabWidget_DocumentMode, as_QTabWidget, 0},
+    {"ElideMode", &QTabWidget_ElideMode, as_QTabWidget, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QTabWidget_HasHeightForWidth, as_QTabWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QTabWidget_HeightForWidth, as_QTabWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QTabWidget_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"IconSize", &QTabWidget_IconSize, as_QTabWidget, 0},
+    {"IndexOf", &QTabWidget_IndexOf, as_QTabWidget, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertTab", &QTabWidget_InsertTab, as_QTabWidget, 3},
+    {"InsertTab2", &QTabWidget_InsertTab2, as_QTabWidget, 4},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsMovable", &QTabWidget_IsMovable, as_QTabWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTabEnabled", &QTabWidget_IsTabEnabled, as_QTabWidget, 1},
+    {"IsTabVisible", &QTabWidget_IsTabVisible, as_QTabWidget, 1},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTabWidget_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTabWidget_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QTabWidget_MinimumSizeHint, as_QTabWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTabWidget_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTabWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTabWidget_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveTab", &QTabWidget_RemoveTab, as_QTabWidget, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QTabWidget_SetCornerWidget, as_QTabWidget, 2},
+    {"SetCurrentIndex", &QTabWidget_SetCurrentIndex, as_QTabWidget, 1},
+    {"SetCurrentWidget", &QTabWidget_SetCurrentWidget, as_QTabWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDocumentMode", &QTabWidget_SetDocumentMode, as_QTabWidget, 1},
+    {"SetElideMode", &QTabWidget_SetElideMode, as_QTabWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIconSize", &QTabWidget_SetIconSize, as_QTabWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetMovable", &QTabWidget_SetMovable, as_QTabWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabBarAutoHide", &QTabWidget_SetTabBarAutoHide, as_QTabWidget, 1},
+    {"SetTabEnabled", &QTabWidget_SetTabEnabled, as_QTabWidget, 2},
+    {"SetTabIcon", &QTabWidget_SetTabIcon, as_QTabWidget, 2},
+    {"SetTabPosition", &QTabWidget_SetTabPosition, as_QTabWidget, 1},
+    {"SetTabShape", &QTabWidget_SetTabShape, as_QTabWidget, 1},
+    {"SetTabText", &QTabWidget_SetTabText, as_QTabWidget, 2},
+    {"SetTabToolTip", &QTabWidget_SetTabToolTip, as_QTabWidget, 2},
+    {"SetTabVisible", &QTabWidget_SetTabVisible, as_QTabWidget, 2},
+    {"SetTabWhatsThis", &QTabWidget_SetTabWhatsThis, as_QTabWidget, 2},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTabsClosable", &QTabWidget_SetTabsClosable, as_QTabWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetUsesScrollButtons", &QTabWidget_SetUsesScrollButtons, as_QTabWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QTabWidget_SizeHint, as_QTabWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabBar", &QTabWidget_TabBar, as_QTabWidget, 0},
+    {"TabBarAutoHide", &QTabWidget_TabBarAutoHide, as_QTabWidget, 0},
+    {"TabIcon", &QTabWidget_TabIcon, as_QTabWidget, 1},
+    {"TabPosition", &QTabWidget_TabPosition, as_QTabWidget, 0},
+    {"TabShape", &QTabWidget_TabShape, as_QTabWidget, 0},
+    {"TabText", &QTabWidget_TabText, as_QTabWidget, 1},
+    {"TabToolTip", &QTabWidget_TabToolTip, as_QTabWidget, 1},
+    {"TabWhatsThis", &QTabWidget_TabWhatsThis, as_QTabWidget, 1},
+    {"TabsClosable", &QTabWidget_TabsClosable, as_QTabWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"UsesScrollButtons", &QTabWidget_UsesScrollButtons, as_QTabWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QTabWidget_Widget, as_QTabWidget, 1},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QTabWidget_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QTabWidget = {"widgets.QTabWidget", kMembers_QTabWidget, 319, ReceiverKind::Object};
+
+// ---- QTableView
+void* as_QTableView(void* receiver) {
+  return static_cast<QTableView*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTableView(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QTableView(a0), c.table, "widgets.QTableView");
+}
+nlohmann::json QTableView_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_SetRootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  self->setRootIndex(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_SetSelectionModel(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
+  refuseAncestor(a0, self, "selectionModel");
+  self->setSelectionModel(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_DoItemsLayout(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  self->doItemsLayout();
+  return nullptr;
+}
+nlohmann::json QTableView_HorizontalHeader(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->horizontalHeader())), c.table, "widgets.QHeaderView");
+}
+nlohmann::json QTableView_VerticalHeader(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->verticalHeader())), c.table, "widgets.QHeaderView");
+}
+nlohmann::json QTableView_SetHorizontalHeader(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readObject<QHeaderView>(c.arg(0), c, "QHeaderView", false, "header");
+  refuseAncestor(a0, self, "header");
+  self->setHorizontalHeader(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_SetVerticalHeader(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readObject<QHeaderView>(c.arg(0), c, "QHeaderView", false, "header");
+  refuseAncestor(a0, self, "header");
+  self->setVerticalHeader(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_RowViewportPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->rowViewportPosition(a0));
+}
+nlohmann::json QTableView_RowAt(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "y");
+  return nlohmann::json(self->rowAt(a0));
+}
+nlohmann::json QTableView_SetRowHeight(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "height");
+  self->setRowHeight(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableView_RowHeight(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->rowHeight(a0));
+}
+nlohmann::json QTableView_ColumnViewportPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->columnViewportPosition(a0));
+}
+nlohmann::json QTableView_ColumnAt(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  return nlohmann::json(self->columnAt(a0));
+}
+nlohmann::json QTableView_SetColumnWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "width");
+  self->setColumnWidth(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableView_ColumnWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->columnWidth(a0));
+}
+nlohmann::json QTableView_IsRowHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->isRowHidden(a0));
+}
+nlohmann::json QTableView_SetRowHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readBool(c.arg(1), "hide");
+  self->setRowHidden(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableView_IsColumnHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->isColumnHidden(a0));
+}
+nlohmann::json QTableView_SetColumnHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readBool(c.arg(1), "hide");
+  self->setColumnHidden(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableView_SetSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setSortingEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_IsSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return nlohmann::json(self->isSortingEnabled());
+}
+nlohmann::json QTableView_ShowGrid(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return nlohmann::json(self->showGrid());
+}
+nlohmann::json QTableView_GridStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return answerEnum(self->gridStyle());
+}
+nlohmann::json QTableView_SetGridStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "style", kEnum_71feb21b, 8);
+  self->setGridStyle(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_SetWordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setWordWrap(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_WordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return nlohmann::json(self->wordWrap());
+}
+nlohmann::json QTableView_SetCornerButtonEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setCornerButtonEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_IsCornerButtonEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return nlohmann::json(self->isCornerButtonEnabled());
+}
+nlohmann::json QTableView_VisualRect(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QTableView_ScrollTo(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum_92ca0597, 4);
+  self->scrollTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableView_IndexAt(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QTableView_SetSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto a2 = readInt<int>(c.arg(2), "rowSpan");
+  const auto a3 = readInt<int>(c.arg(3), "columnSpan");
+  checkAtMost(a2, kMaxCells, "rowSpan");
+  checkAtMost(a3, kMaxCells, "columnSpan");
+  self->setSpan(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QTableView_RowSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return nlohmann::json(self->rowSpan(a0, a1));
+}
+nlohmann::json QTableView_ColumnSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return nlohmann::json(self->columnSpan(a0, a1));
+}
+nlohmann::json QTableView_ClearSpans(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  self->clearSpans();
+  return nullptr;
+}
+nlohmann::json QTableView_SelectRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->selectRow(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_SelectColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->selectColumn(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_HideRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->hideRow(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_HideColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->hideColumn(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_ShowRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->showRow(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_ShowColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->showColumn(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_ResizeRowToContents(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->resizeRowToContents(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_ResizeRowsToContents(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  self->resizeRowsToContents();
+  return nullptr;
+}
+nlohmann::json QTableView_ResizeColumnToContents(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->resizeColumnToContents(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_ResizeColumnsToContents(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  self->resizeColumnsToContents();
+  return nullptr;
+}
+nlohmann::json QTableView_SortByColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->sortByColumn(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_SortByColumn2(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum_b3c55716, 2);
+  self->sortByColumn(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableView_SetShowGrid(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "show");
+  self->setShowGrid(a0);
+  return nullptr;
+}
+void* as_QTableView_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QTableView*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QTableView[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
+    {"ClearSpans", &QTableView_ClearSpans, as_QTableView, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QTableView_to_QPaintDevice, 0},
+    {"ColumnAt", &QTableView_ColumnAt, as_QTableView, 1},
+    {"ColumnSpan", &QTableView_ColumnSpan, as_QTableView, 2},
+    {"ColumnViewportPosition", &QTableView_ColumnViewportPosition, as_QTableView, 1},
+    {"ColumnWidth", &QTableView_ColumnWidth, as_QTableView, 1},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QTableView_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTableView_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTableView_to_QPaintDevice, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QTableView_DoItemsLayout, as_QTableView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"GridStyle", &QTableView_GridStyle, as_QTableView, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QTableView_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HideColumn", &QTableView_HideColumn, as_QTableView, 1},
+    {"HideRow", &QTableView_HideRow, as_QTableView, 1},
+    {"HorizontalHeader", &QTableView_HorizontalHeader, as_QTableView, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexAt", &QTableView_IndexAt, as_QTableView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsColumnHidden", &QTableView_IsColumnHidden, as_QTableView, 1},
+    {"IsCornerButtonEnabled", &QTableView_IsCornerButtonEnabled, as_QTableView, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsRowHidden", &QTableView_IsRowHidden, as_QTableView, 1},
+    {"IsSortingEnabled", &QTableView_IsSortingEnabled, as_QTableView, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTableView_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTableView_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTableView_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTableView_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTableView_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QAbstractItemView_Reset, as_QAbstractItemView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeColumnToContents", &QTableView_ResizeColumnToContents, as_QTableView, 1},
+    {"ResizeColumnsToContents", &QTableView_ResizeColumnsToContents, as_QTableView, 0},
+    {"ResizeRowToContents", &QTableView_ResizeRowToContents, as_QTableView, 1},
+    {"ResizeRowsToContents", &QTableView_ResizeRowsToContents, as_QTableView, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"RowAt", &QTableView_RowAt, as_QTableView, 1},
+    {"RowHeight", &QTableView_RowHeight, as_QTableView, 1},
+    {"RowSpan", &QTableView_RowSpan, as_QTableView, 2},
+    {"RowViewportPosition", &QTableView_RowViewportPosition, as_QTableView, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QTableView_ScrollTo, as_QTableView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
+    {"SelectColumn", &QTableView_SelectColumn, as_QTableView, 1},
+    {"SelectRow", &QTableView_SelectRow, as_QTableView, 1},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetColumnHidden", &QTableView_SetColumnHidden, as_QTableView, 2},
+    {"SetColumnWidth", &QTableView_SetColumnWidth, as_QTableView, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerButtonEnabled", &QTableView_SetCornerButtonEnabled, as_QTableView, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGridStyle", &QTableView_SetGridStyle, as_QTableView, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalHeader", &QTableView_SetHorizontalHeader, as_QTableView, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QTableView_SetModel, as_QTableView, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRootIndex", &QTableView_SetRootIndex, as_QTableView, 1},
+    {"SetRowHeight", &QTableView_SetRowHeight, as_QTableView, 2},
+    {"SetRowHidden", &QTableView_SetRowHidden, as_QTableView, 2},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QTableView_SetSelectionModel, as_QTableView, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetShowGrid", &QTableView_SetShowGrid, as_QTableView, 1},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSortingEnabled", &QTableView_SetSortingEnabled, as_QTableView, 1},
+    {"SetSpan", &QTableView_SetSpan, as_QTableView, 4},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalHeader", &QTableView_SetVerticalHeader, as_QTableView, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrap", &QTableView_SetWordWrap, as_QTableView, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowColumn", &QTableView_ShowColumn, as_QTableView, 1},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowGrid", &QTableView_ShowGrid, as_QTableView, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowRow", &QTableView_ShowRow, as_QTableView, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SortByColumn", &QTableView_SortByColumn, as_QTableView, 1},
+    {"SortByColumn2", &QTableView_SortByColumn2, as_QTableView, 2},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalHeader", &QTableView_VerticalHeader, as_QTableView, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualRect", &QTableView_VisualRect, as_QTableView, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QTableView_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrap", &QTableView_WordWrap, as_QTableView, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QTableView = {"widgets.QTableView", kMembers_QTableView, 418, ReceiverKind::Object};
+
+// ---- QTableWidget
+void* as_QTableWidget(void* receiver) {
+  return static_cast<QTableWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTableWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  auto* object = new QTableWidget(a0);
+  object->setItemPrototype(new TrackedQTableWidgetItem());
+  return answerNewObject(object, c.table, "widgets.QTableWidget");
+}
+nlohmann::json new_QTableWidget2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "rows");
+  const auto a1 = readInt<int>(c.arg(1), "columns");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
+  checkCount(a1, kMaxCells, "columns");
+  checkCount(a0, kMaxCells / std::max(1, a1), "rows");
+  auto* object = new QTableWidget(a0, a1, a2);
+  object->setItemPrototype(new TrackedQTableWidgetItem());
+  return answerNewObject(object, c.table, "widgets.QTableWidget");
+}
+nlohmann::json QTableWidget_SetRowCount(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "rows");
+  checkAtMost(a0, kMaxCells / std::max(1, self->columnCount()), "rows");
+  self->setRowCount(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_RowCount(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  return nlohmann::json(self->rowCount());
+}
+nlohmann::json QTableWidget_SetColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "columns");
+  checkAtMost(a0, kMaxCells / std::max(1, self->rowCount()), "columns");
+  self->setColumnCount(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  return nlohmann::json(self->columnCount());
+}
+nlohmann::json QTableWidget_Row(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->row(a0));
+}
+nlohmann::json QTableWidget_Column(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->column(a0));
+}
+nlohmann::json QTableWidget_Item(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerItem<QTableWidgetItem>(self->item(a0, a1), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidget_SetItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto a2 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(2), c, false, "item");
+  self->setItem(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTableWidget_TakeItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerItem<QTableWidgetItem>(self->takeItem(a0, a1), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidget_VerticalHeaderItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerItem<QTableWidgetItem>(self->verticalHeaderItem(a0), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidget_SetVerticalHeaderItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(1), c, false, "item");
+  refuseHeldItem(a1, "item");
+  self->setVerticalHeaderItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableWidget_TakeVerticalHeaderItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerItem<QTableWidgetItem>(self->takeVerticalHeaderItem(a0), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidget_HorizontalHeaderItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerItem<QTableWidgetItem>(self->horizontalHeaderItem(a0), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidget_SetHorizontalHeaderItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(1), c, false, "item");
+  refuseHeldItem(a1, "item");
+  self->setHorizontalHeaderItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableWidget_TakeHorizontalHeaderItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerItem<QTableWidgetItem>(self->takeHorizontalHeaderItem(a0), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidget_SetVerticalHeaderLabels(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "labels");
+  self->setVerticalHeaderLabels(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_SetHorizontalHeaderLabels(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "labels");
+  self->setHorizontalHeaderLabels(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_CurrentRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  return nlohmann::json(self->currentRow());
+}
+nlohmann::json QTableWidget_CurrentColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  return nlohmann::json(self->currentColumn());
+}
+nlohmann::json QTableWidget_CurrentItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  return answerItem<QTableWidgetItem>(self->currentItem(), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidget_SetCurrentItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  self->setCurrentItem(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_SetCurrentItem2(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->setCurrentItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableWidget_SetCurrentCell(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  self->setCurrentCell(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableWidget_SetCurrentCell2(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto a2 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(2), "command", 127LL);
+  self->setCurrentCell(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTableWidget_SortItems(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum_b3c55716, 2);
+  self->sortItems(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableWidget_SetSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setSortingEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_IsSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  return nlohmann::json(self->isSortingEnabled());
+}
+nlohmann::json QTableWidget_EditItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  self->editItem(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_OpenPersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  self->openPersistentEditor(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_ClosePersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  self->closePersistentEditor(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_IsPersistentEditorOpen(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isPersistentEditorOpen(a0));
+}
+nlohmann::json QTableWidget_CellWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cellWidget(a0, a1))), c.table, "widgets.QWidget");
+}
+nlohmann::json QTableWidget_SetCellWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
+  refuseAncestor(a2, self, "widget");
+  self->setCellWidget(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTableWidget_RemoveCellWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  self->removeCellWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableWidget_IsItemSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isItemSelected(a0));
+}
+nlohmann::json QTableWidget_SetItemSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readBool(c.arg(1), "select");
+  self->setItemSelected(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableWidget_SetRangeSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto& a0 = readValue<QTableWidgetSelectionRange>(c.arg(0), c, "widgets.QTableWidgetSelectionRange", "range");
+  const auto a1 = readBool(c.arg(1), "select");
+  self->setRangeSelected(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableWidget_SelectedRanges(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  return answerList(self->selectedRanges(), [&](const auto& e) { return answerValue<QTableWidgetSelectionRange>(e, c.table, "widgets.QTableWidgetSelectionRange"); });
+}
+nlohmann::json QTableWidget_SelectedItems(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  return answerList(self->selectedItems(), [&](const auto& e) { return answerItem<QTableWidgetItem>(e, c.table, "widgets.QTableWidgetItem"); });
+}
+nlohmann::json QTableWidget_FindItems(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(1), "flags", 127LL);
+  return answerList(self->findItems(a0, a1), [&](const auto& e) { return answerItem<QTableWidgetItem>(e, c.table, "widgets.QTableWidgetItem"); });
+}
+nlohmann::json QTableWidget_VisualRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalRow");
+  return nlohmann::json(self->visualRow(a0));
+}
+nlohmann::json QTableWidget_VisualColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalColumn");
+  return nlohmann::json(self->visualColumn(a0));
+}
+nlohmann::json QTableWidget_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerItem<QTableWidgetItem>(self->itemAt(a0), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidget_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerItem<QTableWidgetItem>(self->itemAt(a0, a1), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidget_VisualItemRect(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  return answerValue<QRect>(self->visualItemRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QTableWidget_ScrollToItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum_92ca0597, 4);
+  self->scrollToItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableWidget_InsertRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->insertRow(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_InsertColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->insertColumn(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_RemoveRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->removeRow(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_RemoveColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->removeColumn(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidget_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QTableWidget_ClearContents(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  self->clearContents();
+  return nullptr;
+}
+nlohmann::json QTableWidget_ConnectItemPressed(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::itemPressed, self, [deliver, table, self](QTableWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectItemClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::itemClicked, self, [deliver, table, self](QTableWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectItemDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::itemDoubleClicked, self, [deliver, table, self](QTableWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectItemActivated(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::itemActivated, self, [deliver, table, self](QTableWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectItemEntered(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::itemEntered, self, [deliver, table, self](QTableWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::itemChanged, self, [deliver, table, self](QTableWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectCurrentItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::currentItemChanged, self, [deliver, table, self](QTableWidgetItem* s0, QTableWidgetItem* s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem"), answerItem<QTableWidgetItem>(s1, t, "widgets.QTableWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::itemSelectionChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectCellPressed(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::cellPressed, self, [deliver, table, self](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectCellClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::cellClicked, self, [deliver, table, self](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectCellDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::cellDoubleClicked, self, [deliver, table, self](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectCellActivated(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::cellActivated, self, [deliver, table, self](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectCellEntered(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::cellEntered, self, [deliver, table, self](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectCellChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::cellChanged, self, [deliver, table, self](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QTableWidget_ConnectCurrentCellChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTableWidget::currentCellChanged, self, [deliver, table, self](int s0, int s1, int s2, int s3) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2), nlohmann::json(s3)}); });
+    });
+  });
+}
+void* as_QTableWidget_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QTableWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QTableWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CellWidget", &QTableWidget_CellWidget, as_QTableWidget, 2},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QTableWidget_Clear, as_QTableWidget, 0},
+    {"ClearContents", &QTableWidget_ClearContents, as_QTableWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
+    {"ClearSpans", &QTableView_ClearSpans, as_QTableView, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QTableWidget_ClosePersistentEditor, as_QTableWidget, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QTableWidget_to_QPaintDevice, 0},
+    {"Column", &QTableWidget_Column, as_QTableWidget, 1},
+    {"ColumnAt", &QTableView_ColumnAt, as_QTableView, 1},
+    {"ColumnCount", &QTableWidget_ColumnCount, as_QTableWidget, 0},
+    {"ColumnSpan", &QTableView_ColumnSpan, as_QTableView, 2},
+    {"ColumnViewportPosition", &QTableView_ColumnViewportPosition, as_QTableView, 1},
+    {"ColumnWidth", &QTableView_ColumnWidth, as_QTableView, 1},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectCellActivated", &QTableWidget_ConnectCellActivated, as_QTableWidget, 1},
+    {"ConnectCellChanged", &QTableWidget_ConnectCellChanged, as_QTableWidget, 1},
+    {"ConnectCellClicked", &QTableWidget_ConnectCellClicked, as_QTableWidget, 1},
+    {"ConnectCellDoubleClicked", &QTableWidget_ConnectCellDoubleClicked, as_QTableWidget, 1},
+    {"ConnectCellEntered", &QTableWidget_ConnectCellEntered, as_QTableWidget, 1},
+    {"ConnectCellPressed", &QTableWidget_ConnectCellPressed, as_QTableWidget, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCurrentCellChanged", &QTableWidget_ConnectCurrentCellChanged, as_QTableWidget, 1},
+    {"ConnectCurrentItemChanged", &QTableWidget_ConnectCurrentItemChanged, as_QTableWidget, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectItemActivated", &QTableWidget_ConnectItemActivated, as_QTableWidget, 1},
+    {"ConnectItemChanged", &QTableWidget_ConnectItemChanged, as_QTableWidget, 1},
+    {"ConnectItemClicked", &QTableWidget_ConnectItemClicked, as_QTableWidget, 1},
+    {"ConnectItemDoubleClicked", &QTableWidget_ConnectItemDoubleClicked, as_QTableWidget, 1},
+    {"ConnectItemEntered", &QTableWidget_ConnectItemEntered, as_QTableWidget, 1},
+    {"ConnectItemPressed", &QTableWidget_ConnectItemPressed, as_QTableWidget, 1},
+    {"ConnectItemSelectionChanged", &QTableWidget_ConnectItemSelectionChanged, as_QTableWidget, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentColumn", &QTableWidget_CurrentColumn, as_QTableWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"CurrentItem", &QTableWidget_CurrentItem, as_QTableWidget, 0},
+    {"CurrentRow", &QTableWidget_CurrentRow, as_QTableWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QTableWidget_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTableWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTableWidget_to_QPaintDevice, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectCellActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectCellChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCellClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCellDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCellEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectCellPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentCellChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentItemChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemSelectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QTableView_DoItemsLayout, as_QTableView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditItem", &QTableWidget_EditItem, as_QTableWidget, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FindItems", &QTableWidget_FindItems, as_QTableWidget, 2},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"GridStyle", &QTableView_GridStyle, as_QTableView, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QTableWidget_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HideColumn", &QTableView_HideColumn, as_QTableView, 1},
+    {"HideRow", &QTableView_HideRow, as_QTableView, 1},
+    {"HorizontalHeader", &QTableView_HorizontalHeader, as_QTableView, 0},
+    {"HorizontalHeaderItem", &QTableWidget_HorizontalHeaderItem, as_QTableWidget, 1},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexAt", &QTableView_IndexAt, as_QTableView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertColumn", &QTableWidget_InsertColumn, as_QTableWidget, 1},
+    {"InsertRow", &QTableWidget_InsertRow, as_QTableWidget, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsColumnHidden", &QTableView_IsColumnHidden, as_QTableView, 1},
+    {"IsCornerButtonEnabled", &QTableView_IsCornerButtonEnabled, as_QTableView, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsItemSelected", &QTableWidget_IsItemSelected, as_QTableWidget, 1},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QTableWidget_IsPersistentEditorOpen, as_QTableWidget, 1},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsRowHidden", &QTableView_IsRowHidden, as_QTableView, 1},
+    {"IsSortingEnabled", &QTableWidget_IsSortingEnabled, as_QTableWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"Item", &QTableWidget_Item, as_QTableWidget, 2},
+    {"ItemAt", &QTableWidget_ItemAt, as_QTableWidget, 1},
+    {"ItemAt2", &QTableWidget_ItemAt2, as_QTableWidget, 2},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTableWidget_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTableWidget_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QTableWidget_OpenPersistentEditor, as_QTableWidget, 1},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTableWidget_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTableWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTableWidget_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveCellWidget", &QTableWidget_RemoveCellWidget, as_QTableWidget, 2},
+    {"RemoveColumn", &QTableWidget_RemoveColumn, as_QTableWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveRow", &QTableWidget_RemoveRow, as_QTableWidget, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QAbstractItemView_Reset, as_QAbstractItemView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeColumnToContents", &QTableView_ResizeColumnToContents, as_QTableView, 1},
+    {"ResizeColumnsToContents", &QTableView_ResizeColumnsToContents, as_QTableView, 0},
+    {"ResizeRowToContents", &QTableView_ResizeRowToContents, as_QTableView, 1},
+    {"ResizeRowsToContents", &QTableView_ResizeRowsToContents, as_QTableView, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"Row", &QTableWidget_Row, as_QTableWidget, 1},
+    {"RowAt", &QTableView_RowAt, as_QTableView, 1},
+    {"RowCount", &QTableWidget_RowCount, as_QTableWidget, 0},
+    {"RowHeight", &QTableView_RowHeight, as_QTableView, 1},
+    {"RowSpan", &QTableView_RowSpan, as_QTableView, 2},
+    {"RowViewportPosition", &QTableView_RowViewportPosition, as_QTableView, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QTableView_ScrollTo, as_QTableView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToItem", &QTableWidget_ScrollToItem, as_QTableWidget, 2},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
+    {"SelectColumn", &QTableView_SelectColumn, as_QTableView, 1},
+    {"SelectRow", &QTableView_SelectRow, as_QTableView, 1},
+    {"SelectedItems", &QTableWidget_SelectedItems, as_QTableWidget, 0},
+    {"SelectedRanges", &QTableWidget_SelectedRanges, as_QTableWidget, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCellWidget", &QTableWidget_SetCellWidget, as_QTableWidget, 3},
+    {"SetColumnCount", &QTableWidget_SetColumnCount, as_QTableWidget, 1},
+    {"SetColumnHidden", &QTableView_SetColumnHidden, as_QTableView, 2},
+    {"SetColumnWidth", &QTableView_SetColumnWidth, as_QTableView, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerButtonEnabled", &QTableView_SetCornerButtonEnabled, as_QTableView, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentCell", &QTableWidget_SetCurrentCell, as_QTableWidget, 2},
+    {"SetCurrentCell2", &QTableWidget_SetCurrentCell2, as_QTableWidget, 3},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCurrentItem", &QTableWidget_SetCurrentItem, as_QTableWidget, 1},
+    {"SetCurrentItem2", &QTableWidget_SetCurrentItem2, as_QTableWidget, 2},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGridStyle", &QTableView_SetGridStyle, as_QTableView, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalHeader", &QTableView_SetHorizontalHeader, as_QTableView, 1},
+    {"SetHorizontalHeaderItem", &QTableWidget_SetHorizontalHeaderItem, as_QTableWidget, 2},
+    {"SetHorizontalHeaderLabels", &QTableWidget_SetHorizontalHeaderLabels, as_QTableWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItem", &QTableWidget_SetItem, as_QTableWidget, 3},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetItemSelected", &QTableWidget_SetItemSelected, as_QTableWidget, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRangeSelected", &QTableWidget_SetRangeSelected, as_QTableWidget, 2},
+    {"SetRootIndex", &QTableView_SetRootIndex, as_QTableView, 1},
+    {"SetRowCount", &QTableWidget_SetRowCount, as_QTableWidget, 1},
+    {"SetRowHeight", &QTableView_SetRowHeight, as_QTableView, 2},
+    {"SetRowHidden", &QTableView_SetRowHidden, as_QTableView, 2},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QTableView_SetSelectionModel, as_QTableView, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetShowGrid", &QTableView_SetShowGrid, as_QTableView, 1},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSortingEnabled", &QTableWidget_SetSortingEnabled, as_QTableWidget, 1},
+    {"SetSpan", &QTableView_SetSpan, as_QTableView, 4},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalHeader", &QTableView_SetVerticalHeader, as_QTableView, 1},
+    {"SetVerticalHeaderItem", &QTableWidget_SetVerticalHeaderItem, as_QTableWidget, 2},
+    {"SetVerticalHeaderLabels", &QTableWidget_SetVerticalHeaderLabels, as_QTableWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrap", &QTableView_SetWordWrap, as_QTableView, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowColumn", &QTableView_ShowColumn, as_QTableView, 1},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowGrid", &QTableView_ShowGrid, as_QTableView, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowRow", &QTableView_ShowRow, as_QTableView, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SortByColumn", &QTableView_SortByColumn, as_QTableView, 1},
+    {"SortByColumn2", &QTableView_SortByColumn2, as_QTableView, 2},
+    {"SortItems", &QTableWidget_SortItems, as_QTableWidget, 2},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TakeHorizontalHeaderItem", &QTableWidget_TakeHorizontalHeaderItem, as_QTableWidget, 1},
+    {"TakeItem", &QTableWidget_TakeItem, as_QTableWidget, 2},
+    {"TakeVerticalHeaderItem", &QTableWidget_TakeVerticalHeaderItem, as_QTableWidget, 1},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalHeader", &QTableView_VerticalHeader, as_QTableView, 0},
+    {"VerticalHeaderItem", &QTableWidget_VerticalHeaderItem, as_QTableWidget, 1},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualColumn", &QTableWidget_VisualColumn, as_QTableWidget, 1},
+    {"VisualItemRect", &QTableWidget_VisualItemRect, as_QTableWidget, 1},
+    {"VisualRect", &QTableView_VisualRect, as_QTableView, 1},
+    {"VisualRow", &QTableWidget_VisualRow, as_QTableWidget, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QTableWidget_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrap", &QTableView_WordWrap, as_QTableView, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QTableWidget = {"widgets.QTableWidget", kMembers_QTableWidget, 494, ReceiverKind::Object};
 
 // ---- QTableWidgetItem
 nlohmann::json new_QTableWidgetItem(GeneratedCall& c) {
@@ -6738,7 +4649,7 @@ nlohmann::json QTableWidgetItem_CheckState(GeneratedCall& c) {
 }
 nlohmann::json QTableWidgetItem_SetCheckState(GeneratedCall& c) {
   auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum0, 3);
+  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum_59a8ea94, 3);
   self->setCheckState(a0);
   return nullptr;
 }
@@ -6820,6 +4731,314 @@ const GeneratedMember kMembers_QTableWidgetItem[] = {
 };
 extern const GeneratedClass kClass_QTableWidgetItem = {"widgets.QTableWidgetItem", kMembers_QTableWidgetItem, 38, ReceiverKind::Item};
 
+// ---- QTableWidgetSelectionRange
+nlohmann::json new_QTableWidgetSelectionRange(GeneratedCall& c) {
+  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(), c.table, "widgets.QTableWidgetSelectionRange");
+}
+nlohmann::json new_QTableWidgetSelectionRange2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "top");
+  const auto a1 = readInt<int>(c.arg(1), "left");
+  const auto a2 = readInt<int>(c.arg(2), "bottom");
+  const auto a3 = readInt<int>(c.arg(3), "right");
+  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(a0, a1, a2, a3), c.table, "widgets.QTableWidgetSelectionRange");
+}
+nlohmann::json QTableWidgetSelectionRange_TopRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->topRow());
+}
+nlohmann::json QTableWidgetSelectionRange_BottomRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->bottomRow());
+}
+nlohmann::json QTableWidgetSelectionRange_LeftColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->leftColumn());
+}
+nlohmann::json QTableWidgetSelectionRange_RightColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->rightColumn());
+}
+nlohmann::json QTableWidgetSelectionRange_RowCount(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->rowCount());
+}
+nlohmann::json QTableWidgetSelectionRange_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->columnCount());
+}
+nlohmann::json QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTableWidgetSelectionRange[] = {
+    {"BottomRow", &QTableWidgetSelectionRange_BottomRow, nullptr, 0},
+    {"ColumnCount", &QTableWidgetSelectionRange_ColumnCount, nullptr, 0},
+    {"DestroyQTableWidgetSelectionRange", &QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange, nullptr, 0},
+    {"LeftColumn", &QTableWidgetSelectionRange_LeftColumn, nullptr, 0},
+    {"RightColumn", &QTableWidgetSelectionRange_RightColumn, nullptr, 0},
+    {"RowCount", &QTableWidgetSelectionRange_RowCount, nullptr, 0},
+    {"TopRow", &QTableWidgetSelectionRange_TopRow, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTableWidgetSelectionRange = {"widgets.QTableWidgetSelectionRange", kMembers_QTableWidgetSelectionRange, 7, ReceiverKind::Value};
+
+// ---- QTapAndHoldGesture
+void* as_QTapAndHoldGesture(void* receiver) {
+  return static_cast<QTapAndHoldGesture*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTapAndHoldGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QTapAndHoldGesture(a0), c.table, "widgets.QTapAndHoldGesture");
+}
+nlohmann::json QTapAndHoldGesture_Position(GeneratedCall& c) {
+  auto* self = static_cast<QTapAndHoldGesture*>(c.self);
+  return answerValue<QPointF>(self->position(), c.table, "core.QPointF");
+}
+nlohmann::json QTapAndHoldGesture_SetPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTapAndHoldGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setPosition(a0);
+  return nullptr;
+}
+nlohmann::json static_QTapAndHoldGesture_SetTimeout(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "msecs");
+  QTapAndHoldGesture::setTimeout(a0);
+  return nullptr;
+}
+nlohmann::json static_QTapAndHoldGesture_Timeout(GeneratedCall&) {
+  return nlohmann::json(QTapAndHoldGesture::timeout());
+}
+const GeneratedMember kMembers_QTapAndHoldGesture[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"Position", &QTapAndHoldGesture_Position, as_QTapAndHoldGesture, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPosition", &QTapAndHoldGesture_SetPosition, as_QTapAndHoldGesture, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
+};
+extern const GeneratedClass kClass_QTapAndHoldGesture = {"widgets.QTapAndHoldGesture", kMembers_QTapAndHoldGesture, 27, ReceiverKind::Object};
+
+// ---- QTapGesture
+void* as_QTapGesture(void* receiver) {
+  return static_cast<QTapGesture*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTapGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QTapGesture(a0), c.table, "widgets.QTapGesture");
+}
+nlohmann::json QTapGesture_Position(GeneratedCall& c) {
+  auto* self = static_cast<QTapGesture*>(c.self);
+  return answerValue<QPointF>(self->position(), c.table, "core.QPointF");
+}
+nlohmann::json QTapGesture_SetPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTapGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setPosition(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QTapGesture[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"Position", &QTapGesture_Position, as_QTapGesture, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPosition", &QTapGesture_SetPosition, as_QTapGesture, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
+};
+extern const GeneratedClass kClass_QTapGesture = {"widgets.QTapGesture", kMembers_QTapGesture, 27, ReceiverKind::Object};
+
+// ---- QTextBlock
+nlohmann::json new_QTextBlock2(GeneratedCall& c) {
+  return answerValue<QTextBlock>(QTextBlock(), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextBlock_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QTextBlock_Position(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->position());
+}
+nlohmann::json QTextBlock_Length(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->length());
+}
+nlohmann::json QTextBlock_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "position");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QTextBlock_ClearLayout(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  self->clearLayout();
+  return nullptr;
+}
+nlohmann::json QTextBlock_BlockFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerValue<QTextBlockFormat>(self->blockFormat(), c.table, "gui.QTextBlockFormat");
+}
+nlohmann::json QTextBlock_BlockFormatIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->blockFormatIndex());
+}
+nlohmann::json QTextBlock_CharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerValue<QTextCharFormat>(self->charFormat(), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QTextBlock_CharFormatIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->charFormatIndex());
+}
+nlohmann::json QTextBlock_TextDirection(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
+  return answerEnum(self->textDirection());
+}
+nlohmann::json QTextBlock_Text(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QTextBlock_Document(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QTextBlock_TextList(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->textList())), c.table, "gui.QTextList");
+}
+nlohmann::json QTextBlock_UserState(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->userState());
+}
+nlohmann::json QTextBlock_SetUserState(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "state");
+  self->setUserState(a0);
+  return nullptr;
+}
+nlohmann::json QTextBlock_Revision(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->revision());
+}
+nlohmann::json QTextBlock_SetRevision(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "rev");
+  self->setRevision(a0);
+  return nullptr;
+}
+nlohmann::json QTextBlock_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QTextBlock_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QTextBlock_BlockNumber(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->blockNumber());
+}
+nlohmann::json QTextBlock_FirstLineNumber(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->firstLineNumber());
+}
+nlohmann::json QTextBlock_SetLineCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "count");
+  self->setLineCount(a0);
+  return nullptr;
+}
+nlohmann::json QTextBlock_LineCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->lineCount());
+}
+nlohmann::json QTextBlock_Next(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerValue<QTextBlock>(self->next(), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextBlock_Previous(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerValue<QTextBlock>(self->previous(), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextBlock_FragmentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->fragmentIndex());
+}
+nlohmann::json QTextBlock_DestroyQTextBlock(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTextBlock[] = {
+    {"BlockFormat", &QTextBlock_BlockFormat, nullptr, 0},
+    {"BlockFormatIndex", &QTextBlock_BlockFormatIndex, nullptr, 0},
+    {"BlockNumber", &QTextBlock_BlockNumber, nullptr, 0},
+    {"CharFormat", &QTextBlock_CharFormat, nullptr, 0},
+    {"CharFormatIndex", &QTextBlock_CharFormatIndex, nullptr, 0},
+    {"ClearLayout", &QTextBlock_ClearLayout, nullptr, 0},
+    {"Contains", &QTextBlock_Contains, nullptr, 1},
+    {"DestroyQTextBlock", &QTextBlock_DestroyQTextBlock, nullptr, 0},
+    {"Document", &QTextBlock_Document, nullptr, 0},
+    {"FirstLineNumber", &QTextBlock_FirstLineNumber, nullptr, 0},
+    {"FragmentIndex", &QTextBlock_FragmentIndex, nullptr, 0},
+    {"IsValid", &QTextBlock_IsValid, nullptr, 0},
+    {"IsVisible", &QTextBlock_IsVisible, nullptr, 0},
+    {"Length", &QTextBlock_Length, nullptr, 0},
+    {"LineCount", &QTextBlock_LineCount, nullptr, 0},
+    {"Next", &QTextBlock_Next, nullptr, 0},
+    {"Position", &QTextBlock_Position, nullptr, 0},
+    {"Previous", &QTextBlock_Previous, nullptr, 0},
+    {"Revision", &QTextBlock_Revision, nullptr, 0},
+    {"SetLineCount", &QTextBlock_SetLineCount, nullptr, 1},
+    {"SetRevision", &QTextBlock_SetRevision, nullptr, 1},
+    {"SetUserState", &QTextBlock_SetUserState, nullptr, 1},
+    {"SetVisible", &QTextBlock_SetVisible, nullptr, 1},
+    {"Text", &QTextBlock_Text, nullptr, 0},
+    {"TextDirection", &QTextBlock_TextDirection, nullptr, 0},
+    {"TextList", &QTextBlock_TextList, nullptr, 0},
+    {"UserState", &QTextBlock_UserState, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTextBlock = {"gui.QTextBlock", kMembers_QTextBlock, 27, ReceiverKind::Value};
+
 // ---- QTextCharFormat
 nlohmann::json new_QTextCharFormat(GeneratedCall& c) {
   return answerValue<QTextCharFormat>(QTextCharFormat(), c.table, "gui.QTextCharFormat");
@@ -6831,7 +5050,7 @@ nlohmann::json QTextCharFormat_IsValid(GeneratedCall& c) {
 nlohmann::json QTextCharFormat_SetFont(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
   const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  const auto a1 = readEnum<QTextCharFormat::FontPropertiesInheritanceBehavior>(c.arg(1), "behavior", kEnum2, 2);
+  const auto a1 = readEnum<QTextCharFormat::FontPropertiesInheritanceBehavior>(c.arg(1), "behavior", kEnum_b3c55716, 2);
   self->setFont(a0, a1);
   return nullptr;
 }
@@ -6907,7 +5126,7 @@ nlohmann::json QTextCharFormat_FontItalic(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetFontCapitalization(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "capitalization", kEnum4, 5);
+  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "capitalization", kEnum_1736f77c, 5);
   self->setFontCapitalization(a0);
   return nullptr;
 }
@@ -6917,7 +5136,7 @@ nlohmann::json QTextCharFormat_FontCapitalization(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetFontLetterSpacingType(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::SpacingType>(c.arg(0), "letterSpacingType", kEnum2, 2);
+  const auto a0 = readEnum<QFont::SpacingType>(c.arg(0), "letterSpacingType", kEnum_b3c55716, 2);
   self->setFontLetterSpacingType(a0);
   return nullptr;
 }
@@ -7007,14 +5226,14 @@ nlohmann::json QTextCharFormat_FontStretch(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetFontStyleHint(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "hint", kEnum17, 9);
-  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "strategy", kEnum18, 14);
+  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "hint", kEnum_ef99b5e7, 9);
+  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "strategy", kEnum_1fb42b69, 14);
   self->setFontStyleHint(a0, a1);
   return nullptr;
 }
 nlohmann::json QTextCharFormat_SetFontStyleStrategy(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "strategy", kEnum18, 14);
+  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "strategy", kEnum_1fb42b69, 14);
   self->setFontStyleStrategy(a0);
   return nullptr;
 }
@@ -7028,7 +5247,7 @@ nlohmann::json QTextCharFormat_FontStyleStrategy(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetFontHintingPreference(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum10, 4);
+  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum_92ca0597, 4);
   self->setFontHintingPreference(a0);
   return nullptr;
 }
@@ -7048,7 +5267,7 @@ nlohmann::json QTextCharFormat_FontKerning(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetUnderlineStyle(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QTextCharFormat::UnderlineStyle>(c.arg(0), "style", kEnum19, 8);
+  const auto a0 = readEnum<QTextCharFormat::UnderlineStyle>(c.arg(0), "style", kEnum_a93e4762, 8);
   self->setUnderlineStyle(a0);
   return nullptr;
 }
@@ -7058,7 +5277,7 @@ nlohmann::json QTextCharFormat_UnderlineStyle(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetVerticalAlignment(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QTextCharFormat::VerticalAlignment>(c.arg(0), "alignment", kEnum20, 7);
+  const auto a0 = readEnum<QTextCharFormat::VerticalAlignment>(c.arg(0), "alignment", kEnum_84267815, 7);
   self->setVerticalAlignment(a0);
   return nullptr;
 }
@@ -7265,6 +5484,2940 @@ const GeneratedMember kMembers_QTextCharFormat[] = {
 };
 extern const GeneratedClass kClass_QTextCharFormat = {"gui.QTextCharFormat", kMembers_QTextCharFormat, 109, ReceiverKind::Value};
 
+// ---- QTextCursor
+nlohmann::json new_QTextCursor(GeneratedCall& c) {
+  return answerValue<QTextCursor>(QTextCursor(), c.table, "gui.QTextCursor");
+}
+nlohmann::json new_QTextCursor2(GeneratedCall& c) {
+  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
+  return answerValue<QTextCursor>(QTextCursor(a0), c.table, "gui.QTextCursor");
+}
+nlohmann::json new_QTextCursor5(GeneratedCall& c) {
+  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "frame");
+  return answerValue<QTextCursor>(QTextCursor(a0), c.table, "gui.QTextCursor");
+}
+nlohmann::json new_QTextCursor6(GeneratedCall& c) {
+  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
+  checkValid(a0, "block");
+  return answerValue<QTextCursor>(QTextCursor(a0), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextCursor_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QTextCursor_SetPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
+  self->setPosition(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextCursor_Position(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->position());
+}
+nlohmann::json QTextCursor_PositionInBlock(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->positionInBlock());
+}
+nlohmann::json QTextCursor_Anchor(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->anchor());
+}
+nlohmann::json QTextCursor_InsertText(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->insertText(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_InsertText2(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "format");
+  self->insertText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextCursor_MovePosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "op", kEnum_3edb6398, 25);
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "a1", kEnum_b3c55716, 2);
+  const auto a2 = readInt<int>(c.arg(2), "n");
+  return nlohmann::json(self->movePosition(a0, a1, a2));
+}
+nlohmann::json QTextCursor_VisualNavigation(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->visualNavigation());
+}
+nlohmann::json QTextCursor_SetVisualNavigation(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setVisualNavigation(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_SetVerticalMovementX(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  self->setVerticalMovementX(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_VerticalMovementX(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->verticalMovementX());
+}
+nlohmann::json QTextCursor_SetKeepPositionOnInsert(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setKeepPositionOnInsert(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_KeepPositionOnInsert(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->keepPositionOnInsert());
+}
+nlohmann::json QTextCursor_DeleteChar(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  self->deleteChar();
+  return nullptr;
+}
+nlohmann::json QTextCursor_DeletePreviousChar(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  self->deletePreviousChar();
+  return nullptr;
+}
+nlohmann::json QTextCursor_Select(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readEnum<QTextCursor::SelectionType>(c.arg(0), "selection", kEnum_92ca0597, 4);
+  self->select(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_HasSelection(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->hasSelection());
+}
+nlohmann::json QTextCursor_HasComplexSelection(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->hasComplexSelection());
+}
+nlohmann::json QTextCursor_RemoveSelectedText(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  self->removeSelectedText();
+  return nullptr;
+}
+nlohmann::json QTextCursor_ClearSelection(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  self->clearSelection();
+  return nullptr;
+}
+nlohmann::json QTextCursor_SelectionStart(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->selectionStart());
+}
+nlohmann::json QTextCursor_SelectionEnd(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->selectionEnd());
+}
+nlohmann::json QTextCursor_SelectedText(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return answerText(self->selectedText());
+}
+nlohmann::json QTextCursor_Selection(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return answerValue<QTextDocumentFragment>(self->selection(), c.table, "gui.QTextDocumentFragment");
+}
+nlohmann::json QTextCursor_Block(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return answerValue<QTextBlock>(self->block(), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextCursor_CharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return answerValue<QTextCharFormat>(self->charFormat(), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QTextCursor_SetCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
+  self->setCharFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_MergeCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
+  self->mergeCharFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_BlockFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return answerValue<QTextBlockFormat>(self->blockFormat(), c.table, "gui.QTextBlockFormat");
+}
+nlohmann::json QTextCursor_SetBlockFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextBlockFormat>(c.arg(0), c, "gui.QTextBlockFormat", "format");
+  self->setBlockFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_MergeBlockFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextBlockFormat>(c.arg(0), c, "gui.QTextBlockFormat", "modifier");
+  self->mergeBlockFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_BlockCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return answerValue<QTextCharFormat>(self->blockCharFormat(), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QTextCursor_SetBlockCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
+  self->setBlockCharFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_MergeBlockCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
+  self->mergeBlockCharFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_AtBlockStart(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->atBlockStart());
+}
+nlohmann::json QTextCursor_AtBlockEnd(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->atBlockEnd());
+}
+nlohmann::json QTextCursor_AtStart(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->atStart());
+}
+nlohmann::json QTextCursor_AtEnd(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->atEnd());
+}
+nlohmann::json QTextCursor_InsertBlock(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  self->insertBlock();
+  return nullptr;
+}
+nlohmann::json QTextCursor_InsertBlock2(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextBlockFormat>(c.arg(0), c, "gui.QTextBlockFormat", "format");
+  self->insertBlock(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_InsertBlock3(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextBlockFormat>(c.arg(0), c, "gui.QTextBlockFormat", "format");
+  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "charFormat");
+  self->insertBlock(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextCursor_InsertList(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextListFormat>(c.arg(0), c, "gui.QTextListFormat", "format");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertList(a0))), c.table, "gui.QTextList");
+}
+nlohmann::json QTextCursor_InsertList2(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum_4abc49db, 9);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertList(a0))), c.table, "gui.QTextList");
+}
+nlohmann::json QTextCursor_CreateList(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextListFormat>(c.arg(0), c, "gui.QTextListFormat", "format");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createList(a0))), c.table, "gui.QTextList");
+}
+nlohmann::json QTextCursor_CreateList2(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum_4abc49db, 9);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createList(a0))), c.table, "gui.QTextList");
+}
+nlohmann::json QTextCursor_CurrentList(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentList())), c.table, "gui.QTextList");
+}
+nlohmann::json QTextCursor_InsertTable(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "rows");
+  const auto a1 = readInt<int>(c.arg(1), "cols");
+  const auto& a2 = readValue<QTextTableFormat>(c.arg(2), c, "gui.QTextTableFormat", "format");
+  checkAtMost(a1, kMaxTextTableCells, "cols");
+  checkAtMost(a0, kMaxTextTableCells / std::max(1, a1), "rows");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertTable(a0, a1, a2))), c.table, "gui.QTextTable");
+}
+nlohmann::json QTextCursor_InsertTable2(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "rows");
+  const auto a1 = readInt<int>(c.arg(1), "cols");
+  checkAtMost(a1, kMaxTextTableCells, "cols");
+  checkAtMost(a0, kMaxTextTableCells / std::max(1, a1), "rows");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertTable(a0, a1))), c.table, "gui.QTextTable");
+}
+nlohmann::json QTextCursor_CurrentTable(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentTable())), c.table, "gui.QTextTable");
+}
+nlohmann::json QTextCursor_InsertFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextFrameFormat>(c.arg(0), c, "gui.QTextFrameFormat", "format");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertFrame(a0))), c.table, "gui.QTextFrame");
+}
+nlohmann::json QTextCursor_CurrentFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentFrame())), c.table, "gui.QTextFrame");
+}
+nlohmann::json QTextCursor_InsertFragment(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextDocumentFragment>(c.arg(0), c, "gui.QTextDocumentFragment", "fragment");
+  self->insertFragment(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_InsertHtml(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
+  self->insertHtml(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_InsertImage(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextImageFormat>(c.arg(0), c, "gui.QTextImageFormat", "format");
+  const auto a1 = readEnum<QTextFrameFormat::Position>(c.arg(1), "alignment", kEnum_59a8ea94, 3);
+  self->insertImage(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextCursor_InsertImage2(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextImageFormat>(c.arg(0), c, "gui.QTextImageFormat", "format");
+  self->insertImage(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_InsertImage3(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto a0 = readText(c.arg(0), "name");
+  self->insertImage(a0);
+  return nullptr;
+}
+nlohmann::json QTextCursor_InsertImage4(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
+  const auto a1 = readText(c.arg(1), "name");
+  self->insertImage(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextCursor_BeginEditBlock(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  self->beginEditBlock();
+  return nullptr;
+}
+nlohmann::json QTextCursor_JoinPreviousEditBlock(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  self->joinPreviousEditBlock();
+  return nullptr;
+}
+nlohmann::json QTextCursor_EndEditBlock(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  self->endEditBlock();
+  return nullptr;
+}
+nlohmann::json QTextCursor_IsCopyOf(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "other");
+  return nlohmann::json(self->isCopyOf(a0));
+}
+nlohmann::json QTextCursor_BlockNumber(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->blockNumber());
+}
+nlohmann::json QTextCursor_ColumnNumber(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  return nlohmann::json(self->columnNumber());
+}
+nlohmann::json QTextCursor_Document(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  refuseUnless(!self->isNull(), "a null cursor has no document");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QTextCursor_DestroyQTextCursor(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTextCursor[] = {
+    {"Anchor", &QTextCursor_Anchor, nullptr, 0},
+    {"AtBlockEnd", &QTextCursor_AtBlockEnd, nullptr, 0},
+    {"AtBlockStart", &QTextCursor_AtBlockStart, nullptr, 0},
+    {"AtEnd", &QTextCursor_AtEnd, nullptr, 0},
+    {"AtStart", &QTextCursor_AtStart, nullptr, 0},
+    {"BeginEditBlock", &QTextCursor_BeginEditBlock, nullptr, 0},
+    {"Block", &QTextCursor_Block, nullptr, 0},
+    {"BlockCharFormat", &QTextCursor_BlockCharFormat, nullptr, 0},
+    {"BlockFormat", &QTextCursor_BlockFormat, nullptr, 0},
+    {"BlockNumber", &QTextCursor_BlockNumber, nullptr, 0},
+    {"CharFormat", &QTextCursor_CharFormat, nullptr, 0},
+    {"ClearSelection", &QTextCursor_ClearSelection, nullptr, 0},
+    {"ColumnNumber", &QTextCursor_ColumnNumber, nullptr, 0},
+    {"CreateList", &QTextCursor_CreateList, nullptr, 1},
+    {"CreateList2", &QTextCursor_CreateList2, nullptr, 1},
+    {"CurrentFrame", &QTextCursor_CurrentFrame, nullptr, 0},
+    {"CurrentList", &QTextCursor_CurrentList, nullptr, 0},
+    {"CurrentTable", &QTextCursor_CurrentTable, nullptr, 0},
+    {"DeleteChar", &QTextCursor_DeleteChar, nullptr, 0},
+    {"DeletePreviousChar", &QTextCursor_DeletePreviousChar, nullptr, 0},
+    {"DestroyQTextCursor", &QTextCursor_DestroyQTextCursor, nullptr, 0},
+    {"Document", &QTextCursor_Document, nullptr, 0},
+    {"EndEditBlock", &QTextCursor_EndEditBlock, nullptr, 0},
+    {"HasComplexSelection", &QTextCursor_HasComplexSelection, nullptr, 0},
+    {"HasSelection", &QTextCursor_HasSelection, nullptr, 0},
+    {"InsertBlock", &QTextCursor_InsertBlock, nullptr, 0},
+    {"InsertBlock2", &QTextCursor_InsertBlock2, nullptr, 1},
+    {"InsertBlock3", &QTextCursor_InsertBlock3, nullptr, 2},
+    {"InsertFragment", &QTextCursor_InsertFragment, nullptr, 1},
+    {"InsertFrame", &QTextCursor_InsertFrame, nullptr, 1},
+    {"InsertHtml", &QTextCursor_InsertHtml, nullptr, 1},
+    {"InsertImage", &QTextCursor_InsertImage, nullptr, 2},
+    {"InsertImage2", &QTextCursor_InsertImage2, nullptr, 1},
+    {"InsertImage3", &QTextCursor_InsertImage3, nullptr, 1},
+    {"InsertImage4", &QTextCursor_InsertImage4, nullptr, 2},
+    {"InsertList", &QTextCursor_InsertList, nullptr, 1},
+    {"InsertList2", &QTextCursor_InsertList2, nullptr, 1},
+    {"InsertTable", &QTextCursor_InsertTable, nullptr, 3},
+    {"InsertTable2", &QTextCursor_InsertTable2, nullptr, 2},
+    {"InsertText", &QTextCursor_InsertText, nullptr, 1},
+    {"InsertText2", &QTextCursor_InsertText2, nullptr, 2},
+    {"IsCopyOf", &QTextCursor_IsCopyOf, nullptr, 1},
+    {"IsNull", &QTextCursor_IsNull, nullptr, 0},
+    {"JoinPreviousEditBlock", &QTextCursor_JoinPreviousEditBlock, nullptr, 0},
+    {"KeepPositionOnInsert", &QTextCursor_KeepPositionOnInsert, nullptr, 0},
+    {"MergeBlockCharFormat", &QTextCursor_MergeBlockCharFormat, nullptr, 1},
+    {"MergeBlockFormat", &QTextCursor_MergeBlockFormat, nullptr, 1},
+    {"MergeCharFormat", &QTextCursor_MergeCharFormat, nullptr, 1},
+    {"MovePosition", &QTextCursor_MovePosition, nullptr, 3},
+    {"Position", &QTextCursor_Position, nullptr, 0},
+    {"PositionInBlock", &QTextCursor_PositionInBlock, nullptr, 0},
+    {"RemoveSelectedText", &QTextCursor_RemoveSelectedText, nullptr, 0},
+    {"Select", &QTextCursor_Select, nullptr, 1},
+    {"SelectedText", &QTextCursor_SelectedText, nullptr, 0},
+    {"Selection", &QTextCursor_Selection, nullptr, 0},
+    {"SelectionEnd", &QTextCursor_SelectionEnd, nullptr, 0},
+    {"SelectionStart", &QTextCursor_SelectionStart, nullptr, 0},
+    {"SetBlockCharFormat", &QTextCursor_SetBlockCharFormat, nullptr, 1},
+    {"SetBlockFormat", &QTextCursor_SetBlockFormat, nullptr, 1},
+    {"SetCharFormat", &QTextCursor_SetCharFormat, nullptr, 1},
+    {"SetKeepPositionOnInsert", &QTextCursor_SetKeepPositionOnInsert, nullptr, 1},
+    {"SetPosition", &QTextCursor_SetPosition, nullptr, 2},
+    {"SetVerticalMovementX", &QTextCursor_SetVerticalMovementX, nullptr, 1},
+    {"SetVisualNavigation", &QTextCursor_SetVisualNavigation, nullptr, 1},
+    {"VerticalMovementX", &QTextCursor_VerticalMovementX, nullptr, 0},
+    {"VisualNavigation", &QTextCursor_VisualNavigation, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTextCursor = {"gui.QTextCursor", kMembers_QTextCursor, 66, ReceiverKind::Value};
+
+// ---- QTextDocument
+void* as_QTextDocument(void* receiver) {
+  return static_cast<QTextDocument*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTextDocument(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QTextDocument(a0), c.table, "gui.QTextDocument");
+}
+nlohmann::json new_QTextDocument2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerNewObject(new QTextDocument(a0, a1), c.table, "gui.QTextDocument");
+}
+nlohmann::json QTextDocument_Clone(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->clone(a0))), c.table, "gui.QTextDocument");
+}
+nlohmann::json QTextDocument_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QTextDocument_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QTextDocument_SetUndoRedoEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setUndoRedoEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_IsUndoRedoEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->isUndoRedoEnabled());
+}
+nlohmann::json QTextDocument_IsUndoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->isUndoAvailable());
+}
+nlohmann::json QTextDocument_IsRedoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->isRedoAvailable());
+}
+nlohmann::json QTextDocument_AvailableUndoSteps(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->availableUndoSteps());
+}
+nlohmann::json QTextDocument_AvailableRedoSteps(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->availableRedoSteps());
+}
+nlohmann::json QTextDocument_Revision(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->revision());
+}
+nlohmann::json QTextDocument_SetDocumentLayout(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readObject<QAbstractTextDocumentLayout>(c.arg(0), c, "QAbstractTextDocumentLayout", false, "layout");
+  refuseAncestor(a0, self, "layout");
+  self->setDocumentLayout(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_DocumentLayout(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->documentLayout())), c.table, "gui.QAbstractTextDocumentLayout");
+}
+nlohmann::json QTextDocument_SetMetaInformation(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum_b3c55716, 2);
+  const auto a1 = readText(c.arg(1), "a1");
+  self->setMetaInformation(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextDocument_MetaInformation(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum_b3c55716, 2);
+  return answerText(self->metaInformation(a0));
+}
+nlohmann::json QTextDocument_ToHtml(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readBytes(c.arg(0), "encoding");
+  return answerText(self->toHtml(a0));
+}
+nlohmann::json QTextDocument_SetHtml(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
+  self->setHtml(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_ToMarkdown(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readFlags<QFlags<QTextDocument::MarkdownFeature>>(c.arg(0), "features", 3948LL);
+  return answerText(self->toMarkdown(a0));
+}
+nlohmann::json QTextDocument_SetMarkdown(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "markdown", TextBound::Markdown);
+  const auto a1 = readFlags<QFlags<QTextDocument::MarkdownFeature>>(c.arg(1), "features", 3948LL);
+  self->setMarkdown(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextDocument_ToRawText(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerText(self->toRawText());
+}
+nlohmann::json QTextDocument_ToPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerText(self->toPlainText());
+}
+nlohmann::json QTextDocument_SetPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setPlainText(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_CharacterAt(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  return answerValue<QChar>(self->characterAt(a0), c.table, "core.QChar");
+}
+nlohmann::json QTextDocument_Find(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readText(c.arg(0), "subString");
+  const auto a1 = readInt<int>(c.arg(1), "from");
+  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
+  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextDocument_Find2(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readText(c.arg(0), "subString");
+  const auto& a1 = readValue<QTextCursor>(c.arg(1), c, "gui.QTextCursor", "cursor");
+  checkOwner(a1, self, "cursor");
+  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
+  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextDocument_Find3(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto& a0 = readValue<QRegExp>(c.arg(0), c, "core.QRegExp", "expr");
+  const auto a1 = readInt<int>(c.arg(1), "from");
+  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
+  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextDocument_Find4(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto& a0 = readValue<QRegExp>(c.arg(0), c, "core.QRegExp", "expr");
+  const auto& a1 = readValue<QTextCursor>(c.arg(1), c, "gui.QTextCursor", "cursor");
+  checkOwner(a1, self, "cursor");
+  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
+  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextDocument_Find5(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto& a0 = readValue<QRegularExpression>(c.arg(0), c, "core.QRegularExpression", "expr");
+  const auto a1 = readInt<int>(c.arg(1), "from");
+  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
+  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextDocument_Find6(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto& a0 = readValue<QRegularExpression>(c.arg(0), c, "core.QRegularExpression", "expr");
+  const auto& a1 = readValue<QTextCursor>(c.arg(1), c, "gui.QTextCursor", "cursor");
+  checkOwner(a1, self, "cursor");
+  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
+  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextDocument_FrameAt(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->frameAt(a0))), c.table, "gui.QTextFrame");
+}
+nlohmann::json QTextDocument_RootFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->rootFrame())), c.table, "gui.QTextFrame");
+}
+nlohmann::json QTextDocument_ObjectForFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto& a0 = readValue<QTextFormat>(c.arg(0), c, "gui.QTextFormat", "a0");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->objectForFormat(a0))), c.table, "gui.QTextObject");
+}
+nlohmann::json QTextDocument_FindBlock(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  return answerValue<QTextBlock>(self->findBlock(a0), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextDocument_FindBlockByNumber(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "blockNumber");
+  return answerValue<QTextBlock>(self->findBlockByNumber(a0), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextDocument_FindBlockByLineNumber(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "blockNumber");
+  return answerValue<QTextBlock>(self->findBlockByLineNumber(a0), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextDocument_Begin(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerValue<QTextBlock>(self->begin(), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextDocument_End(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerValue<QTextBlock>(self->end(), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextDocument_FirstBlock(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerValue<QTextBlock>(self->firstBlock(), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextDocument_LastBlock(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerValue<QTextBlock>(self->lastBlock(), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextDocument_SetPageSize(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  self->setPageSize(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_PageSize(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerValue<QSizeF>(self->pageSize(), c.table, "core.QSizeF");
+}
+nlohmann::json QTextDocument_SetDefaultFont(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setDefaultFont(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_DefaultFont(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerValue<QFont>(self->defaultFont(), c.table, "gui.QFont");
+}
+nlohmann::json QTextDocument_PageCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->pageCount());
+}
+nlohmann::json QTextDocument_IsModified(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->isModified());
+}
+nlohmann::json QTextDocument_Resource(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  const auto& a1 = readValue<QUrl>(c.arg(1), c, "core.QUrl", "name");
+  return answerVariant(self->resource(a0, a1), c.table);
+}
+nlohmann::json QTextDocument_AddResource(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  const auto& a1 = readValue<QUrl>(c.arg(1), c, "core.QUrl", "name");
+  const auto a2 = readVariant(c.arg(2), c.table, "resource");
+  self->addResource(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTextDocument_AllFormats(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerList(self->allFormats(), [&](const auto& e) { return answerValue<QTextFormat>(e, c.table, "gui.QTextFormat"); });
+}
+nlohmann::json QTextDocument_MarkContentsDirty(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "from");
+  const auto a1 = readInt<int>(c.arg(1), "length");
+  self->markContentsDirty(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextDocument_SetUseDesignMetrics(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setUseDesignMetrics(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_UseDesignMetrics(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->useDesignMetrics());
+}
+nlohmann::json QTextDocument_SetTextWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setTextWidth(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_TextWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(static_cast<double>(self->textWidth()));
+}
+nlohmann::json QTextDocument_IdealWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(static_cast<double>(self->idealWidth()));
+}
+nlohmann::json QTextDocument_IndentWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(static_cast<double>(self->indentWidth()));
+}
+nlohmann::json QTextDocument_SetIndentWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setIndentWidth(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_DocumentMargin(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(static_cast<double>(self->documentMargin()));
+}
+nlohmann::json QTextDocument_SetDocumentMargin(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "margin"));
+  self->setDocumentMargin(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_AdjustSize(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  self->adjustSize();
+  return nullptr;
+}
+nlohmann::json QTextDocument_Size(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerValue<QSizeF>(self->size(), c.table, "core.QSizeF");
+}
+nlohmann::json QTextDocument_BlockCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->blockCount());
+}
+nlohmann::json QTextDocument_LineCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->lineCount());
+}
+nlohmann::json QTextDocument_CharacterCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->characterCount());
+}
+nlohmann::json QTextDocument_SetDefaultStyleSheet(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "sheet", TextBound::StyleSheet);
+  self->setDefaultStyleSheet(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_DefaultStyleSheet(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerText(self->defaultStyleSheet());
+}
+nlohmann::json QTextDocument_ClearUndoRedoStacks(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readEnum<QTextDocument::Stacks>(c.arg(0), "historyToClear", kEnum_11894deb, 3);
+  self->clearUndoRedoStacks(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_MaximumBlockCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return nlohmann::json(self->maximumBlockCount());
+}
+nlohmann::json QTextDocument_SetMaximumBlockCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "maximum");
+  self->setMaximumBlockCount(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_DefaultTextOption(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerValue<QTextOption>(self->defaultTextOption(), c.table, "gui.QTextOption");
+}
+nlohmann::json QTextDocument_SetDefaultTextOption(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto& a0 = readValue<QTextOption>(c.arg(0), c, "gui.QTextOption", "option");
+  self->setDefaultTextOption(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_BaseUrl(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerValue<QUrl>(self->baseUrl(), c.table, "core.QUrl");
+}
+nlohmann::json QTextDocument_SetBaseUrl(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "url");
+  self->setBaseUrl(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_DefaultCursorMoveStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  return answerEnum(self->defaultCursorMoveStyle());
+}
+nlohmann::json QTextDocument_SetDefaultCursorMoveStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum_b3c55716, 2);
+  self->setDefaultCursorMoveStyle(a0);
+  return nullptr;
+}
+nlohmann::json QTextDocument_ConnectContentsChange(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::contentsChange, self, [deliver, table, self](int s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}); });
+    });
+  });
+}
+nlohmann::json QTextDocument_ConnectContentsChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::contentsChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QTextDocument_ConnectUndoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::undoAvailable, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTextDocument_ConnectRedoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::redoAvailable, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTextDocument_ConnectUndoCommandAdded(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::undoCommandAdded, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QTextDocument_ConnectModificationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::modificationChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTextDocument_ConnectCursorPositionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::cursorPositionChanged, self, [deliver, table, self](QTextCursor s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QTextCursor>(s0, t, "gui.QTextCursor")}); });
+    });
+  });
+}
+nlohmann::json QTextDocument_ConnectBlockCountChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::blockCountChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTextDocument_ConnectBaseUrlChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::baseUrlChanged, self, [deliver, table, self](QUrl s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
+    });
+  });
+}
+nlohmann::json QTextDocument_ConnectDocumentLayoutChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextDocument::documentLayoutChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QTextDocument_Undo2(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  self->undo();
+  return nullptr;
+}
+nlohmann::json QTextDocument_Redo2(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  self->redo();
+  return nullptr;
+}
+nlohmann::json QTextDocument_SetModified(GeneratedCall& c) {
+  auto* self = static_cast<QTextDocument*>(c.self);
+  const auto a0 = readBool(c.arg(0), "m");
+  self->setModified(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QTextDocument[] = {
+    {"AddResource", &QTextDocument_AddResource, as_QTextDocument, 3},
+    {"AdjustSize", &QTextDocument_AdjustSize, as_QTextDocument, 0},
+    {"AllFormats", &QTextDocument_AllFormats, as_QTextDocument, 0},
+    {"AvailableRedoSteps", &QTextDocument_AvailableRedoSteps, as_QTextDocument, 0},
+    {"AvailableUndoSteps", &QTextDocument_AvailableUndoSteps, as_QTextDocument, 0},
+    {"BaseUrl", &QTextDocument_BaseUrl, as_QTextDocument, 0},
+    {"Begin", &QTextDocument_Begin, as_QTextDocument, 0},
+    {"BlockCount", &QTextDocument_BlockCount, as_QTextDocument, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CharacterAt", &QTextDocument_CharacterAt, as_QTextDocument, 1},
+    {"CharacterCount", &QTextDocument_CharacterCount, as_QTextDocument, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Clear", &QTextDocument_Clear, as_QTextDocument, 0},
+    {"ClearUndoRedoStacks", &QTextDocument_ClearUndoRedoStacks, as_QTextDocument, 1},
+    {"Clone", &QTextDocument_Clone, as_QTextDocument, 1},
+    {"ConnectBaseUrlChanged", &QTextDocument_ConnectBaseUrlChanged, as_QTextDocument, 1},
+    {"ConnectBlockCountChanged", &QTextDocument_ConnectBlockCountChanged, as_QTextDocument, 1},
+    {"ConnectContentsChange", &QTextDocument_ConnectContentsChange, as_QTextDocument, 1},
+    {"ConnectContentsChanged", &QTextDocument_ConnectContentsChanged, as_QTextDocument, 1},
+    {"ConnectCursorPositionChanged", &QTextDocument_ConnectCursorPositionChanged, as_QTextDocument, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDocumentLayoutChanged", &QTextDocument_ConnectDocumentLayoutChanged, as_QTextDocument, 1},
+    {"ConnectModificationChanged", &QTextDocument_ConnectModificationChanged, as_QTextDocument, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRedoAvailable", &QTextDocument_ConnectRedoAvailable, as_QTextDocument, 1},
+    {"ConnectUndoAvailable", &QTextDocument_ConnectUndoAvailable, as_QTextDocument, 1},
+    {"ConnectUndoCommandAdded", &QTextDocument_ConnectUndoCommandAdded, as_QTextDocument, 1},
+    {"DefaultCursorMoveStyle", &QTextDocument_DefaultCursorMoveStyle, as_QTextDocument, 0},
+    {"DefaultFont", &QTextDocument_DefaultFont, as_QTextDocument, 0},
+    {"DefaultStyleSheet", &QTextDocument_DefaultStyleSheet, as_QTextDocument, 0},
+    {"DefaultTextOption", &QTextDocument_DefaultTextOption, as_QTextDocument, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectBaseUrlChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectBlockCountChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectContentsChange", &disconnectSignal, nullptr, 0},
+    {"DisconnectContentsChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCursorPositionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDocumentLayoutChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectModificationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRedoAvailable", &disconnectSignal, nullptr, 0},
+    {"DisconnectUndoAvailable", &disconnectSignal, nullptr, 0},
+    {"DisconnectUndoCommandAdded", &disconnectSignal, nullptr, 0},
+    {"DocumentLayout", &QTextDocument_DocumentLayout, as_QTextDocument, 0},
+    {"DocumentMargin", &QTextDocument_DocumentMargin, as_QTextDocument, 0},
+    {"End", &QTextDocument_End, as_QTextDocument, 0},
+    {"Find", &QTextDocument_Find, as_QTextDocument, 3},
+    {"Find2", &QTextDocument_Find2, as_QTextDocument, 3},
+    {"Find3", &QTextDocument_Find3, as_QTextDocument, 3},
+    {"Find4", &QTextDocument_Find4, as_QTextDocument, 3},
+    {"Find5", &QTextDocument_Find5, as_QTextDocument, 3},
+    {"Find6", &QTextDocument_Find6, as_QTextDocument, 3},
+    {"FindBlock", &QTextDocument_FindBlock, as_QTextDocument, 1},
+    {"FindBlockByLineNumber", &QTextDocument_FindBlockByLineNumber, as_QTextDocument, 1},
+    {"FindBlockByNumber", &QTextDocument_FindBlockByNumber, as_QTextDocument, 1},
+    {"FirstBlock", &QTextDocument_FirstBlock, as_QTextDocument, 0},
+    {"FrameAt", &QTextDocument_FrameAt, as_QTextDocument, 1},
+    {"IdealWidth", &QTextDocument_IdealWidth, as_QTextDocument, 0},
+    {"IndentWidth", &QTextDocument_IndentWidth, as_QTextDocument, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEmpty", &QTextDocument_IsEmpty, as_QTextDocument, 0},
+    {"IsModified", &QTextDocument_IsModified, as_QTextDocument, 0},
+    {"IsRedoAvailable", &QTextDocument_IsRedoAvailable, as_QTextDocument, 0},
+    {"IsUndoAvailable", &QTextDocument_IsUndoAvailable, as_QTextDocument, 0},
+    {"IsUndoRedoEnabled", &QTextDocument_IsUndoRedoEnabled, as_QTextDocument, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LastBlock", &QTextDocument_LastBlock, as_QTextDocument, 0},
+    {"LineCount", &QTextDocument_LineCount, as_QTextDocument, 0},
+    {"MarkContentsDirty", &QTextDocument_MarkContentsDirty, as_QTextDocument, 2},
+    {"MaximumBlockCount", &QTextDocument_MaximumBlockCount, as_QTextDocument, 0},
+    {"MetaInformation", &QTextDocument_MetaInformation, as_QTextDocument, 1},
+    {"ObjectForFormat", &QTextDocument_ObjectForFormat, as_QTextDocument, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PageCount", &QTextDocument_PageCount, as_QTextDocument, 0},
+    {"PageSize", &QTextDocument_PageSize, as_QTextDocument, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"Redo2", &QTextDocument_Redo2, as_QTextDocument, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Resource", &QTextDocument_Resource, as_QTextDocument, 2},
+    {"Revision", &QTextDocument_Revision, as_QTextDocument, 0},
+    {"RootFrame", &QTextDocument_RootFrame, as_QTextDocument, 0},
+    {"SetBaseUrl", &QTextDocument_SetBaseUrl, as_QTextDocument, 1},
+    {"SetDefaultCursorMoveStyle", &QTextDocument_SetDefaultCursorMoveStyle, as_QTextDocument, 1},
+    {"SetDefaultFont", &QTextDocument_SetDefaultFont, as_QTextDocument, 1},
+    {"SetDefaultStyleSheet", &QTextDocument_SetDefaultStyleSheet, as_QTextDocument, 1},
+    {"SetDefaultTextOption", &QTextDocument_SetDefaultTextOption, as_QTextDocument, 1},
+    {"SetDocumentLayout", &QTextDocument_SetDocumentLayout, as_QTextDocument, 1},
+    {"SetDocumentMargin", &QTextDocument_SetDocumentMargin, as_QTextDocument, 1},
+    {"SetHtml", &QTextDocument_SetHtml, as_QTextDocument, 1},
+    {"SetIndentWidth", &QTextDocument_SetIndentWidth, as_QTextDocument, 1},
+    {"SetMarkdown", &QTextDocument_SetMarkdown, as_QTextDocument, 2},
+    {"SetMaximumBlockCount", &QTextDocument_SetMaximumBlockCount, as_QTextDocument, 1},
+    {"SetMetaInformation", &QTextDocument_SetMetaInformation, as_QTextDocument, 2},
+    {"SetModified", &QTextDocument_SetModified, as_QTextDocument, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPageSize", &QTextDocument_SetPageSize, as_QTextDocument, 1},
+    {"SetPlainText", &QTextDocument_SetPlainText, as_QTextDocument, 1},
+    {"SetTextWidth", &QTextDocument_SetTextWidth, as_QTextDocument, 1},
+    {"SetUndoRedoEnabled", &QTextDocument_SetUndoRedoEnabled, as_QTextDocument, 1},
+    {"SetUseDesignMetrics", &QTextDocument_SetUseDesignMetrics, as_QTextDocument, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QTextDocument_Size, as_QTextDocument, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TextWidth", &QTextDocument_TextWidth, as_QTextDocument, 0},
+    {"ToHtml", &QTextDocument_ToHtml, as_QTextDocument, 1},
+    {"ToMarkdown", &QTextDocument_ToMarkdown, as_QTextDocument, 1},
+    {"ToPlainText", &QTextDocument_ToPlainText, as_QTextDocument, 0},
+    {"ToRawText", &QTextDocument_ToRawText, as_QTextDocument, 0},
+    {"Undo2", &QTextDocument_Undo2, as_QTextDocument, 0},
+    {"UseDesignMetrics", &QTextDocument_UseDesignMetrics, as_QTextDocument, 0},
+};
+extern const GeneratedClass kClass_QTextDocument = {"gui.QTextDocument", kMembers_QTextDocument, 113, ReceiverKind::Object};
+
+// ---- QTextEdit
+void* as_QTextEdit(void* receiver) {
+  return static_cast<QTextEdit*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTextEdit(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QTextEdit(a0), c.table, "widgets.QTextEdit");
+}
+nlohmann::json new_QTextEdit2(GeneratedCall& c) {
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QTextEdit(a0, a1), c.table, "widgets.QTextEdit");
+}
+nlohmann::json QTextEdit_SetDocument(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
+  refuseAncestor(a0, self, "document");
+  self->setDocument(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_Document(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QTextEdit_SetPlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "placeholderText");
+  self->setPlaceholderText(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_PlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerText(self->placeholderText());
+}
+nlohmann::json QTextEdit_SetTextCursor(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
+  checkOwner(a0, self->document(), "cursor");
+  self->setTextCursor(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_TextCursor(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerValue<QTextCursor>(self->textCursor(), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextEdit_IsReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->isReadOnly());
+}
+nlohmann::json QTextEdit_SetReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "ro");
+  self->setReadOnly(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetTextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
+  self->setTextInteractionFlags(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_TextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerFlags(self->textInteractionFlags());
+}
+nlohmann::json QTextEdit_FontPointSize(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(static_cast<double>(self->fontPointSize()));
+}
+nlohmann::json QTextEdit_FontFamily(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerText(self->fontFamily());
+}
+nlohmann::json QTextEdit_FontWeight(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->fontWeight());
+}
+nlohmann::json QTextEdit_FontUnderline(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->fontUnderline());
+}
+nlohmann::json QTextEdit_FontItalic(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->fontItalic());
+}
+nlohmann::json QTextEdit_TextColor(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerValue<QColor>(self->textColor(), c.table, "gui.QColor");
+}
+nlohmann::json QTextEdit_TextBackgroundColor(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerValue<QColor>(self->textBackgroundColor(), c.table, "gui.QColor");
+}
+nlohmann::json QTextEdit_CurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
+}
+nlohmann::json QTextEdit_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QTextEdit_MergeCurrentCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
+  self->mergeCurrentCharFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetCurrentCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
+  self->setCurrentCharFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_CurrentCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerValue<QTextCharFormat>(self->currentCharFormat(), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QTextEdit_AutoFormatting(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerFlags(self->autoFormatting());
+}
+nlohmann::json QTextEdit_SetAutoFormatting(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readFlags<QFlags<QTextEdit::AutoFormattingFlag>>(c.arg(0), "features", 4294967295LL);
+  self->setAutoFormatting(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_TabChangesFocus(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->tabChangesFocus());
+}
+nlohmann::json QTextEdit_SetTabChangesFocus(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setTabChangesFocus(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetDocumentTitle(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setDocumentTitle(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_DocumentTitle(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerText(self->documentTitle());
+}
+nlohmann::json QTextEdit_IsUndoRedoEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->isUndoRedoEnabled());
+}
+nlohmann::json QTextEdit_SetUndoRedoEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setUndoRedoEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_LineWrapMode(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerEnum(self->lineWrapMode());
+}
+nlohmann::json QTextEdit_SetLineWrapMode(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readEnum<QTextEdit::LineWrapMode>(c.arg(0), "mode", kEnum_92ca0597, 4);
+  self->setLineWrapMode(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_LineWrapColumnOrWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->lineWrapColumnOrWidth());
+}
+nlohmann::json QTextEdit_SetLineWrapColumnOrWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  self->setLineWrapColumnOrWidth(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_WordWrapMode(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerEnum(self->wordWrapMode());
+}
+nlohmann::json QTextEdit_SetWordWrapMode(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum_1736f77c, 5);
+  self->setWordWrapMode(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_Find(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "exp");
+  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
+  return nlohmann::json(self->find(a0, a1));
+}
+nlohmann::json QTextEdit_Find2(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QRegExp>(c.arg(0), c, "core.QRegExp", "exp");
+  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
+  return nlohmann::json(self->find(a0, a1));
+}
+nlohmann::json QTextEdit_Find3(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QRegularExpression>(c.arg(0), c, "core.QRegularExpression", "exp");
+  const auto a1 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(1), "options", 7LL);
+  return nlohmann::json(self->find(a0, a1));
+}
+nlohmann::json QTextEdit_ToPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerText(self->toPlainText());
+}
+nlohmann::json QTextEdit_ToHtml(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerText(self->toHtml());
+}
+nlohmann::json QTextEdit_ToMarkdown(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readFlags<QFlags<QTextDocument::MarkdownFeature>>(c.arg(0), "features", 3948LL);
+  return answerText(self->toMarkdown(a0));
+}
+nlohmann::json QTextEdit_EnsureCursorVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  self->ensureCursorVisible();
+  return nullptr;
+}
+nlohmann::json QTextEdit_LoadResource(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  const auto& a1 = readValue<QUrl>(c.arg(1), c, "core.QUrl", "name");
+  return answerVariant(self->loadResource(a0, a1), c.table);
+}
+nlohmann::json QTextEdit_CreateStandardContextMenu(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QTextEdit_CreateStandardContextMenu2(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "position");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu(a0))), c.table, "widgets.QMenu");
+}
+nlohmann::json QTextEdit_CursorForPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return answerValue<QTextCursor>(self->cursorForPosition(a0), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextEdit_CursorRect(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
+  checkOwner(a0, self->document(), "cursor");
+  return answerValue<QRect>(self->cursorRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QTextEdit_CursorRect2(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return answerValue<QRect>(self->cursorRect(), c.table, "core.QRect");
+}
+nlohmann::json QTextEdit_AnchorAt(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return answerText(self->anchorAt(a0));
+}
+nlohmann::json QTextEdit_OverwriteMode(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->overwriteMode());
+}
+nlohmann::json QTextEdit_SetOverwriteMode(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "overwrite");
+  self->setOverwriteMode(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_TabStopWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->tabStopWidth());
+}
+nlohmann::json QTextEdit_SetTabStopWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  self->setTabStopWidth(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_TabStopDistance(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(static_cast<double>(self->tabStopDistance()));
+}
+nlohmann::json QTextEdit_SetTabStopDistance(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "distance"));
+  self->setTabStopDistance(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_CursorWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->cursorWidth());
+}
+nlohmann::json QTextEdit_SetCursorWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  self->setCursorWidth(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_AcceptRichText(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->acceptRichText());
+}
+nlohmann::json QTextEdit_SetAcceptRichText(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "accept");
+  self->setAcceptRichText(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_MoveCursor(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum_3edb6398, 25);
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
+  self->moveCursor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextEdit_CanPaste(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  return nlohmann::json(self->canPaste());
+}
+nlohmann::json QTextEdit_InputMethodQuery(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum_44bd42d1, 19);
+  return answerVariant(self->inputMethodQuery(a0), c.table);
+}
+nlohmann::json QTextEdit_InputMethodQuery2(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum_44bd42d1, 19);
+  const auto a1 = readVariant(c.arg(1), c.table, "argument");
+  return answerVariant(self->inputMethodQuery(a0, a1), c.table);
+}
+nlohmann::json QTextEdit_SetFontPointSize(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "s"));
+  self->setFontPointSize(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetFontFamily(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "fontFamily");
+  self->setFontFamily(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetFontWeight(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  self->setFontWeight(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetFontUnderline(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setFontUnderline(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetFontItalic(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setFontItalic(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
+  self->setTextColor(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetTextBackgroundColor(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
+  self->setTextBackgroundColor(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetCurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "f");
+  self->setCurrentFont(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setPlainText(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetHtml(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setHtml(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetMarkdown(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "markdown", TextBound::Markdown);
+  self->setMarkdown(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_Cut(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  self->cut();
+  return nullptr;
+}
+nlohmann::json QTextEdit_Copy(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  self->copy();
+  return nullptr;
+}
+nlohmann::json QTextEdit_Paste(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  self->paste();
+  return nullptr;
+}
+nlohmann::json QTextEdit_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  self->undo();
+  return nullptr;
+}
+nlohmann::json QTextEdit_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  self->redo();
+  return nullptr;
+}
+nlohmann::json QTextEdit_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QTextEdit_SelectAll(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  self->selectAll();
+  return nullptr;
+}
+nlohmann::json QTextEdit_InsertPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->insertPlainText(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_InsertHtml(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->insertHtml(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_Append(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->append(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_ScrollToAnchor(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "name");
+  self->scrollToAnchor(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_ZoomIn(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "range");
+  self->zoomIn(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_ZoomOut(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "range");
+  self->zoomOut(a0);
+  return nullptr;
+}
+nlohmann::json QTextEdit_ConnectTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextEdit::textChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QTextEdit_ConnectUndoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextEdit::undoAvailable, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTextEdit_ConnectRedoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextEdit::redoAvailable, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTextEdit_ConnectCurrentCharFormatChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextEdit::currentCharFormatChanged, self, [deliver, table, self](QTextCharFormat s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QTextCharFormat>(s0, t, "gui.QTextCharFormat")}); });
+    });
+  });
+}
+nlohmann::json QTextEdit_ConnectCopyAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextEdit::copyAvailable, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTextEdit_ConnectSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextEdit::selectionChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QTextEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTextEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTextEdit::cursorPositionChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QTextEdit_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QTextEdit*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QTextEdit[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AcceptRichText", &QTextEdit_AcceptRichText, as_QTextEdit, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QTextEdit_Alignment, as_QTextEdit, 0},
+    {"AnchorAt", &QTextEdit_AnchorAt, as_QTextEdit, 1},
+    {"Append", &QTextEdit_Append, as_QTextEdit, 1},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoFormatting", &QTextEdit_AutoFormatting, as_QTextEdit, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CanPaste", &QTextEdit_CanPaste, as_QTextEdit, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QTextEdit_Clear, as_QTextEdit, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QTextEdit_to_QPaintDevice, 0},
+    {"ConnectCopyAvailable", &QTextEdit_ConnectCopyAvailable, as_QTextEdit, 1},
+    {"ConnectCurrentCharFormatChanged", &QTextEdit_ConnectCurrentCharFormatChanged, as_QTextEdit, 1},
+    {"ConnectCursorPositionChanged", &QTextEdit_ConnectCursorPositionChanged, as_QTextEdit, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRedoAvailable", &QTextEdit_ConnectRedoAvailable, as_QTextEdit, 1},
+    {"ConnectSelectionChanged", &QTextEdit_ConnectSelectionChanged, as_QTextEdit, 1},
+    {"ConnectTextChanged", &QTextEdit_ConnectTextChanged, as_QTextEdit, 1},
+    {"ConnectUndoAvailable", &QTextEdit_ConnectUndoAvailable, as_QTextEdit, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Copy", &QTextEdit_Copy, as_QTextEdit, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateStandardContextMenu", &QTextEdit_CreateStandardContextMenu, as_QTextEdit, 0},
+    {"CreateStandardContextMenu2", &QTextEdit_CreateStandardContextMenu2, as_QTextEdit, 1},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentCharFormat", &QTextEdit_CurrentCharFormat, as_QTextEdit, 0},
+    {"CurrentFont", &QTextEdit_CurrentFont, as_QTextEdit, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"CursorForPosition", &QTextEdit_CursorForPosition, as_QTextEdit, 1},
+    {"CursorRect", &QTextEdit_CursorRect, as_QTextEdit, 1},
+    {"CursorRect2", &QTextEdit_CursorRect2, as_QTextEdit, 0},
+    {"CursorWidth", &QTextEdit_CursorWidth, as_QTextEdit, 0},
+    {"Cut", &QTextEdit_Cut, as_QTextEdit, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QTextEdit_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTextEdit_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTextEdit_to_QPaintDevice, 0},
+    {"DisconnectCopyAvailable", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentCharFormatChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCursorPositionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRedoAvailable", &disconnectSignal, nullptr, 0},
+    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUndoAvailable", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"Document", &QTextEdit_Document, as_QTextEdit, 0},
+    {"DocumentTitle", &QTextEdit_DocumentTitle, as_QTextEdit, 0},
+    {"EnsureCursorVisible", &QTextEdit_EnsureCursorVisible, as_QTextEdit, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Find", &QTextEdit_Find, as_QTextEdit, 2},
+    {"Find2", &QTextEdit_Find2, as_QTextEdit, 2},
+    {"Find3", &QTextEdit_Find3, as_QTextEdit, 2},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontFamily", &QTextEdit_FontFamily, as_QTextEdit, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontItalic", &QTextEdit_FontItalic, as_QTextEdit, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"FontPointSize", &QTextEdit_FontPointSize, as_QTextEdit, 0},
+    {"FontUnderline", &QTextEdit_FontUnderline, as_QTextEdit, 0},
+    {"FontWeight", &QTextEdit_FontWeight, as_QTextEdit, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QTextEdit_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QTextEdit_InputMethodQuery, as_QTextEdit, 1},
+    {"InputMethodQuery2", &QTextEdit_InputMethodQuery2, as_QTextEdit, 2},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertHtml", &QTextEdit_InsertHtml, as_QTextEdit, 1},
+    {"InsertPlainText", &QTextEdit_InsertPlainText, as_QTextEdit, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QTextEdit_IsReadOnly, as_QTextEdit, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsUndoRedoEnabled", &QTextEdit_IsUndoRedoEnabled, as_QTextEdit, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"LineWrapColumnOrWidth", &QTextEdit_LineWrapColumnOrWidth, as_QTextEdit, 0},
+    {"LineWrapMode", &QTextEdit_LineWrapMode, as_QTextEdit, 0},
+    {"LoadResource", &QTextEdit_LoadResource, as_QTextEdit, 2},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTextEdit_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTextEdit_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MergeCurrentCharFormat", &QTextEdit_MergeCurrentCharFormat, as_QTextEdit, 1},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"MoveCursor", &QTextEdit_MoveCursor, as_QTextEdit, 2},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"OverwriteMode", &QTextEdit_OverwriteMode, as_QTextEdit, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTextEdit_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Paste", &QTextEdit_Paste, as_QTextEdit, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTextEdit_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTextEdit_to_QPaintDevice, 0},
+    {"PlaceholderText", &QTextEdit_PlaceholderText, as_QTextEdit, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Redo", &QTextEdit_Redo, as_QTextEdit, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollToAnchor", &QTextEdit_ScrollToAnchor, as_QTextEdit, 1},
+    {"SelectAll", &QTextEdit_SelectAll, as_QTextEdit, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAcceptRichText", &QTextEdit_SetAcceptRichText, as_QTextEdit, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QTextEdit_SetAlignment, as_QTextEdit, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoFormatting", &QTextEdit_SetAutoFormatting, as_QTextEdit, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentCharFormat", &QTextEdit_SetCurrentCharFormat, as_QTextEdit, 1},
+    {"SetCurrentFont", &QTextEdit_SetCurrentFont, as_QTextEdit, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetCursorWidth", &QTextEdit_SetCursorWidth, as_QTextEdit, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDocument", &QTextEdit_SetDocument, as_QTextEdit, 1},
+    {"SetDocumentTitle", &QTextEdit_SetDocumentTitle, as_QTextEdit, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetFontFamily", &QTextEdit_SetFontFamily, as_QTextEdit, 1},
+    {"SetFontItalic", &QTextEdit_SetFontItalic, as_QTextEdit, 1},
+    {"SetFontPointSize", &QTextEdit_SetFontPointSize, as_QTextEdit, 1},
+    {"SetFontUnderline", &QTextEdit_SetFontUnderline, as_QTextEdit, 1},
+    {"SetFontWeight", &QTextEdit_SetFontWeight, as_QTextEdit, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHtml", &QTextEdit_SetHtml, as_QTextEdit, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLineWrapColumnOrWidth", &QTextEdit_SetLineWrapColumnOrWidth, as_QTextEdit, 1},
+    {"SetLineWrapMode", &QTextEdit_SetLineWrapMode, as_QTextEdit, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMarkdown", &QTextEdit_SetMarkdown, as_QTextEdit, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOverwriteMode", &QTextEdit_SetOverwriteMode, as_QTextEdit, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPlaceholderText", &QTextEdit_SetPlaceholderText, as_QTextEdit, 1},
+    {"SetPlainText", &QTextEdit_SetPlainText, as_QTextEdit, 1},
+    {"SetReadOnly", &QTextEdit_SetReadOnly, as_QTextEdit, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabChangesFocus", &QTextEdit_SetTabChangesFocus, as_QTextEdit, 1},
+    {"SetTabStopDistance", &QTextEdit_SetTabStopDistance, as_QTextEdit, 1},
+    {"SetTabStopWidth", &QTextEdit_SetTabStopWidth, as_QTextEdit, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QTextEdit_SetText, as_QTextEdit, 1},
+    {"SetTextBackgroundColor", &QTextEdit_SetTextBackgroundColor, as_QTextEdit, 1},
+    {"SetTextColor", &QTextEdit_SetTextColor, as_QTextEdit, 1},
+    {"SetTextCursor", &QTextEdit_SetTextCursor, as_QTextEdit, 1},
+    {"SetTextInteractionFlags", &QTextEdit_SetTextInteractionFlags, as_QTextEdit, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUndoRedoEnabled", &QTextEdit_SetUndoRedoEnabled, as_QTextEdit, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrapMode", &QTextEdit_SetWordWrapMode, as_QTextEdit, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabChangesFocus", &QTextEdit_TabChangesFocus, as_QTextEdit, 0},
+    {"TabStopDistance", &QTextEdit_TabStopDistance, as_QTextEdit, 0},
+    {"TabStopWidth", &QTextEdit_TabStopWidth, as_QTextEdit, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextBackgroundColor", &QTextEdit_TextBackgroundColor, as_QTextEdit, 0},
+    {"TextColor", &QTextEdit_TextColor, as_QTextEdit, 0},
+    {"TextCursor", &QTextEdit_TextCursor, as_QTextEdit, 0},
+    {"TextInteractionFlags", &QTextEdit_TextInteractionFlags, as_QTextEdit, 0},
+    {"ToHtml", &QTextEdit_ToHtml, as_QTextEdit, 0},
+    {"ToMarkdown", &QTextEdit_ToMarkdown, as_QTextEdit, 1},
+    {"ToPlainText", &QTextEdit_ToPlainText, as_QTextEdit, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"Undo", &QTextEdit_Undo, as_QTextEdit, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QTextEdit_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrapMode", &QTextEdit_WordWrapMode, as_QTextEdit, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"ZoomIn", &QTextEdit_ZoomIn, as_QTextEdit, 1},
+    {"ZoomOut", &QTextEdit_ZoomOut, as_QTextEdit, 1},
+};
+extern const GeneratedClass kClass_QTextEdit = {"widgets.QTextEdit", kMembers_QTextEdit, 399, ReceiverKind::Object};
+
+// ---- QTextFormat
+nlohmann::json new_QTextFormat(GeneratedCall& c) {
+  return answerValue<QTextFormat>(QTextFormat(), c.table, "gui.QTextFormat");
+}
+nlohmann::json new_QTextFormat2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  return answerValue<QTextFormat>(QTextFormat(a0), c.table, "gui.QTextFormat");
+}
+nlohmann::json QTextFormat_Merge(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto& a0 = readValue<QTextFormat>(c.arg(0), c, "gui.QTextFormat", "other");
+  self->merge(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QTextFormat_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QTextFormat_Type(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QTextFormat_ObjectIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->objectIndex());
+}
+nlohmann::json QTextFormat_SetObjectIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "object");
+  self->setObjectIndex(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_Property(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerVariant(self->property(a0), c.table);
+}
+nlohmann::json QTextFormat_SetProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setProperty(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextFormat_ClearProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  self->clearProperty(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_HasProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return nlohmann::json(self->hasProperty(a0));
+}
+nlohmann::json QTextFormat_BoolProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return nlohmann::json(self->boolProperty(a0));
+}
+nlohmann::json QTextFormat_IntProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return nlohmann::json(self->intProperty(a0));
+}
+nlohmann::json QTextFormat_DoubleProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return nlohmann::json(static_cast<double>(self->doubleProperty(a0)));
+}
+nlohmann::json QTextFormat_StringProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerText(self->stringProperty(a0));
+}
+nlohmann::json QTextFormat_ColorProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerValue<QColor>(self->colorProperty(a0), c.table, "gui.QColor");
+}
+nlohmann::json QTextFormat_PenProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerValue<QPen>(self->penProperty(a0), c.table, "gui.QPen");
+}
+nlohmann::json QTextFormat_BrushProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerValue<QBrush>(self->brushProperty(a0), c.table, "gui.QBrush");
+}
+nlohmann::json QTextFormat_LengthProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerValue<QTextLength>(self->lengthProperty(a0), c.table, "gui.QTextLength");
+}
+nlohmann::json QTextFormat_LengthVectorProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerList(self->lengthVectorProperty(a0), [&](const auto& e) { return answerValue<QTextLength>(e, c.table, "gui.QTextLength"); });
+}
+nlohmann::json QTextFormat_SetProperty2(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  const auto a1 = readList<QVector<QTextLength>>(c.arg(1), "lengths", [&](const nlohmann::json& e) { return readValue<QTextLength>(e, c, "gui.QTextLength", "lengths"); });
+  self->setProperty(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextFormat_PropertyCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->propertyCount());
+}
+nlohmann::json QTextFormat_SetObjectType(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  self->setObjectType(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_ObjectType(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->objectType());
+}
+nlohmann::json QTextFormat_IsCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isCharFormat());
+}
+nlohmann::json QTextFormat_IsBlockFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isBlockFormat());
+}
+nlohmann::json QTextFormat_IsListFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isListFormat());
+}
+nlohmann::json QTextFormat_IsFrameFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isFrameFormat());
+}
+nlohmann::json QTextFormat_IsImageFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isImageFormat());
+}
+nlohmann::json QTextFormat_IsTableFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isTableFormat());
+}
+nlohmann::json QTextFormat_IsTableCellFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isTableCellFormat());
+}
+nlohmann::json QTextFormat_ToBlockFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextBlockFormat>(self->toBlockFormat(), c.table, "gui.QTextBlockFormat");
+}
+nlohmann::json QTextFormat_ToCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextCharFormat>(self->toCharFormat(), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QTextFormat_ToListFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextListFormat>(self->toListFormat(), c.table, "gui.QTextListFormat");
+}
+nlohmann::json QTextFormat_ToTableFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextTableFormat>(self->toTableFormat(), c.table, "gui.QTextTableFormat");
+}
+nlohmann::json QTextFormat_ToFrameFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextFrameFormat>(self->toFrameFormat(), c.table, "gui.QTextFrameFormat");
+}
+nlohmann::json QTextFormat_ToImageFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextImageFormat>(self->toImageFormat(), c.table, "gui.QTextImageFormat");
+}
+nlohmann::json QTextFormat_ToTableCellFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextTableCellFormat>(self->toTableCellFormat(), c.table, "gui.QTextTableCellFormat");
+}
+nlohmann::json QTextFormat_SetLayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum_59a8ea94, 3);
+  self->setLayoutDirection(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_LayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerEnum(self->layoutDirection());
+}
+nlohmann::json QTextFormat_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBackground(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_Background(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+}
+nlohmann::json QTextFormat_ClearBackground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  self->clearBackground();
+  return nullptr;
+}
+nlohmann::json QTextFormat_SetForeground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setForeground(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_Foreground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
+}
+nlohmann::json QTextFormat_ClearForeground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  self->clearForeground();
+  return nullptr;
+}
+nlohmann::json QTextFormat_DestroyQTextFormat(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTextFormat[] = {
+    {"Background", &QTextFormat_Background, nullptr, 0},
+    {"BoolProperty", &QTextFormat_BoolProperty, nullptr, 1},
+    {"BrushProperty", &QTextFormat_BrushProperty, nullptr, 1},
+    {"ClearBackground", &QTextFormat_ClearBackground, nullptr, 0},
+    {"ClearForeground", &QTextFormat_ClearForeground, nullptr, 0},
+    {"ClearProperty", &QTextFormat_ClearProperty, nullptr, 1},
+    {"ColorProperty", &QTextFormat_ColorProperty, nullptr, 1},
+    {"DestroyQTextFormat", &QTextFormat_DestroyQTextFormat, nullptr, 0},
+    {"DoubleProperty", &QTextFormat_DoubleProperty, nullptr, 1},
+    {"Foreground", &QTextFormat_Foreground, nullptr, 0},
+    {"HasProperty", &QTextFormat_HasProperty, nullptr, 1},
+    {"IntProperty", &QTextFormat_IntProperty, nullptr, 1},
+    {"IsBlockFormat", &QTextFormat_IsBlockFormat, nullptr, 0},
+    {"IsCharFormat", &QTextFormat_IsCharFormat, nullptr, 0},
+    {"IsEmpty", &QTextFormat_IsEmpty, nullptr, 0},
+    {"IsFrameFormat", &QTextFormat_IsFrameFormat, nullptr, 0},
+    {"IsImageFormat", &QTextFormat_IsImageFormat, nullptr, 0},
+    {"IsListFormat", &QTextFormat_IsListFormat, nullptr, 0},
+    {"IsTableCellFormat", &QTextFormat_IsTableCellFormat, nullptr, 0},
+    {"IsTableFormat", &QTextFormat_IsTableFormat, nullptr, 0},
+    {"IsValid", &QTextFormat_IsValid, nullptr, 0},
+    {"LayoutDirection", &QTextFormat_LayoutDirection, nullptr, 0},
+    {"LengthProperty", &QTextFormat_LengthProperty, nullptr, 1},
+    {"LengthVectorProperty", &QTextFormat_LengthVectorProperty, nullptr, 1},
+    {"Merge", &QTextFormat_Merge, nullptr, 1},
+    {"ObjectIndex", &QTextFormat_ObjectIndex, nullptr, 0},
+    {"ObjectType", &QTextFormat_ObjectType, nullptr, 0},
+    {"PenProperty", &QTextFormat_PenProperty, nullptr, 1},
+    {"Property", &QTextFormat_Property, nullptr, 1},
+    {"PropertyCount", &QTextFormat_PropertyCount, nullptr, 0},
+    {"SetBackground", &QTextFormat_SetBackground, nullptr, 1},
+    {"SetForeground", &QTextFormat_SetForeground, nullptr, 1},
+    {"SetLayoutDirection", &QTextFormat_SetLayoutDirection, nullptr, 1},
+    {"SetObjectIndex", &QTextFormat_SetObjectIndex, nullptr, 1},
+    {"SetObjectType", &QTextFormat_SetObjectType, nullptr, 1},
+    {"SetProperty", &QTextFormat_SetProperty, nullptr, 2},
+    {"SetProperty2", &QTextFormat_SetProperty2, nullptr, 2},
+    {"StringProperty", &QTextFormat_StringProperty, nullptr, 1},
+    {"ToBlockFormat", &QTextFormat_ToBlockFormat, nullptr, 0},
+    {"ToCharFormat", &QTextFormat_ToCharFormat, nullptr, 0},
+    {"ToFrameFormat", &QTextFormat_ToFrameFormat, nullptr, 0},
+    {"ToImageFormat", &QTextFormat_ToImageFormat, nullptr, 0},
+    {"ToListFormat", &QTextFormat_ToListFormat, nullptr, 0},
+    {"ToTableCellFormat", &QTextFormat_ToTableCellFormat, nullptr, 0},
+    {"ToTableFormat", &QTextFormat_ToTableFormat, nullptr, 0},
+    {"Type", &QTextFormat_Type, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTextFormat = {"gui.QTextFormat", kMembers_QTextFormat, 46, ReceiverKind::Value};
+
+// ---- QTextFrame
+void* as_QTextFrame(void* receiver) {
+  return static_cast<QTextFrame*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTextFrame(GeneratedCall& c) {
+  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "doc");
+  return answerNewObject(new QTextFrame(a0), c.table, "gui.QTextFrame");
+}
+nlohmann::json QTextFrame_SetFrameFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  const auto& a0 = readValue<QTextFrameFormat>(c.arg(0), c, "gui.QTextFrameFormat", "format");
+  self->setFrameFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextFrame_FrameFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerValue<QTextFrameFormat>(self->frameFormat(), c.table, "gui.QTextFrameFormat");
+}
+nlohmann::json QTextFrame_FirstCursorPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerValue<QTextCursor>(self->firstCursorPosition(), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextFrame_LastCursorPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerValue<QTextCursor>(self->lastCursorPosition(), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextFrame_FirstPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return nlohmann::json(self->firstPosition());
+}
+nlohmann::json QTextFrame_LastPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return nlohmann::json(self->lastPosition());
+}
+nlohmann::json QTextFrame_ChildFrames(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerList(self->childFrames(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QTextFrame"); });
+}
+nlohmann::json QTextFrame_ParentFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentFrame())), c.table, "gui.QTextFrame");
+}
+const GeneratedMember kMembers_QTextFrame[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildFrames", &QTextFrame_ChildFrames, as_QTextFrame, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Document", &QTextObject_Document, as_QTextObject, 0},
+    {"FirstCursorPosition", &QTextFrame_FirstCursorPosition, as_QTextFrame, 0},
+    {"FirstPosition", &QTextFrame_FirstPosition, as_QTextFrame, 0},
+    {"Format", &QTextObject_Format, as_QTextObject, 0},
+    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
+    {"FrameFormat", &QTextFrame_FrameFormat, as_QTextFrame, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LastCursorPosition", &QTextFrame_LastCursorPosition, as_QTextFrame, 0},
+    {"LastPosition", &QTextFrame_LastPosition, as_QTextFrame, 0},
+    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentFrame", &QTextFrame_ParentFrame, as_QTextFrame, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetFrameFormat", &QTextFrame_SetFrameFormat, as_QTextFrame, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QTextFrame = {"gui.QTextFrame", kMembers_QTextFrame, 29, ReceiverKind::Object};
+
+// ---- QTextObject
+void* as_QTextObject(void* receiver) {
+  return static_cast<QTextObject*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QTextObject_Format(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return answerValue<QTextFormat>(self->format(), c.table, "gui.QTextFormat");
+}
+nlohmann::json QTextObject_FormatIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return nlohmann::json(self->formatIndex());
+}
+nlohmann::json QTextObject_Document(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QTextObject_ObjectIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return nlohmann::json(self->objectIndex());
+}
+const GeneratedMember kMembers_QTextObject[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Document", &QTextObject_Document, as_QTextObject, 0},
+    {"Format", &QTextObject_Format, as_QTextObject, 0},
+    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QTextObject = {"gui.QTextObject", kMembers_QTextObject, 21, ReceiverKind::Object};
+
+// ---- QTileRules
+nlohmann::json new_QTileRules(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "horizontalRule", kEnum_59a8ea94, 3);
+  const auto a1 = readEnum<Qt::TileRule>(c.arg(1), "verticalRule", kEnum_59a8ea94, 3);
+  return answerValue<QTileRules>(QTileRules(a0, a1), c.table, "widgets.QTileRules");
+}
+nlohmann::json new_QTileRules2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "rule", kEnum_59a8ea94, 3);
+  return answerValue<QTileRules>(QTileRules(a0), c.table, "widgets.QTileRules");
+}
+nlohmann::json QTileRules_DestroyQTileRules(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTileRules[] = {
+    {"DestroyQTileRules", &QTileRules_DestroyQTileRules, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTileRules = {"widgets.QTileRules", kMembers_QTileRules, 1, ReceiverKind::Value};
+
+// ---- QTime
+nlohmann::json new_QTime(GeneratedCall& c) {
+  return answerValue<QTime>(QTime(), c.table, "core.QTime");
+}
+nlohmann::json new_QTime2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "s");
+  const auto a3 = readInt<int>(c.arg(3), "ms");
+  return answerValue<QTime>(QTime(a0, a1, a2, a3), c.table, "core.QTime");
+}
+nlohmann::json QTime_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QTime_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QTime_Hour(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->hour());
+}
+nlohmann::json QTime_Minute(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->minute());
+}
+nlohmann::json QTime_Second(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->second());
+}
+nlohmann::json QTime_Msec(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->msec());
+}
+nlohmann::json QTime_ToString(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "f", kEnum_8dd93ce8, 10);
+  return answerText(self->toString(a0));
+}
+nlohmann::json QTime_ToString2(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
+  return answerText(self->toString(a0));
+}
+nlohmann::json QTime_ToString3(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QTime_SetHMS(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "s");
+  const auto a3 = readInt<int>(c.arg(3), "ms");
+  return nlohmann::json(self->setHMS(a0, a1, a2, a3));
+}
+nlohmann::json QTime_AddSecs(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "secs");
+  return answerValue<QTime>(self->addSecs(a0), c.table, "core.QTime");
+}
+nlohmann::json QTime_SecsTo(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "a0");
+  return nlohmann::json(self->secsTo(a0));
+}
+nlohmann::json QTime_AddMSecs(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "ms");
+  return answerValue<QTime>(self->addMSecs(a0), c.table, "core.QTime");
+}
+nlohmann::json QTime_MsecsTo(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "a0");
+  return nlohmann::json(self->msecsTo(a0));
+}
+nlohmann::json static_QTime_FromMSecsSinceStartOfDay(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "msecs");
+  return answerValue<QTime>(QTime::fromMSecsSinceStartOfDay(a0), c.table, "core.QTime");
+}
+nlohmann::json QTime_MsecsSinceStartOfDay(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->msecsSinceStartOfDay());
+}
+nlohmann::json static_QTime_CurrentTime(GeneratedCall& c) {
+  return answerValue<QTime>(QTime::currentTime(), c.table, "core.QTime");
+}
+nlohmann::json static_QTime_FromString(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum_8dd93ce8, 10);
+  return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
+}
+nlohmann::json static_QTime_FromString2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
+  return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
+}
+nlohmann::json static_QTime_IsValid2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "s");
+  const auto a3 = readInt<int>(c.arg(3), "ms");
+  return nlohmann::json(QTime::isValid(a0, a1, a2, a3));
+}
+nlohmann::json QTime_Start(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  self->start();
+  return nullptr;
+}
+nlohmann::json QTime_Restart(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->restart());
+}
+nlohmann::json QTime_Elapsed(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->elapsed());
+}
+nlohmann::json QTime_DestroyQTime(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTime[] = {
+    {"AddMSecs", &QTime_AddMSecs, nullptr, 1},
+    {"AddSecs", &QTime_AddSecs, nullptr, 1},
+    {"DestroyQTime", &QTime_DestroyQTime, nullptr, 0},
+    {"Elapsed", &QTime_Elapsed, nullptr, 0},
+    {"Hour", &QTime_Hour, nullptr, 0},
+    {"IsNull", &QTime_IsNull, nullptr, 0},
+    {"IsValid", &QTime_IsValid, nullptr, 0},
+    {"Minute", &QTime_Minute, nullptr, 0},
+    {"Msec", &QTime_Msec, nullptr, 0},
+    {"MsecsSinceStartOfDay", &QTime_MsecsSinceStartOfDay, nullptr, 0},
+    {"MsecsTo", &QTime_MsecsTo, nullptr, 1},
+    {"Restart", &QTime_Restart, nullptr, 0},
+    {"Second", &QTime_Second, nullptr, 0},
+    {"SecsTo", &QTime_SecsTo, nullptr, 1},
+    {"SetHMS", &QTime_SetHMS, nullptr, 4},
+    {"Start", &QTime_Start, nullptr, 0},
+    {"ToString", &QTime_ToString, nullptr, 1},
+    {"ToString2", &QTime_ToString2, nullptr, 1},
+    {"ToString3", &QTime_ToString3, nullptr, 1},
+};
+extern const GeneratedClass kClass_QTime = {"core.QTime", kMembers_QTime, 19, ReceiverKind::Value};
+
+// ---- QTimeEdit
+void* as_QTimeEdit(void* receiver) {
+  return static_cast<QTimeEdit*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTimeEdit(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QTimeEdit(a0), c.table, "widgets.QTimeEdit");
+}
+nlohmann::json new_QTimeEdit2(GeneratedCall& c) {
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QTimeEdit(a0, a1), c.table, "widgets.QTimeEdit");
+}
+nlohmann::json QTimeEdit_ConnectUserTimeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTimeEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTimeEdit::userTimeChanged, self, [deliver, table, self](QTime s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}); });
+    });
+  });
+}
+void* as_QTimeEdit_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QTimeEdit*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QTimeEdit[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
+    {"Calendar", &QDateTimeEdit_Calendar, as_QDateTimeEdit, 0},
+    {"CalendarPopup", &QDateTimeEdit_CalendarPopup, as_QDateTimeEdit, 0},
+    {"CalendarWidget", &QDateTimeEdit_CalendarWidget, as_QDateTimeEdit, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QDateTimeEdit_Clear, as_QDateTimeEdit, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearMaximumDate", &QDateTimeEdit_ClearMaximumDate, as_QDateTimeEdit, 0},
+    {"ClearMaximumDateTime", &QDateTimeEdit_ClearMaximumDateTime, as_QDateTimeEdit, 0},
+    {"ClearMaximumTime", &QDateTimeEdit_ClearMaximumTime, as_QDateTimeEdit, 0},
+    {"ClearMinimumDate", &QDateTimeEdit_ClearMinimumDate, as_QDateTimeEdit, 0},
+    {"ClearMinimumDateTime", &QDateTimeEdit_ClearMinimumDateTime, as_QDateTimeEdit, 0},
+    {"ClearMinimumTime", &QDateTimeEdit_ClearMinimumTime, as_QDateTimeEdit, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QTimeEdit_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDateChanged", &QDateTimeEdit_ConnectDateChanged, as_QDateTimeEdit, 1},
+    {"ConnectDateTimeChanged", &QDateTimeEdit_ConnectDateTimeChanged, as_QDateTimeEdit, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTimeChanged", &QDateTimeEdit_ConnectTimeChanged, as_QDateTimeEdit, 1},
+    {"ConnectUserTimeChanged", &QTimeEdit_ConnectUserTimeChanged, as_QTimeEdit, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentSection", &QDateTimeEdit_CurrentSection, as_QDateTimeEdit, 0},
+    {"CurrentSectionIndex", &QDateTimeEdit_CurrentSectionIndex, as_QDateTimeEdit, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"Date", &QDateTimeEdit_Date, as_QDateTimeEdit, 0},
+    {"DateTime", &QDateTimeEdit_DateTime, as_QDateTimeEdit, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QTimeEdit_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTimeEdit_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTimeEdit_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDateTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUserTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DisplayFormat", &QDateTimeEdit_DisplayFormat, as_QDateTimeEdit, 0},
+    {"DisplayedSections", &QDateTimeEdit_DisplayedSections, as_QDateTimeEdit, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QTimeEdit_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
+    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTimeEdit_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTimeEdit_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumDate", &QDateTimeEdit_MaximumDate, as_QDateTimeEdit, 0},
+    {"MaximumDateTime", &QDateTimeEdit_MaximumDateTime, as_QDateTimeEdit, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumTime", &QDateTimeEdit_MaximumTime, as_QDateTimeEdit, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumDate", &QDateTimeEdit_MinimumDate, as_QDateTimeEdit, 0},
+    {"MinimumDateTime", &QDateTimeEdit_MinimumDateTime, as_QDateTimeEdit, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
+    {"MinimumTime", &QDateTimeEdit_MinimumTime, as_QDateTimeEdit, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTimeEdit_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTimeEdit_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTimeEdit_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SectionAt", &QDateTimeEdit_SectionAt, as_QDateTimeEdit, 1},
+    {"SectionCount", &QDateTimeEdit_SectionCount, as_QDateTimeEdit, 0},
+    {"SectionText", &QDateTimeEdit_SectionText, as_QDateTimeEdit, 1},
+    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
+    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
+    {"SetCalendar", &QDateTimeEdit_SetCalendar, as_QDateTimeEdit, 1},
+    {"SetCalendarPopup", &QDateTimeEdit_SetCalendarPopup, as_QDateTimeEdit, 1},
+    {"SetCalendarWidget", &QDateTimeEdit_SetCalendarWidget, as_QDateTimeEdit, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
+    {"SetCurrentSection", &QDateTimeEdit_SetCurrentSection, as_QDateTimeEdit, 1},
+    {"SetCurrentSectionIndex", &QDateTimeEdit_SetCurrentSectionIndex, as_QDateTimeEdit, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDate", &QDateTimeEdit_SetDate, as_QDateTimeEdit, 1},
+    {"SetDateRange", &QDateTimeEdit_SetDateRange, as_QDateTimeEdit, 2},
+    {"SetDateTime", &QDateTimeEdit_SetDateTime, as_QDateTimeEdit, 1},
+    {"SetDateTimeRange", &QDateTimeEdit_SetDateTimeRange, as_QDateTimeEdit, 2},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDisplayFormat", &QDateTimeEdit_SetDisplayFormat, as_QDateTimeEdit, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumDate", &QDateTimeEdit_SetMaximumDate, as_QDateTimeEdit, 1},
+    {"SetMaximumDateTime", &QDateTimeEdit_SetMaximumDateTime, as_QDateTimeEdit, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumTime", &QDateTimeEdit_SetMaximumTime, as_QDateTimeEdit, 1},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumDate", &QDateTimeEdit_SetMinimumDate, as_QDateTimeEdit, 1},
+    {"SetMinimumDateTime", &QDateTimeEdit_SetMinimumDateTime, as_QDateTimeEdit, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumTime", &QDateTimeEdit_SetMinimumTime, as_QDateTimeEdit, 1},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
+    {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTime", &QDateTimeEdit_SetTime, as_QDateTimeEdit, 1},
+    {"SetTimeRange", &QDateTimeEdit_SetTimeRange, as_QDateTimeEdit, 2},
+    {"SetTimeSpec", &QDateTimeEdit_SetTimeSpec, as_QDateTimeEdit, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDateTimeEdit_SizeHint, as_QDateTimeEdit, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StepBy", &QDateTimeEdit_StepBy, as_QDateTimeEdit, 1},
+    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
+    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
+    {"Time", &QDateTimeEdit_Time, as_QDateTimeEdit, 0},
+    {"TimeSpec", &QDateTimeEdit_TimeSpec, as_QDateTimeEdit, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QTimeEdit_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QTimeEdit = {"widgets.QTimeEdit", kMembers_QTimeEdit, 349, ReceiverKind::Object};
+
 // ---- QTimeLine
 void* as_QTimeLine(void* receiver) {
   return static_cast<QTimeLine*>(static_cast<QObject*>(receiver));
@@ -7294,7 +8447,7 @@ nlohmann::json QTimeLine_Direction(GeneratedCall& c) {
 }
 nlohmann::json QTimeLine_SetDirection(GeneratedCall& c) {
   auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readEnum<QTimeLine::Direction>(c.arg(0), "direction", kEnum2, 2);
+  const auto a0 = readEnum<QTimeLine::Direction>(c.arg(0), "direction", kEnum_b3c55716, 2);
   self->setDirection(a0);
   return nullptr;
 }
@@ -7351,7 +8504,7 @@ nlohmann::json QTimeLine_CurveShape(GeneratedCall& c) {
 }
 nlohmann::json QTimeLine_SetCurveShape(GeneratedCall& c) {
   auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readEnum<QTimeLine::CurveShape>(c.arg(0), "shape", kEnum12, 6);
+  const auto a0 = readEnum<QTimeLine::CurveShape>(c.arg(0), "shape", kEnum_8e08fb01, 6);
   self->setCurveShape(a0);
   return nullptr;
 }
@@ -7517,160 +8670,361 @@ const GeneratedMember kMembers_QTimeLine[] = {
 };
 extern const GeneratedClass kClass_QTimeLine = {"core.QTimeLine", kMembers_QTimeLine, 54, ReceiverKind::Object};
 
-// ---- QToolBox
-void* as_QToolBox(void* receiver) {
-  return static_cast<QToolBox*>(static_cast<QObject*>(receiver));
+// ---- QTimer
+void* as_QTimer(void* receiver) {
+  return static_cast<QTimer*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QToolBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerNewObject(new QToolBox(a0, a1), c.table, "widgets.QToolBox");
+nlohmann::json new_QTimer(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QTimer(a0), c.table, "core.QTimer");
 }
-nlohmann::json QToolBox_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readText(c.arg(1), "text");
-  return nlohmann::json(self->addItem(a0, a1));
+nlohmann::json QTimer_IsActive(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->isActive());
 }
-nlohmann::json QToolBox_AddItem2(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  const auto a2 = readText(c.arg(2), "text");
-  return nlohmann::json(self->addItem(a0, a1, a2));
+nlohmann::json QTimer_TimerId(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->timerId());
 }
-nlohmann::json QToolBox_InsertItem(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto a2 = readText(c.arg(2), "text");
-  return nlohmann::json(self->insertItem(a0, a1, a2));
-}
-nlohmann::json QToolBox_InsertItem2(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
-  const auto a3 = readText(c.arg(3), "text");
-  return nlohmann::json(self->insertItem(a0, a1, a2, a3));
-}
-nlohmann::json QToolBox_RemoveItem(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeItem(a0);
+nlohmann::json QTimer_SetInterval(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  self->setInterval(a0);
   return nullptr;
 }
-nlohmann::json QToolBox_SetItemEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setItemEnabled(a0, a1);
+nlohmann::json QTimer_Interval(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->interval());
+}
+nlohmann::json QTimer_RemainingTime(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->remainingTime());
+}
+nlohmann::json QTimer_SetTimerType(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  const auto a0 = readEnum<Qt::TimerType>(c.arg(0), "atype", kEnum_59a8ea94, 3);
+  self->setTimerType(a0);
   return nullptr;
 }
-nlohmann::json QToolBox_IsItemEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->isItemEnabled(a0));
+nlohmann::json QTimer_TimerType(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return answerEnum(self->timerType());
 }
-nlohmann::json QToolBox_SetItemText(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "text");
-  self->setItemText(a0, a1);
+nlohmann::json QTimer_SetSingleShot(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  const auto a0 = readBool(c.arg(0), "singleShot");
+  self->setSingleShot(a0);
   return nullptr;
 }
-nlohmann::json QToolBox_ItemText(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->itemText(a0));
+nlohmann::json QTimer_IsSingleShot(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->isSingleShot());
 }
-nlohmann::json QToolBox_SetItemIcon(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  self->setItemIcon(a0, a1);
+nlohmann::json QTimer_Start(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  self->start(a0);
   return nullptr;
 }
-nlohmann::json QToolBox_ItemIcon(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QIcon>(self->itemIcon(a0), c.table, "gui.QIcon");
-}
-nlohmann::json QToolBox_SetItemToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBoundedText(c.arg(1), "toolTip", TextBound::RichText);
-  self->setItemToolTip(a0, a1);
+nlohmann::json QTimer_Start2(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  self->start();
   return nullptr;
 }
-nlohmann::json QToolBox_ItemToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->itemToolTip(a0));
-}
-nlohmann::json QToolBox_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QToolBox_CurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QToolBox_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QToolBox_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QToolBox_Count(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QToolBox_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
+nlohmann::json QTimer_Stop(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  self->stop();
   return nullptr;
 }
-nlohmann::json QToolBox_SetCurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setCurrentWidget(a0);
-  return nullptr;
-}
-nlohmann::json QToolBox_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
+nlohmann::json QTimer_ConnectTimeout(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBox::currentChanged, self, [deliver, table, self](int s0) {
+    return QObject::connect(self, &QTimer::timeout, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QTimer[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTimeout", &QTimer_ConnectTimeout, as_QTimer, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTimeout", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Interval", &QTimer_Interval, as_QTimer, 0},
+    {"IsActive", &QTimer_IsActive, as_QTimer, 0},
+    {"IsSingleShot", &QTimer_IsSingleShot, as_QTimer, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemainingTime", &QTimer_RemainingTime, as_QTimer, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetInterval", &QTimer_SetInterval, as_QTimer, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSingleShot", &QTimer_SetSingleShot, as_QTimer, 1},
+    {"SetTimerType", &QTimer_SetTimerType, as_QTimer, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Start", &QTimer_Start, as_QTimer, 1},
+    {"Start2", &QTimer_Start2, as_QTimer, 0},
+    {"Stop", &QTimer_Stop, as_QTimer, 0},
+    {"TimerId", &QTimer_TimerId, as_QTimer, 0},
+    {"TimerType", &QTimer_TimerType, as_QTimer, 0},
+};
+extern const GeneratedClass kClass_QTimer = {"core.QTimer", kMembers_QTimer, 29, ReceiverKind::Object};
+
+// ---- QToolBar
+void* as_QToolBar(void* receiver) {
+  return static_cast<QToolBar*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QToolBar(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "title");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QToolBar(a0, a1), c.table, "widgets.QToolBar");
+}
+nlohmann::json new_QToolBar2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QToolBar(a0), c.table, "widgets.QToolBar");
+}
+nlohmann::json QToolBar_SetMovable(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "movable");
+  self->setMovable(a0);
+  return nullptr;
+}
+nlohmann::json QToolBar_IsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return nlohmann::json(self->isMovable());
+}
+nlohmann::json QToolBar_SetAllowedAreas(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::ToolBarArea>>(c.arg(0), "areas", 15LL);
+  self->setAllowedAreas(a0);
+  return nullptr;
+}
+nlohmann::json QToolBar_AllowedAreas(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return answerFlags(self->allowedAreas());
+}
+nlohmann::json QToolBar_IsAreaAllowed(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum_c08759c7, 6);
+  return nlohmann::json(self->isAreaAllowed(a0));
+}
+nlohmann::json QToolBar_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum_2b0e6c9b, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QToolBar_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QToolBar_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QToolBar_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_AddAction2(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_AddSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_InsertSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addWidget(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertWidget(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_ActionGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QToolBar_ActionAt(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_ActionAt2(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_ToggleViewAction(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->toggleViewAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_IconSize(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+}
+nlohmann::json QToolBar_ToolButtonStyle(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return answerEnum(self->toolButtonStyle());
+}
+nlohmann::json QToolBar_WidgetForAction(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widgetForAction(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QToolBar_IsFloatable(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return nlohmann::json(self->isFloatable());
+}
+nlohmann::json QToolBar_SetFloatable(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "floatable");
+  self->setFloatable(a0);
+  return nullptr;
+}
+nlohmann::json QToolBar_IsFloating(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return nlohmann::json(self->isFloating());
+}
+nlohmann::json QToolBar_SetIconSize(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "iconSize");
+  self->setIconSize(a0);
+  return nullptr;
+}
+nlohmann::json QToolBar_SetToolButtonStyle(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum_1736f77c, 5);
+  self->setToolButtonStyle(a0);
+  return nullptr;
+}
+nlohmann::json QToolBar_ConnectActionTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::actionTriggered, self, [deliver, table, self](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+    });
+  });
+}
+nlohmann::json QToolBar_ConnectMovableChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::movableChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-void* as_QToolBox_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QToolBox*>(static_cast<QObject*>(receiver)));
+nlohmann::json QToolBar_ConnectAllowedAreasChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::allowedAreasChanged, self, [deliver, table, self](QFlags<Qt::ToolBarArea> s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0)}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QToolBox[] = {
+nlohmann::json QToolBar_ConnectOrientationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::orientationChanged, self, [deliver, table, self](Qt::Orientation s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QToolBar_ConnectIconSizeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::iconSizeChanged, self, [deliver, table, self](QSize s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}); });
+    });
+  });
+}
+nlohmann::json QToolBar_ConnectToolButtonStyleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::toolButtonStyleChanged, self, [deliver, table, self](Qt::ToolButtonStyle s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QToolBar_ConnectTopLevelChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::topLevelChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QToolBar_ConnectVisibilityChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::visibilityChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+void* as_QToolBar_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QToolBar*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QToolBar[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"ActionAt", &QToolBar_ActionAt, as_QToolBar, 1},
+    {"ActionAt2", &QToolBar_ActionAt2, as_QToolBar, 2},
+    {"ActionGeometry", &QToolBar_ActionGeometry, as_QToolBar, 1},
     {"Actions", &QWidget_Actions, as_QWidget, 0},
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddAction", &QToolBar_AddAction, as_QToolBar, 1},
+    {"AddAction2", &QToolBar_AddAction2, as_QToolBar, 2},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddItem", &QToolBox_AddItem, as_QToolBox, 2},
-    {"AddItem2", &QToolBox_AddItem2, as_QToolBox, 3},
+    {"AddSeparator", &QToolBar_AddSeparator, as_QToolBar, 0},
+    {"AddWidget", &QToolBar_AddWidget, as_QToolBar, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AllowedAreas", &QToolBar_AllowedAreas, as_QToolBar, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
@@ -7680,34 +9034,46 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QToolBar_Clear, as_QToolBar, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QToolBox_to_QPaintDevice, 0},
-    {"ConnectCurrentChanged", &QToolBox_ConnectCurrentChanged, as_QToolBox, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QToolBar_to_QPaintDevice, 0},
+    {"ConnectActionTriggered", &QToolBar_ConnectActionTriggered, as_QToolBar, 1},
+    {"ConnectAllowedAreasChanged", &QToolBar_ConnectAllowedAreasChanged, as_QToolBar, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectIconSizeChanged", &QToolBar_ConnectIconSizeChanged, as_QToolBar, 1},
+    {"ConnectMovableChanged", &QToolBar_ConnectMovableChanged, as_QToolBar, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOrientationChanged", &QToolBar_ConnectOrientationChanged, as_QToolBar, 1},
+    {"ConnectToolButtonStyleChanged", &QToolBar_ConnectToolButtonStyleChanged, as_QToolBar, 1},
+    {"ConnectTopLevelChanged", &QToolBar_ConnectTopLevelChanged, as_QToolBar, 1},
+    {"ConnectVisibilityChanged", &QToolBar_ConnectVisibilityChanged, as_QToolBar, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QToolBox_Count, as_QToolBox, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QToolBox_CurrentIndex, as_QToolBox, 0},
-    {"CurrentWidget", &QToolBox_CurrentWidget, as_QToolBox, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QToolBox_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QToolBar_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QToolBox_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QToolBox_to_QPaintDevice, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QToolBar_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QToolBar_to_QPaintDevice, 0},
+    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectAllowedAreasChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMovableChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrientationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectToolButtonStyleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTopLevelChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibilityChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -7720,12 +9086,7 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
@@ -7738,29 +9099,32 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QToolBox_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QToolBar_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IndexOf", &QToolBox_IndexOf, as_QToolBox, 1},
+    {"IconSize", &QToolBar_IconSize, as_QToolBar, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertItem", &QToolBox_InsertItem, as_QToolBox, 3},
-    {"InsertItem2", &QToolBox_InsertItem2, as_QToolBox, 4},
+    {"InsertSeparator", &QToolBar_InsertSeparator, as_QToolBar, 1},
+    {"InsertWidget", &QToolBar_InsertWidget, as_QToolBar, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsAreaAllowed", &QToolBar_IsAreaAllowed, as_QToolBar, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFloatable", &QToolBar_IsFloatable, as_QToolBar, 0},
+    {"IsFloating", &QToolBar_IsFloating, as_QToolBar, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsItemEnabled", &QToolBox_IsItemEnabled, as_QToolBox, 1},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsMovable", &QToolBar_IsMovable, as_QToolBar, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
@@ -7769,16 +9133,12 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemIcon", &QToolBox_ItemIcon, as_QToolBox, 1},
-    {"ItemText", &QToolBox_ItemText, as_QToolBox, 1},
-    {"ItemToolTip", &QToolBox_ItemToolTip, as_QToolBox, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QToolBox_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QToolBox_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QToolBar_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QToolBar_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -7790,7 +9150,6 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
     {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
@@ -7801,14 +9160,15 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QToolBar_Orientation, as_QToolBar, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QToolBox_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QToolBar_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QToolBox_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QToolBox_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QToolBar_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QToolBar_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -7818,7 +9178,6 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QToolBox_RemoveItem, as_QToolBox, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
@@ -7833,6 +9192,7 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAllowedAreas", &QToolBar_SetAllowedAreas, as_QToolBar, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
@@ -7841,8 +9201,6 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentIndex", &QToolBox_SetCurrentIndex, as_QToolBox, 1},
-    {"SetCurrentWidget", &QToolBox_SetCurrentWidget, as_QToolBox, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
@@ -7850,27 +9208,20 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFloatable", &QToolBar_SetFloatable, as_QToolBar, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIconSize", &QToolBar_SetIconSize, as_QToolBar, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemEnabled", &QToolBox_SetItemEnabled, as_QToolBox, 2},
-    {"SetItemIcon", &QToolBox_SetItemIcon, as_QToolBox, 2},
-    {"SetItemText", &QToolBox_SetItemText, as_QToolBox, 2},
-    {"SetItemToolTip", &QToolBox_SetItemToolTip, as_QToolBox, 2},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
@@ -7878,13 +9229,14 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetMovable", &QToolBar_SetMovable, as_QToolBar, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QToolBar_SetOrientation, as_QToolBar, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -7896,6 +9248,7 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolButtonStyle", &QToolBar_SetToolButtonStyle, as_QToolBar, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
@@ -7919,7 +9272,7 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -7928,6 +9281,8 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToggleViewAction", &QToolBar_ToggleViewAction, as_QToolBar, 0},
+    {"ToolButtonStyle", &QToolBar_ToolButtonStyle, as_QToolBar, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -7944,9 +9299,9 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QToolBox_Widget, as_QToolBox, 1},
+    {"WidgetForAction", &QToolBar_WidgetForAction, as_QToolBar, 1},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QToolBox_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QToolBar_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -7962,909 +9317,6 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QToolBox = {"widgets.QToolBox", kMembers_QToolBox, 300, ReceiverKind::Object};
-
-// ---- QTransform
-nlohmann::json new_QTransform(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum21, 1);
-  return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
-}
-nlohmann::json new_QTransform2(GeneratedCall& c) {
-  return answerValue<QTransform>(QTransform(), c.table, "gui.QTransform");
-}
-nlohmann::json new_QTransform3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h11"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h12"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "h13"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h21"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "h22"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "h23"));
-  const auto a6 = static_cast<double>(readFloat(c.arg(6), "h31"));
-  const auto a7 = static_cast<double>(readFloat(c.arg(7), "h32"));
-  const auto a8 = static_cast<double>(readFloat(c.arg(8), "h33"));
-  return answerValue<QTransform>(QTransform(a0, a1, a2, a3, a4, a5, a6, a7, a8), c.table, "gui.QTransform");
-}
-nlohmann::json new_QTransform4(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h11"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h12"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "h21"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h22"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
-  return answerValue<QTransform>(QTransform(a0, a1, a2, a3, a4, a5), c.table, "gui.QTransform");
-}
-nlohmann::json new_QTransform5(GeneratedCall& c) {
-  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "mtx");
-  return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_IsAffine(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isAffine());
-}
-nlohmann::json QTransform_IsIdentity(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isIdentity());
-}
-nlohmann::json QTransform_IsInvertible(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isInvertible());
-}
-nlohmann::json QTransform_IsScaling(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isScaling());
-}
-nlohmann::json QTransform_IsRotating(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isRotating());
-}
-nlohmann::json QTransform_IsTranslating(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isTranslating());
-}
-nlohmann::json QTransform_Type(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return answerEnum(self->type());
-}
-nlohmann::json QTransform_Determinant(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->determinant()));
-}
-nlohmann::json QTransform_Det(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->det()));
-}
-nlohmann::json QTransform_M11(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m11()));
-}
-nlohmann::json QTransform_M12(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m12()));
-}
-nlohmann::json QTransform_M13(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m13()));
-}
-nlohmann::json QTransform_M21(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m21()));
-}
-nlohmann::json QTransform_M22(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m22()));
-}
-nlohmann::json QTransform_M23(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m23()));
-}
-nlohmann::json QTransform_M31(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m31()));
-}
-nlohmann::json QTransform_M32(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m32()));
-}
-nlohmann::json QTransform_M33(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m33()));
-}
-nlohmann::json QTransform_Dx(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dx()));
-}
-nlohmann::json QTransform_Dy(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dy()));
-}
-nlohmann::json QTransform_SetMatrix(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m13"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m21"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "m22"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "m23"));
-  const auto a6 = static_cast<double>(readFloat(c.arg(6), "m31"));
-  const auto a7 = static_cast<double>(readFloat(c.arg(7), "m32"));
-  const auto a8 = static_cast<double>(readFloat(c.arg(8), "m33"));
-  self->setMatrix(a0, a1, a2, a3, a4, a5, a6, a7, a8);
-  return nullptr;
-}
-nlohmann::json QTransform_Inverted(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = readAbsent<bool *>(c.arg(0), "invertible");
-  return answerValue<QTransform>(self->inverted(a0), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Adjoint(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return answerValue<QTransform>(self->adjoint(), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return answerValue<QTransform>(self->transposed(), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QTransform>(self->translate(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sy"));
-  return answerValue<QTransform>(self->scale(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Shear(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sh"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sv"));
-  return answerValue<QTransform>(self->shear(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Rotate(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
-  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum0, 3);
-  return answerValue<QTransform>(self->rotate(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_RotateRadians(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
-  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum0, 3);
-  return answerValue<QTransform>(self->rotateRadians(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QTransform_Map(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QPoint>(self->map(a0), c.table, "core.QPoint");
-}
-nlohmann::json QTransform_Map2(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return answerValue<QPointF>(self->map(a0), c.table, "core.QPointF");
-}
-nlohmann::json QTransform_Map3(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "l");
-  return answerValue<QLine>(self->map(a0), c.table, "core.QLine");
-}
-nlohmann::json QTransform_Map4(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return answerValue<QLineF>(self->map(a0), c.table, "core.QLineF");
-}
-nlohmann::json QTransform_Map5(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "a");
-  return answerValue<QPolygonF>(self->map(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QTransform_Map6(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
-  return answerValue<QPolygon>(self->map(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QTransform_Map7(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  return answerValue<QRegion>(self->map(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QTransform_Map8(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
-  return answerValue<QPainterPath>(self->map(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QTransform_MapToPolygon(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return answerValue<QPolygon>(self->mapToPolygon(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QTransform_MapRect(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  return answerValue<QRect>(self->mapRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QTransform_MapRect2(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "a0");
-  return answerValue<QRectF>(self->mapRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QTransform_ToAffine(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return answerValue<QMatrix>(self->toAffine(), c.table, "gui.QMatrix");
-}
-nlohmann::json static_QTransform_FromTranslate(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QTransform>(QTransform::fromTranslate(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json static_QTransform_FromScale(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QTransform>(QTransform::fromScale(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_DestroyQTransform(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTransform[] = {
-    {"Adjoint", &QTransform_Adjoint, nullptr, 0},
-    {"DestroyQTransform", &QTransform_DestroyQTransform, nullptr, 0},
-    {"Det", &QTransform_Det, nullptr, 0},
-    {"Determinant", &QTransform_Determinant, nullptr, 0},
-    {"Dx", &QTransform_Dx, nullptr, 0},
-    {"Dy", &QTransform_Dy, nullptr, 0},
-    {"Inverted", &QTransform_Inverted, nullptr, 1},
-    {"IsAffine", &QTransform_IsAffine, nullptr, 0},
-    {"IsIdentity", &QTransform_IsIdentity, nullptr, 0},
-    {"IsInvertible", &QTransform_IsInvertible, nullptr, 0},
-    {"IsRotating", &QTransform_IsRotating, nullptr, 0},
-    {"IsScaling", &QTransform_IsScaling, nullptr, 0},
-    {"IsTranslating", &QTransform_IsTranslating, nullptr, 0},
-    {"M11", &QTransform_M11, nullptr, 0},
-    {"M12", &QTransform_M12, nullptr, 0},
-    {"M13", &QTransform_M13, nullptr, 0},
-    {"M21", &QTransform_M21, nullptr, 0},
-    {"M22", &QTransform_M22, nullptr, 0},
-    {"M23", &QTransform_M23, nullptr, 0},
-    {"M31", &QTransform_M31, nullptr, 0},
-    {"M32", &QTransform_M32, nullptr, 0},
-    {"M33", &QTransform_M33, nullptr, 0},
-    {"Map", &QTransform_Map, nullptr, 1},
-    {"Map2", &QTransform_Map2, nullptr, 1},
-    {"Map3", &QTransform_Map3, nullptr, 1},
-    {"Map4", &QTransform_Map4, nullptr, 1},
-    {"Map5", &QTransform_Map5, nullptr, 1},
-    {"Map6", &QTransform_Map6, nullptr, 1},
-    {"Map7", &QTransform_Map7, nullptr, 1},
-    {"Map8", &QTransform_Map8, nullptr, 1},
-    {"MapRect", &QTransform_MapRect, nullptr, 1},
-    {"MapRect2", &QTransform_MapRect2, nullptr, 1},
-    {"MapToPolygon", &QTransform_MapToPolygon, nullptr, 1},
-    {"Reset", &QTransform_Reset, nullptr, 0},
-    {"Rotate", &QTransform_Rotate, nullptr, 2},
-    {"RotateRadians", &QTransform_RotateRadians, nullptr, 2},
-    {"Scale", &QTransform_Scale, nullptr, 2},
-    {"SetMatrix", &QTransform_SetMatrix, nullptr, 9},
-    {"Shear", &QTransform_Shear, nullptr, 2},
-    {"ToAffine", &QTransform_ToAffine, nullptr, 0},
-    {"Translate", &QTransform_Translate, nullptr, 2},
-    {"Transposed", &QTransform_Transposed, nullptr, 0},
-    {"Type", &QTransform_Type, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTransform = {"gui.QTransform", kMembers_QTransform, 43, ReceiverKind::Value};
-
-// ---- QWizard
-void* as_QWizard(void* receiver) {
-  return static_cast<QWizard*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QWizard(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerNewObject(new QWizard(a0, a1), c.table, "widgets.QWizard");
-}
-nlohmann::json QWizard_AddPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readObject<QWizardPage>(c.arg(0), c, "QWizardPage", false, "page");
-  refuseAncestor(a0, self, "page");
-  return nlohmann::json(self->addPage(a0));
-}
-nlohmann::json QWizard_SetPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  const auto a1 = readObject<QWizardPage>(c.arg(1), c, "QWizardPage", false, "page");
-  refuseAncestor(a1, self, "page");
-  self->setPage(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_RemovePage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  self->removePage(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_Page(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->page(a0))), c.table, "widgets.QWizardPage");
-}
-nlohmann::json QWizard_HasVisitedPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  return nlohmann::json(self->hasVisitedPage(a0));
-}
-nlohmann::json QWizard_VisitedPages(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerList(self->visitedPages(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QWizard_VisitedIds(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerList(self->visitedIds(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QWizard_PageIds(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerList(self->pageIds(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QWizard_SetStartId(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  self->setStartId(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_StartId(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return nlohmann::json(self->startId());
-}
-nlohmann::json QWizard_CurrentPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentPage())), c.table, "widgets.QWizardPage");
-}
-nlohmann::json QWizard_CurrentId(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return nlohmann::json(self->currentId());
-}
-nlohmann::json QWizard_ValidateCurrentPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return nlohmann::json(self->validateCurrentPage());
-}
-nlohmann::json QWizard_NextId(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return nlohmann::json(self->nextId());
-}
-nlohmann::json QWizard_SetField(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readText(c.arg(0), "name");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  self->setField(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_Field(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readText(c.arg(0), "name");
-  return answerVariant(self->field(a0), c.table);
-}
-nlohmann::json QWizard_SetWizardStyle(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardStyle>(c.arg(0), "style", kEnum10, 4);
-  self->setWizardStyle(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_WizardStyle(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerEnum(self->wizardStyle());
-}
-nlohmann::json QWizard_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum22, 17);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum22, 17);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QWizard_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readFlags<QFlags<QWizard::WizardOption>>(c.arg(0), "options", 131071LL);
-  self->setOptions(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_Options(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerFlags(self->options());
-}
-nlohmann::json QWizard_SetButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum23, 11);
-  const auto a1 = readText(c.arg(1), "text");
-  self->setButtonText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_ButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum23, 11);
-  return answerText(self->buttonText(a0));
-}
-nlohmann::json QWizard_SetButtonLayout(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readList<QList<QWizard::WizardButton>>(c.arg(0), "layout", [&](const nlohmann::json& e) { return readEnum<QWizard::WizardButton>(e, "layout", kEnum23, 11); });
-  self->setButtonLayout(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_SetButton(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum23, 11);
-  const auto a1 = readObject<QAbstractButton>(c.arg(1), c, "QAbstractButton", false, "button");
-  refuseAncestor(a1, self, "button");
-  self->setButton(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_Button(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum23, 11);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QWizard_SetTitleFormat(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum10, 4);
-  self->setTitleFormat(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_TitleFormat(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerEnum(self->titleFormat());
-}
-nlohmann::json QWizard_SetSubTitleFormat(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum10, 4);
-  self->setSubTitleFormat(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_SubTitleFormat(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerEnum(self->subTitleFormat());
-}
-nlohmann::json QWizard_SetPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum10, 4);
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  self->setPixmap(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum10, 4);
-  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
-}
-nlohmann::json QWizard_SetSideWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setSideWidget(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_SideWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->sideWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QWizard_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QWizard_ConnectCurrentIdChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::currentIdChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QWizard_ConnectHelpRequested(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::helpRequested, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QWizard_ConnectCustomButtonClicked(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::customButtonClicked, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QWizard_ConnectPageAdded(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::pageAdded, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QWizard_ConnectPageRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::pageRemoved, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QWizard_Back(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  self->back();
-  return nullptr;
-}
-nlohmann::json QWizard_Next(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  self->next();
-  return nullptr;
-}
-nlohmann::json QWizard_Restart(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  self->restart();
-  return nullptr;
-}
-void* as_QWizard_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QWizard*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QWizard[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddPage", &QWizard_AddPage, as_QWizard, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"Back", &QWizard_Back, as_QWizard, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Button", &QWizard_Button, as_QWizard, 1},
-    {"ButtonText", &QWizard_ButtonText, as_QWizard, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QWizard_to_QPaintDevice, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCurrentIdChanged", &QWizard_ConnectCurrentIdChanged, as_QWizard, 1},
-    {"ConnectCustomButtonClicked", &QWizard_ConnectCustomButtonClicked, as_QWizard, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectHelpRequested", &QWizard_ConnectHelpRequested, as_QWizard, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPageAdded", &QWizard_ConnectPageAdded, as_QWizard, 1},
-    {"ConnectPageRemoved", &QWizard_ConnectPageRemoved, as_QWizard, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentId", &QWizard_CurrentId, as_QWizard, 0},
-    {"CurrentPage", &QWizard_CurrentPage, as_QWizard, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QWizard_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QWizard_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QWizard_to_QPaintDevice, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentIdChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomButtonClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectHelpRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPageAdded", &disconnectSignal, nullptr, 0},
-    {"DisconnectPageRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
-    {"Field", &QWizard_Field, as_QWizard, 1},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HasVisitedPage", &QWizard_HasVisitedPage, as_QWizard, 1},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QWizard_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QWizard_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QWizard_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"Next", &QWizard_Next, as_QWizard, 0},
-    {"NextId", &QWizard_NextId, as_QWizard, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Open", &QDialog_Open, as_QDialog, 0},
-    {"Options", &QWizard_Options, as_QWizard, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Page", &QWizard_Page, as_QWizard, 1},
-    {"PageIds", &QWizard_PageIds, as_QWizard, 0},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QWizard_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QWizard_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QWizard_to_QPaintDevice, 0},
-    {"Pixmap", &QWizard_Pixmap, as_QWizard, 1},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemovePage", &QWizard_RemovePage, as_QWizard, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"Restart", &QWizard_Restart, as_QWizard, 0},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButton", &QWizard_SetButton, as_QWizard, 2},
-    {"SetButtonLayout", &QWizard_SetButtonLayout, as_QWizard, 1},
-    {"SetButtonText", &QWizard_SetButtonText, as_QWizard, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
-    {"SetField", &QWizard_SetField, as_QWizard, 2},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QWizard_SetOption, as_QWizard, 2},
-    {"SetOptions", &QWizard_SetOptions, as_QWizard, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
-    {"SetPage", &QWizard_SetPage, as_QWizard, 2},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPixmap", &QWizard_SetPixmap, as_QWizard, 2},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSideWidget", &QWizard_SetSideWidget, as_QWizard, 1},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStartId", &QWizard_SetStartId, as_QWizard, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSubTitleFormat", &QWizard_SetSubTitleFormat, as_QWizard, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTitleFormat", &QWizard_SetTitleFormat, as_QWizard, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWizard_SetVisible, as_QWizard, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWizardStyle", &QWizard_SetWizardStyle, as_QWizard, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SideWidget", &QWizard_SideWidget, as_QWizard, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWizard_SizeHint, as_QWizard, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartId", &QWizard_StartId, as_QWizard, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"SubTitleFormat", &QWizard_SubTitleFormat, as_QWizard, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QWizard_TestOption, as_QWizard, 1},
-    {"TitleFormat", &QWizard_TitleFormat, as_QWizard, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"ValidateCurrentPage", &QWizard_ValidateCurrentPage, as_QWizard, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisitedIds", &QWizard_VisitedIds, as_QWizard, 0},
-    {"VisitedPages", &QWizard_VisitedPages, as_QWizard, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QWizard_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WizardStyle", &QWizard_WizardStyle, as_QWizard, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QWizard = {"widgets.QWizard", kMembers_QWizard, 332, ReceiverKind::Object};
+extern const GeneratedClass kClass_QToolBar = {"widgets.QToolBar", kMembers_QToolBar, 306, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

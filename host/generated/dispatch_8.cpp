@@ -13,5003 +13,169 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum1[] = {0LL, 1LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum5[] = {-1LL, 0LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum7[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 11LL, 15LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 4LL, 5LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
-const long long kEnum13[] = {1LL, 2LL};
-const long long kEnum14[] = {1LL, 2LL, 3LL};
+const long long kEnum_1736f77c[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum_59a8ea94[] = {0LL, 1LL, 2LL};
+const long long kEnum_f4dbdf21[] = {0LL};
+const long long kEnum_92ca0597[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum_b3c55716[] = {0LL, 1LL};
+const long long kEnum_0fe9422c[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
+const long long kEnum_87c6bf0b[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum_ef99b5e7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum_bbe2b9f7[] = {0LL, 1LL, 2LL, 11LL, 15LL};
+const long long kEnum_cb98a3c6[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum_00d6bf43[] = {0LL, 1LL, 3LL, 5LL, 7LL, 9LL, 11LL, 13LL, 15LL, 17LL, 18LL, 33LL, 65LL, 255LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 49152LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 33554432LL, 67108864LL, 134217728LL, 268435456LL, 536870912LL, 1073741824LL, 2147483648LL};
+const long long kEnum_2834006b[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
+const long long kEnum_44bd42d1[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum_8e08fb01[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum_1bcfadd2[] = {0LL, 1LL, 2LL, 4LL, 8LL};
+const long long kEnum_cc94f2ca[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL};
+const long long kEnum_0f91de2e[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
 }  // namespace
 
-// ---- QAbstractItemDelegate
-void* as_QAbstractItemDelegate(void* receiver) {
-  return static_cast<QAbstractItemDelegate*>(static_cast<QObject*>(receiver));
+// ---- QToolBox
+void* as_QToolBox(void* receiver) {
+  return static_cast<QToolBox*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QAbstractItemDelegate_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
+nlohmann::json new_QToolBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerNewObject(new QToolBox(a0, a1), c.table, "widgets.QToolBox");
 }
-nlohmann::json QAbstractItemDelegate_CreateEditor(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
-}
-nlohmann::json QAbstractItemDelegate_DestroyEditor(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  self->destroyEditor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractItemDelegate_SetEditorData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  self->setEditorData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractItemDelegate_SetModelData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->setModelData(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QAbstractItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->updateEditorGeometry(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json static_QAbstractItemDelegate_ElidedText(GeneratedCall& c) {
-  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fontMetrics");
-  const auto a1 = readInt<int>(c.arg(1), "width");
-  const auto a2 = readEnum<Qt::TextElideMode>(c.arg(2), "mode", kEnum0, 4);
-  const auto a3 = readText(c.arg(3), "text");
-  return answerText(QAbstractItemDelegate::elidedText(a0, a1, a2, a3));
-}
-nlohmann::json QAbstractItemDelegate_PaintingRoles(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  return answerList(self->paintingRoles(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QAbstractItemDelegate_ConnectCommitData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemDelegate::commitData, self, [deliver, table, self](QWidget* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget")}); });
-    });
-  });
-}
-nlohmann::json QAbstractItemDelegate_ConnectCloseEditor(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemDelegate::closeEditor, self, [deliver, table, self](QWidget* s0, QAbstractItemDelegate::EndEditHint s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerEnum(s1)}); });
-    });
-  });
-}
-nlohmann::json QAbstractItemDelegate_ConnectSizeHintChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemDelegate::sizeHintChanged, self, [deliver, table, self](QModelIndex s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QAbstractItemDelegate[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
-    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
-    {"CreateEditor", &QAbstractItemDelegate_CreateEditor, as_QAbstractItemDelegate, 3},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
-    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
-    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEditorData", &QAbstractItemDelegate_SetEditorData, as_QAbstractItemDelegate, 2},
-    {"SetModelData", &QAbstractItemDelegate_SetModelData, as_QAbstractItemDelegate, 3},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeHint", &QAbstractItemDelegate_SizeHint, as_QAbstractItemDelegate, 2},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UpdateEditorGeometry", &QAbstractItemDelegate_UpdateEditorGeometry, as_QAbstractItemDelegate, 3},
-};
-extern const GeneratedClass kClass_QAbstractItemDelegate = {"widgets.QAbstractItemDelegate", kMembers_QAbstractItemDelegate, 30, ReceiverKind::Object};
-
-// ---- QAbstractTextDocumentLayout
-void* as_QAbstractTextDocumentLayout(void* receiver) {
-  return static_cast<QAbstractTextDocumentLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QAbstractTextDocumentLayout_HitTest(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "accuracy", kEnum1, 2);
-  return nlohmann::json(self->hitTest(a0, a1));
-}
-nlohmann::json QAbstractTextDocumentLayout_AnchorAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerText(self->anchorAt(a0));
-}
-nlohmann::json QAbstractTextDocumentLayout_ImageAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerText(self->imageAt(a0));
-}
-nlohmann::json QAbstractTextDocumentLayout_FormatAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerValue<QTextFormat>(self->formatAt(a0), c.table, "gui.QTextFormat");
-}
-nlohmann::json QAbstractTextDocumentLayout_BlockWithMarkerAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerValue<QTextBlock>(self->blockWithMarkerAt(a0), c.table, "gui.QTextBlock");
-}
-nlohmann::json QAbstractTextDocumentLayout_PageCount(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  return nlohmann::json(self->pageCount());
-}
-nlohmann::json QAbstractTextDocumentLayout_DocumentSize(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  return answerValue<QSizeF>(self->documentSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QAbstractTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "frame");
-  return answerValue<QRectF>(self->frameBoundingRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QAbstractTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
-  checkOwner(a0, self->document(), "block");
-  return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QAbstractTextDocumentLayout_Document(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QAbstractTextDocumentLayout_RegisterHandler(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "objectType");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", false, "component");
-  refuseAncestor(a1, self, "component");
-  self->registerHandler(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractTextDocumentLayout_UnregisterHandler(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "objectType");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "component");
-  refuseAncestor(a1, self, "component");
-  self->unregisterHandler(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectUpdate(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::update, self, [deliver, table, self](QRectF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}); });
-    });
-  });
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectUpdateBlock(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::updateBlock, self, [deliver, table, self](QTextBlock s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QTextBlock>(s0, t, "gui.QTextBlock")}); });
-    });
-  });
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectDocumentSizeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::documentSizeChanged, self, [deliver, table, self](QSizeF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}); });
-    });
-  });
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectPageCountChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::pageCountChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QAbstractTextDocumentLayout[] = {
-    {"AnchorAt", &QAbstractTextDocumentLayout_AnchorAt, as_QAbstractTextDocumentLayout, 1},
-    {"BlockBoundingRect", &QAbstractTextDocumentLayout_BlockBoundingRect, as_QAbstractTextDocumentLayout, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BlockWithMarkerAt", &QAbstractTextDocumentLayout_BlockWithMarkerAt, as_QAbstractTextDocumentLayout, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDocumentSizeChanged", &QAbstractTextDocumentLayout_ConnectDocumentSizeChanged, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPageCountChanged", &QAbstractTextDocumentLayout_ConnectPageCountChanged, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectUpdate", &QAbstractTextDocumentLayout_ConnectUpdate, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectUpdateBlock", &QAbstractTextDocumentLayout_ConnectUpdateBlock, as_QAbstractTextDocumentLayout, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDocumentSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPageCountChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdate", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdateBlock", &disconnectSignal, nullptr, 0},
-    {"Document", &QAbstractTextDocumentLayout_Document, as_QAbstractTextDocumentLayout, 0},
-    {"DocumentSize", &QAbstractTextDocumentLayout_DocumentSize, as_QAbstractTextDocumentLayout, 0},
-    {"FormatAt", &QAbstractTextDocumentLayout_FormatAt, as_QAbstractTextDocumentLayout, 1},
-    {"FrameBoundingRect", &QAbstractTextDocumentLayout_FrameBoundingRect, as_QAbstractTextDocumentLayout, 1},
-    {"HitTest", &QAbstractTextDocumentLayout_HitTest, as_QAbstractTextDocumentLayout, 2},
-    {"ImageAt", &QAbstractTextDocumentLayout_ImageAt, as_QAbstractTextDocumentLayout, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PageCount", &QAbstractTextDocumentLayout_PageCount, as_QAbstractTextDocumentLayout, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RegisterHandler", &QAbstractTextDocumentLayout_RegisterHandler, as_QAbstractTextDocumentLayout, 2},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UnregisterHandler", &QAbstractTextDocumentLayout_UnregisterHandler, as_QAbstractTextDocumentLayout, 2},
-};
-extern const GeneratedClass kClass_QAbstractTextDocumentLayout = {"gui.QAbstractTextDocumentLayout", kMembers_QAbstractTextDocumentLayout, 37, ReceiverKind::Object};
-
-// ---- QCompleter
-void* as_QCompleter(void* receiver) {
-  return static_cast<QCompleter*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QCompleter(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QCompleter(a0), c.table, "widgets.QCompleter");
-}
-nlohmann::json new_QCompleter2(GeneratedCall& c) {
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerNewObject(new QCompleter(a0, a1), c.table, "widgets.QCompleter");
-}
-nlohmann::json new_QCompleter3(GeneratedCall& c) {
-  const auto a0 = readTextList(c.arg(0), "completions");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerNewObject(new QCompleter(a0, a1), c.table, "widgets.QCompleter");
-}
-nlohmann::json QCompleter_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
+nlohmann::json QToolBox_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QCompleter_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "c");
-  refuseAncestor(a0, self, "c");
-  refuseUnless(a0 == nullptr || a0 != self->completionModel(), "a completer's own completion model is no source for it");
-  self->setModel(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_Model(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QCompleter_SetCompletionMode(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readEnum<QCompleter::CompletionMode>(c.arg(0), "mode", kEnum2, 3);
-  self->setCompletionMode(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_CompletionMode(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerEnum(self->completionMode());
-}
-nlohmann::json QCompleter_SetFilterMode(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(0), "filterMode", 127LL);
-  self->setFilterMode(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_FilterMode(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerFlags(self->filterMode());
-}
-nlohmann::json QCompleter_Popup(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->popup())), c.table, "widgets.QAbstractItemView");
-}
-nlohmann::json QCompleter_SetPopup(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readObject<QAbstractItemView>(c.arg(0), c, "QAbstractItemView", false, "popup");
-  refuseAncestor(a0, self, "popup");
-  self->setPopup(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_SetCaseSensitivity(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "caseSensitivity", kEnum1, 2);
-  self->setCaseSensitivity(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_CaseSensitivity(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerEnum(self->caseSensitivity());
-}
-nlohmann::json QCompleter_SetModelSorting(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readEnum<QCompleter::ModelSorting>(c.arg(0), "sorting", kEnum2, 3);
-  self->setModelSorting(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_ModelSorting(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerEnum(self->modelSorting());
-}
-nlohmann::json QCompleter_SetCompletionColumn(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->setCompletionColumn(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_CompletionColumn(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return nlohmann::json(self->completionColumn());
-}
-nlohmann::json QCompleter_SetCompletionRole(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  self->setCompletionRole(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_CompletionRole(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return nlohmann::json(self->completionRole());
-}
-nlohmann::json QCompleter_WrapAround(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return nlohmann::json(self->wrapAround());
-}
-nlohmann::json QCompleter_MaxVisibleItems(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return nlohmann::json(self->maxVisibleItems());
-}
-nlohmann::json QCompleter_SetMaxVisibleItems(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "maxItems");
-  self->setMaxVisibleItems(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_CompletionCount(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return nlohmann::json(self->completionCount());
-}
-nlohmann::json QCompleter_SetCurrentRow(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(self->setCurrentRow(a0));
-}
-nlohmann::json QCompleter_CurrentRow(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return nlohmann::json(self->currentRow());
-}
-nlohmann::json QCompleter_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerValue<QModelIndex>(self->currentIndex(), c.table, "core.QModelIndex");
-}
-nlohmann::json QCompleter_CurrentCompletion(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerText(self->currentCompletion());
-}
-nlohmann::json QCompleter_CompletionModel(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->completionModel())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QCompleter_CompletionPrefix(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerText(self->completionPrefix());
-}
-nlohmann::json QCompleter_SetCompletionPrefix(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readText(c.arg(0), "prefix");
-  self->setCompletionPrefix(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_Complete(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  refuseUnless(self->widget() != nullptr || self->completionMode() == QCompleter::InlineCompletion, "a completer without a widget has nowhere to show its completions");
-  self->complete(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_SetWrapAround(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readBool(c.arg(0), "wrap");
-  self->setWrapAround(a0);
-  return nullptr;
-}
-nlohmann::json QCompleter_PathFromIndex(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return answerText(self->pathFromIndex(a0));
-}
-nlohmann::json QCompleter_SplitPath(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readText(c.arg(0), "path");
-  return answerTextList(self->splitPath(a0));
-}
-nlohmann::json QCompleter_ConnectActivated(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::activated), self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QCompleter_ConnectActivated2(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::activated), self, [deliver, table, self](QModelIndex s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
-    });
-  });
-}
-nlohmann::json QCompleter_ConnectHighlighted(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::highlighted), self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QCompleter_ConnectHighlighted2(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::highlighted), self, [deliver, table, self](QModelIndex s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QCompleter[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CaseSensitivity", &QCompleter_CaseSensitivity, as_QCompleter, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Complete", &QCompleter_Complete, as_QCompleter, 1},
-    {"CompletionColumn", &QCompleter_CompletionColumn, as_QCompleter, 0},
-    {"CompletionCount", &QCompleter_CompletionCount, as_QCompleter, 0},
-    {"CompletionMode", &QCompleter_CompletionMode, as_QCompleter, 0},
-    {"CompletionModel", &QCompleter_CompletionModel, as_QCompleter, 0},
-    {"CompletionPrefix", &QCompleter_CompletionPrefix, as_QCompleter, 0},
-    {"CompletionRole", &QCompleter_CompletionRole, as_QCompleter, 0},
-    {"ConnectActivated", &QCompleter_ConnectActivated, as_QCompleter, 1},
-    {"ConnectActivated2", &QCompleter_ConnectActivated2, as_QCompleter, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHighlighted", &QCompleter_ConnectHighlighted, as_QCompleter, 1},
-    {"ConnectHighlighted2", &QCompleter_ConnectHighlighted2, as_QCompleter, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"CurrentCompletion", &QCompleter_CurrentCompletion, as_QCompleter, 0},
-    {"CurrentIndex", &QCompleter_CurrentIndex, as_QCompleter, 0},
-    {"CurrentRow", &QCompleter_CurrentRow, as_QCompleter, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectActivated2", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHighlighted", &disconnectSignal, nullptr, 0},
-    {"DisconnectHighlighted2", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"FilterMode", &QCompleter_FilterMode, as_QCompleter, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MaxVisibleItems", &QCompleter_MaxVisibleItems, as_QCompleter, 0},
-    {"Model", &QCompleter_Model, as_QCompleter, 0},
-    {"ModelSorting", &QCompleter_ModelSorting, as_QCompleter, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PathFromIndex", &QCompleter_PathFromIndex, as_QCompleter, 1},
-    {"Popup", &QCompleter_Popup, as_QCompleter, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetCaseSensitivity", &QCompleter_SetCaseSensitivity, as_QCompleter, 1},
-    {"SetCompletionColumn", &QCompleter_SetCompletionColumn, as_QCompleter, 1},
-    {"SetCompletionMode", &QCompleter_SetCompletionMode, as_QCompleter, 1},
-    {"SetCompletionPrefix", &QCompleter_SetCompletionPrefix, as_QCompleter, 1},
-    {"SetCompletionRole", &QCompleter_SetCompletionRole, as_QCompleter, 1},
-    {"SetCurrentRow", &QCompleter_SetCurrentRow, as_QCompleter, 1},
-    {"SetFilterMode", &QCompleter_SetFilterMode, as_QCompleter, 1},
-    {"SetMaxVisibleItems", &QCompleter_SetMaxVisibleItems, as_QCompleter, 1},
-    {"SetModel", &QCompleter_SetModel, as_QCompleter, 1},
-    {"SetModelSorting", &QCompleter_SetModelSorting, as_QCompleter, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPopup", &QCompleter_SetPopup, as_QCompleter, 1},
-    {"SetWidget", &QCompleter_SetWidget, as_QCompleter, 1},
-    {"SetWrapAround", &QCompleter_SetWrapAround, as_QCompleter, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SplitPath", &QCompleter_SplitPath, as_QCompleter, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Widget", &QCompleter_Widget, as_QCompleter, 0},
-    {"WrapAround", &QCompleter_WrapAround, as_QCompleter, 0},
-};
-extern const GeneratedClass kClass_QCompleter = {"widgets.QCompleter", kMembers_QCompleter, 58, ReceiverKind::Object};
-
-// ---- QCoreApplication
-void* as_QCoreApplication(void* receiver) {
-  return static_cast<QCoreApplication*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json static_QCoreApplication_Arguments(GeneratedCall&) {
-  return answerTextList(QCoreApplication::arguments());
-}
-nlohmann::json static_QCoreApplication_SetAttribute(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum3, 33);
-  const auto a1 = readBool(c.arg(1), "on");
-  QCoreApplication::setAttribute(a0, a1);
-  return nullptr;
-}
-nlohmann::json static_QCoreApplication_TestAttribute(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum3, 33);
-  return nlohmann::json(QCoreApplication::testAttribute(a0));
-}
-nlohmann::json static_QCoreApplication_SetOrganizationDomain(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "orgDomain");
-  QCoreApplication::setOrganizationDomain(a0);
-  return nullptr;
-}
-nlohmann::json static_QCoreApplication_OrganizationDomain(GeneratedCall&) {
-  return answerText(QCoreApplication::organizationDomain());
-}
-nlohmann::json static_QCoreApplication_SetOrganizationName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "orgName");
-  QCoreApplication::setOrganizationName(a0);
-  return nullptr;
-}
-nlohmann::json static_QCoreApplication_OrganizationName(GeneratedCall&) {
-  return answerText(QCoreApplication::organizationName());
-}
-nlohmann::json static_QCoreApplication_SetApplicationName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "application");
-  QCoreApplication::setApplicationName(a0);
-  return nullptr;
-}
-nlohmann::json static_QCoreApplication_ApplicationName(GeneratedCall&) {
-  return answerText(QCoreApplication::applicationName());
-}
-nlohmann::json static_QCoreApplication_SetApplicationVersion(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "version");
-  QCoreApplication::setApplicationVersion(a0);
-  return nullptr;
-}
-nlohmann::json static_QCoreApplication_ApplicationVersion(GeneratedCall&) {
-  return answerText(QCoreApplication::applicationVersion());
-}
-nlohmann::json static_QCoreApplication_IsSetuidAllowed(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::isSetuidAllowed());
-}
-nlohmann::json static_QCoreApplication_Instance(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QCoreApplication::instance())), c.table, "core.QCoreApplication");
-}
-nlohmann::json static_QCoreApplication_RemovePostedEvents(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "receiver");
-  const auto a1 = readInt<int>(c.arg(1), "eventType");
-  QCoreApplication::removePostedEvents(a0, a1);
-  return nullptr;
-}
-nlohmann::json static_QCoreApplication_HasPendingEvents(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::hasPendingEvents());
-}
-nlohmann::json static_QCoreApplication_StartingUp(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::startingUp());
-}
-nlohmann::json static_QCoreApplication_ClosingDown(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::closingDown());
-}
-nlohmann::json static_QCoreApplication_ApplicationPid(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::applicationPid());
-}
-nlohmann::json static_QCoreApplication_Flush(GeneratedCall&) {
-  QCoreApplication::flush();
-  return nullptr;
-}
-nlohmann::json static_QCoreApplication_IsQuitLockEnabled(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::isQuitLockEnabled());
-}
-nlohmann::json static_QCoreApplication_SetQuitLockEnabled(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "enabled");
-  QCoreApplication::setQuitLockEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QCoreApplication_ConnectAboutToQuit(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::aboutToQuit, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QCoreApplication_ConnectOrganizationNameChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::organizationNameChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QCoreApplication_ConnectOrganizationDomainChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::organizationDomainChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QCoreApplication_ConnectApplicationNameChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::applicationNameChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QCoreApplication_ConnectApplicationVersionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::applicationVersionChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QCoreApplication[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
-    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
-    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
-    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QCoreApplication = {"core.QCoreApplication", kMembers_QCoreApplication, 27, ReceiverKind::Object};
-
-// ---- QDesktopWidget
-void* as_QDesktopWidget(void* receiver) {
-  return static_cast<QDesktopWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDesktopWidget(GeneratedCall& c) {
-  return answerNewObject(new QDesktopWidget(), c.table, "widgets.QDesktopWidget");
-}
-nlohmann::json QDesktopWidget_ScreenNumber(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "widget");
-  return nlohmann::json(self->screenNumber(a0));
-}
-nlohmann::json QDesktopWidget_ScreenGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a1 = readText(c.arg(1), "text");
+  return nlohmann::json(self->addItem(a0, a1));
+}
+nlohmann::json QToolBox_AddItem2(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QDesktopWidget_AvailableGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QDesktopWidget_IsVirtualDesktop(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  return nlohmann::json(self->isVirtualDesktop());
-}
-nlohmann::json QDesktopWidget_NumScreens(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  return nlohmann::json(self->numScreens());
-}
-nlohmann::json QDesktopWidget_ScreenCount(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  return nlohmann::json(self->screenCount());
-}
-nlohmann::json QDesktopWidget_PrimaryScreen(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  return nlohmann::json(self->primaryScreen());
-}
-nlohmann::json QDesktopWidget_ScreenNumber2(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  return nlohmann::json(self->screenNumber(a0));
-}
-nlohmann::json QDesktopWidget_Screen(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "screen");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->screen(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QDesktopWidget_ScreenGeometry2(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "screen");
-  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QDesktopWidget_ScreenGeometry3(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QDesktopWidget_AvailableGeometry2(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "screen");
-  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QDesktopWidget_AvailableGeometry3(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QDesktopWidget_ConnectResized(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDesktopWidget::resized, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QDesktopWidget_ConnectWorkAreaResized(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDesktopWidget::workAreaResized, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QDesktopWidget_ConnectScreenCountChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDesktopWidget::screenCountChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QDesktopWidget_ConnectPrimaryScreenChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDesktopWidget::primaryScreenChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-void* as_QDesktopWidget_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QDesktopWidget*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QDesktopWidget[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AvailableGeometry", &QDesktopWidget_AvailableGeometry, as_QDesktopWidget, 1},
-    {"AvailableGeometry2", &QDesktopWidget_AvailableGeometry2, as_QDesktopWidget, 1},
-    {"AvailableGeometry3", &QDesktopWidget_AvailableGeometry3, as_QDesktopWidget, 1},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QDesktopWidget_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPrimaryScreenChanged", &QDesktopWidget_ConnectPrimaryScreenChanged, as_QDesktopWidget, 1},
-    {"ConnectResized", &QDesktopWidget_ConnectResized, as_QDesktopWidget, 1},
-    {"ConnectScreenCountChanged", &QDesktopWidget_ConnectScreenCountChanged, as_QDesktopWidget, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ConnectWorkAreaResized", &QDesktopWidget_ConnectWorkAreaResized, as_QDesktopWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QDesktopWidget_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDesktopWidget_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDesktopWidget_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPrimaryScreenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectResized", &disconnectSignal, nullptr, 0},
-    {"DisconnectScreenCountChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWorkAreaResized", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QDesktopWidget_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVirtualDesktop", &QDesktopWidget_IsVirtualDesktop, as_QDesktopWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDesktopWidget_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDesktopWidget_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"NumScreens", &QDesktopWidget_NumScreens, as_QDesktopWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDesktopWidget_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDesktopWidget_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDesktopWidget_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"PrimaryScreen", &QDesktopWidget_PrimaryScreen, as_QDesktopWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QDesktopWidget_Screen, as_QDesktopWidget, 1},
-    {"ScreenCount", &QDesktopWidget_ScreenCount, as_QDesktopWidget, 0},
-    {"ScreenGeometry", &QDesktopWidget_ScreenGeometry, as_QDesktopWidget, 1},
-    {"ScreenGeometry2", &QDesktopWidget_ScreenGeometry2, as_QDesktopWidget, 1},
-    {"ScreenGeometry3", &QDesktopWidget_ScreenGeometry3, as_QDesktopWidget, 1},
-    {"ScreenNumber", &QDesktopWidget_ScreenNumber, as_QDesktopWidget, 1},
-    {"ScreenNumber2", &QDesktopWidget_ScreenNumber2, as_QDesktopWidget, 1},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QDesktopWidget_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QDesktopWidget = {"widgets.QDesktopWidget", kMembers_QDesktopWidget, 285, ReceiverKind::Object};
-
-// ---- QEventTransition
-void* as_QEventTransition(void* receiver) {
-  return static_cast<QEventTransition*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QEventTransition(GeneratedCall& c) {
-  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  auto* object = new QEventTransition(a0);
-  followEventSource(object);
-  return answerNewObject(object, c.table, "core.QEventTransition");
-}
-nlohmann::json new_QEventTransition2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum4, 170);
-  const auto a2 = readObject<QState>(c.arg(2), c, "QState", true, "sourceState");
-  auto* object = new QEventTransition(a0, a1, a2);
-  followEventSource(object);
-  return answerNewObject(object, c.table, "core.QEventTransition");
-}
-nlohmann::json QEventTransition_EventSource(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->eventSource())), c.table, "core.QObject");
-}
-nlohmann::json QEventTransition_SetEventSource(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  refuseAncestor(a0, self, "object");
-  self->setEventSource(a0);
-  followEventSource(self);
-  return nullptr;
-}
-nlohmann::json QEventTransition_EventType(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
-  return answerEnum(self->eventType());
-}
-nlohmann::json QEventTransition_SetEventType(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum4, 170);
-  self->setEventType(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QEventTransition[] = {
-    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
-    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
-    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
-    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
-    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
-    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
-    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
-    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
-    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
-    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
-};
-extern const GeneratedClass kClass_QEventTransition = {"core.QEventTransition", kMembers_QEventTransition, 38, ReceiverKind::Object};
-
-// ---- QFontMetrics
-nlohmann::json new_QFontMetrics(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  return answerValue<QFontMetrics>(QFontMetrics(a0), c.table, "gui.QFontMetrics");
-}
-nlohmann::json QFontMetrics_Ascent(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->ascent());
-}
-nlohmann::json QFontMetrics_CapHeight(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->capHeight());
-}
-nlohmann::json QFontMetrics_Descent(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->descent());
-}
-nlohmann::json QFontMetrics_Height(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->height());
-}
-nlohmann::json QFontMetrics_Leading(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->leading());
-}
-nlohmann::json QFontMetrics_LineSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->lineSpacing());
-}
-nlohmann::json QFontMetrics_MinLeftBearing(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->minLeftBearing());
-}
-nlohmann::json QFontMetrics_MinRightBearing(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->minRightBearing());
-}
-nlohmann::json QFontMetrics_MaxWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->maxWidth());
-}
-nlohmann::json QFontMetrics_XHeight(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->xHeight());
-}
-nlohmann::json QFontMetrics_AverageCharWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->averageCharWidth());
-}
-nlohmann::json QFontMetrics_InFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
-  return nlohmann::json(self->inFont(a0));
-}
-nlohmann::json QFontMetrics_InFontUcs4(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "ucs4");
-  return nlohmann::json(self->inFontUcs4(a0));
-}
-nlohmann::json QFontMetrics_LeftBearing(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
-  return nlohmann::json(self->leftBearing(a0));
-}
-nlohmann::json QFontMetrics_RightBearing(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
-  return nlohmann::json(self->rightBearing(a0));
-}
-nlohmann::json QFontMetrics_Width(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  const auto a1 = readInt<int>(c.arg(1), "len");
-  checkMeasuredText(a0, "text");
-  return nlohmann::json(self->width(a0, a1));
-}
-nlohmann::json QFontMetrics_Width2(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  const auto a1 = readInt<int>(c.arg(1), "len");
-  const auto a2 = readInt<int>(c.arg(2), "flags");
-  checkMeasuredText(a0, "text");
-  return nlohmann::json(self->width(a0, a1, a2));
-}
-nlohmann::json QFontMetrics_Width3(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
-  return nlohmann::json(self->width(a0));
-}
-nlohmann::json QFontMetrics_HorizontalAdvance(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  const auto a1 = readInt<int>(c.arg(1), "len");
-  return nlohmann::json(self->horizontalAdvance(a0, a1));
-}
-nlohmann::json QFontMetrics_HorizontalAdvance2(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
-  return nlohmann::json(self->horizontalAdvance(a0));
-}
-nlohmann::json QFontMetrics_CharWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readInt<int>(c.arg(1), "pos");
-  return nlohmann::json(self->charWidth(a0, a1));
-}
-nlohmann::json QFontMetrics_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
-  return answerValue<QRect>(self->boundingRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QFontMetrics_BoundingRect2(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerValue<QRect>(self->boundingRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QFontMetrics_BoundingRect3(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readInt<int>(c.arg(1), "flags");
+  refuseAncestor(a0, self, "widget");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
   const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readInt<int>(c.arg(3), "tabstops");
-  const auto a4 = readAbsent<int *>(c.arg(4), "tabarray");
-  return answerValue<QRect>(self->boundingRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
-}
-nlohmann::json QFontMetrics_BoundingRect4(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  const auto a4 = readInt<int>(c.arg(4), "flags");
-  const auto a5 = readText(c.arg(5), "text");
-  const auto a6 = readInt<int>(c.arg(6), "tabstops");
-  const auto a7 = readAbsent<int *>(c.arg(7), "tabarray");
-  return answerValue<QRect>(self->boundingRect(a0, a1, a2, a3, a4, a5, a6, a7), c.table, "core.QRect");
-}
-nlohmann::json QFontMetrics_Size(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "flags");
-  const auto a1 = readText(c.arg(1), "str");
-  const auto a2 = readInt<int>(c.arg(2), "tabstops");
-  const auto a3 = readAbsent<int *>(c.arg(3), "tabarray");
-  return answerValue<QSize>(self->size(a0, a1, a2, a3), c.table, "core.QSize");
-}
-nlohmann::json QFontMetrics_TightBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerValue<QRect>(self->tightBoundingRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QFontMetrics_ElidedText(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readEnum<Qt::TextElideMode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readInt<int>(c.arg(2), "width");
-  const auto a3 = readInt<int>(c.arg(3), "flags");
-  return answerText(self->elidedText(a0, a1, a2, a3));
-}
-nlohmann::json QFontMetrics_UnderlinePos(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->underlinePos());
-}
-nlohmann::json QFontMetrics_OverlinePos(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->overlinePos());
-}
-nlohmann::json QFontMetrics_StrikeOutPos(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->strikeOutPos());
-}
-nlohmann::json QFontMetrics_LineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->lineWidth());
-}
-nlohmann::json QFontMetrics_FontDpi(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(static_cast<double>(self->fontDpi()));
-}
-nlohmann::json QFontMetrics_DestroyQFontMetrics(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QFontMetrics[] = {
-    {"Ascent", &QFontMetrics_Ascent, nullptr, 0},
-    {"AverageCharWidth", &QFontMetrics_AverageCharWidth, nullptr, 0},
-    {"BoundingRect", &QFontMetrics_BoundingRect, nullptr, 1},
-    {"BoundingRect2", &QFontMetrics_BoundingRect2, nullptr, 1},
-    {"BoundingRect3", &QFontMetrics_BoundingRect3, nullptr, 5},
-    {"BoundingRect4", &QFontMetrics_BoundingRect4, nullptr, 8},
-    {"CapHeight", &QFontMetrics_CapHeight, nullptr, 0},
-    {"CharWidth", &QFontMetrics_CharWidth, nullptr, 2},
-    {"Descent", &QFontMetrics_Descent, nullptr, 0},
-    {"DestroyQFontMetrics", &QFontMetrics_DestroyQFontMetrics, nullptr, 0},
-    {"ElidedText", &QFontMetrics_ElidedText, nullptr, 4},
-    {"FontDpi", &QFontMetrics_FontDpi, nullptr, 0},
-    {"Height", &QFontMetrics_Height, nullptr, 0},
-    {"HorizontalAdvance", &QFontMetrics_HorizontalAdvance, nullptr, 2},
-    {"HorizontalAdvance2", &QFontMetrics_HorizontalAdvance2, nullptr, 1},
-    {"InFont", &QFontMetrics_InFont, nullptr, 1},
-    {"InFontUcs4", &QFontMetrics_InFontUcs4, nullptr, 1},
-    {"Leading", &QFontMetrics_Leading, nullptr, 0},
-    {"LeftBearing", &QFontMetrics_LeftBearing, nullptr, 1},
-    {"LineSpacing", &QFontMetrics_LineSpacing, nullptr, 0},
-    {"LineWidth", &QFontMetrics_LineWidth, nullptr, 0},
-    {"MaxWidth", &QFontMetrics_MaxWidth, nullptr, 0},
-    {"MinLeftBearing", &QFontMetrics_MinLeftBearing, nullptr, 0},
-    {"MinRightBearing", &QFontMetrics_MinRightBearing, nullptr, 0},
-    {"OverlinePos", &QFontMetrics_OverlinePos, nullptr, 0},
-    {"RightBearing", &QFontMetrics_RightBearing, nullptr, 1},
-    {"Size", &QFontMetrics_Size, nullptr, 4},
-    {"StrikeOutPos", &QFontMetrics_StrikeOutPos, nullptr, 0},
-    {"TightBoundingRect", &QFontMetrics_TightBoundingRect, nullptr, 1},
-    {"UnderlinePos", &QFontMetrics_UnderlinePos, nullptr, 0},
-    {"Width", &QFontMetrics_Width, nullptr, 2},
-    {"Width2", &QFontMetrics_Width2, nullptr, 3},
-    {"Width3", &QFontMetrics_Width3, nullptr, 1},
-    {"XHeight", &QFontMetrics_XHeight, nullptr, 0},
-};
-extern const GeneratedClass kClass_QFontMetrics = {"gui.QFontMetrics", kMembers_QFontMetrics, 34, ReceiverKind::Value};
-
-// ---- QGraphicsBlurEffect
-void* as_QGraphicsBlurEffect(void* receiver) {
-  return static_cast<QGraphicsBlurEffect*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsBlurEffect(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsBlurEffect(a0), c.table, "widgets.QGraphicsBlurEffect");
-}
-nlohmann::json QGraphicsBlurEffect_BoundingRectFor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsBlurEffect_BlurRadius(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->blurRadius()));
-}
-nlohmann::json QGraphicsBlurEffect_BlurHints(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  return answerFlags(self->blurHints());
-}
-nlohmann::json QGraphicsBlurEffect_SetBlurRadius(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "blurRadius"));
-  self->setBlurRadius(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsBlurEffect_SetBlurHints(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  const auto a0 = readFlags<QFlags<QGraphicsBlurEffect::BlurHint>>(c.arg(0), "hints", 3LL);
-  self->setBlurHints(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsBlurEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsBlurEffect::blurRadiusChanged, self, [deliver, table, self](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
-}
-nlohmann::json QGraphicsBlurEffect_ConnectBlurHintsChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsBlurEffect::blurHintsChanged, self, [deliver, table, self](QFlags<QGraphicsBlurEffect::BlurHint> s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsBlurEffect[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BlurHints", &QGraphicsBlurEffect_BlurHints, as_QGraphicsBlurEffect, 0},
-    {"BlurRadius", &QGraphicsBlurEffect_BlurRadius, as_QGraphicsBlurEffect, 0},
-    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
-    {"BoundingRectFor", &QGraphicsBlurEffect_BoundingRectFor, as_QGraphicsBlurEffect, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectBlurHintsChanged", &QGraphicsBlurEffect_ConnectBlurHintsChanged, as_QGraphicsBlurEffect, 1},
-    {"ConnectBlurRadiusChanged", &QGraphicsBlurEffect_ConnectBlurRadiusChanged, as_QGraphicsBlurEffect, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectBlurHintsChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectBlurRadiusChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetBlurHints", &QGraphicsBlurEffect_SetBlurHints, as_QGraphicsBlurEffect, 1},
-    {"SetBlurRadius", &QGraphicsBlurEffect_SetBlurRadius, as_QGraphicsBlurEffect, 1},
-    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
-};
-extern const GeneratedClass kClass_QGraphicsBlurEffect = {"widgets.QGraphicsBlurEffect", kMembers_QGraphicsBlurEffect, 32, ReceiverKind::Object};
-
-// ---- QGraphicsDropShadowEffect
-void* as_QGraphicsDropShadowEffect(void* receiver) {
-  return static_cast<QGraphicsDropShadowEffect*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsDropShadowEffect(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsDropShadowEffect(a0), c.table, "widgets.QGraphicsDropShadowEffect");
-}
-nlohmann::json QGraphicsDropShadowEffect_BoundingRectFor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsDropShadowEffect_Offset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsDropShadowEffect_XOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->xOffset()));
-}
-nlohmann::json QGraphicsDropShadowEffect_YOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->yOffset()));
-}
-nlohmann::json QGraphicsDropShadowEffect_BlurRadius(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->blurRadius()));
-}
-nlohmann::json QGraphicsDropShadowEffect_Color(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
-}
-nlohmann::json QGraphicsDropShadowEffect_SetOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "ofs");
-  self->setOffset(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetOffset2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->setOffset(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetOffset3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "d"));
-  self->setOffset(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetXOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  self->setXOffset(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetYOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dy"));
-  self->setYOffset(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetBlurRadius(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "blurRadius"));
-  self->setBlurRadius(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetColor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setColor(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_ConnectOffsetChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsDropShadowEffect::offsetChanged, self, [deliver, table, self](QPointF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QPointF>(s0, t, "core.QPointF")}); });
-    });
-  });
-}
-nlohmann::json QGraphicsDropShadowEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsDropShadowEffect::blurRadiusChanged, self, [deliver, table, self](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
-}
-nlohmann::json QGraphicsDropShadowEffect_ConnectColorChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsDropShadowEffect::colorChanged, self, [deliver, table, self](QColor s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsDropShadowEffect[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BlurRadius", &QGraphicsDropShadowEffect_BlurRadius, as_QGraphicsDropShadowEffect, 0},
-    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
-    {"BoundingRectFor", &QGraphicsDropShadowEffect_BoundingRectFor, as_QGraphicsDropShadowEffect, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Color", &QGraphicsDropShadowEffect_Color, as_QGraphicsDropShadowEffect, 0},
-    {"ConnectBlurRadiusChanged", &QGraphicsDropShadowEffect_ConnectBlurRadiusChanged, as_QGraphicsDropShadowEffect, 1},
-    {"ConnectColorChanged", &QGraphicsDropShadowEffect_ConnectColorChanged, as_QGraphicsDropShadowEffect, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOffsetChanged", &QGraphicsDropShadowEffect_ConnectOffsetChanged, as_QGraphicsDropShadowEffect, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectBlurRadiusChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectColorChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOffsetChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Offset", &QGraphicsDropShadowEffect_Offset, as_QGraphicsDropShadowEffect, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetBlurRadius", &QGraphicsDropShadowEffect_SetBlurRadius, as_QGraphicsDropShadowEffect, 1},
-    {"SetColor", &QGraphicsDropShadowEffect_SetColor, as_QGraphicsDropShadowEffect, 1},
-    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOffset", &QGraphicsDropShadowEffect_SetOffset, as_QGraphicsDropShadowEffect, 1},
-    {"SetOffset2", &QGraphicsDropShadowEffect_SetOffset2, as_QGraphicsDropShadowEffect, 2},
-    {"SetOffset3", &QGraphicsDropShadowEffect_SetOffset3, as_QGraphicsDropShadowEffect, 1},
-    {"SetXOffset", &QGraphicsDropShadowEffect_SetXOffset, as_QGraphicsDropShadowEffect, 1},
-    {"SetYOffset", &QGraphicsDropShadowEffect_SetYOffset, as_QGraphicsDropShadowEffect, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
-    {"XOffset", &QGraphicsDropShadowEffect_XOffset, as_QGraphicsDropShadowEffect, 0},
-    {"YOffset", &QGraphicsDropShadowEffect_YOffset, as_QGraphicsDropShadowEffect, 0},
-};
-extern const GeneratedClass kClass_QGraphicsDropShadowEffect = {"widgets.QGraphicsDropShadowEffect", kMembers_QGraphicsDropShadowEffect, 42, ReceiverKind::Object};
-
-// ---- QGraphicsLineItem
-nlohmann::json new_QGraphicsLineItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0), c.table, "widgets.QGraphicsLineItem");
-}
-nlohmann::json new_QGraphicsLineItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1), c.table, "widgets.QGraphicsLineItem");
-}
-nlohmann::json new_QGraphicsLineItem3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsLineItem");
-}
-nlohmann::json QGraphicsLineItem_Pen(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QPen>(self->pen(), c.table, "gui.QPen");
-}
-nlohmann::json QGraphicsLineItem_SetPen(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
-  self->setPen(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLineItem_Line(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QLineF>(self->line(), c.table, "core.QLineF");
-}
-nlohmann::json QGraphicsLineItem_SetLine(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
-  self->setLine(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLineItem_SetLine2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  self->setLine(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsLineItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsLineItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsLineItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsLineItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsLineItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsLineItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsLineItem_DestroyQGraphicsLineItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsItem*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsLineItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsLineItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsLineItem_to_QGraphicsLineItem(void* receiver) {
-  return static_cast<QGraphicsLineItem*>(static_cast<QGraphicsItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsLineItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsLineItem_BoundingRect, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsLineItem_Contains, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsLineItem", &QGraphicsLineItem_DestroyQGraphicsLineItem, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsLineItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsLineItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsLineItem_IsObscuredBy, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"Line", &QGraphicsLineItem_Line, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsLineItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsLineItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsLineItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsLineItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsLineItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsLineItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsLineItem_OpaqueArea, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Pen", &QGraphicsLineItem_Pen, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsLineItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetLine", &QGraphicsLineItem_SetLine, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
-    {"SetLine2", &QGraphicsLineItem_SetLine2, as_QGraphicsLineItem_to_QGraphicsLineItem, 4},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetPen", &QGraphicsLineItem_SetPen, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsLineItem_Shape, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsLineItem_Type, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsLineItem = {"widgets.QGraphicsLineItem", kMembers_QGraphicsLineItem, 188, ReceiverKind::Item};
-
-// ---- QGraphicsScene
-void* as_QGraphicsScene(void* receiver) {
-  return static_cast<QGraphicsScene*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsScene(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsScene(a0), c.table, "widgets.QGraphicsScene");
-}
-nlohmann::json new_QGraphicsScene2(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "sceneRect");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsScene(a0, a1), c.table, "widgets.QGraphicsScene");
-}
-nlohmann::json new_QGraphicsScene3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "width"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "height"));
-  const auto a4 = readObject<QObject>(c.arg(4), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsScene(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsScene");
-}
-nlohmann::json QGraphicsScene_SceneRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QRectF>(self->sceneRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsScene_Width(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(static_cast<double>(self->width()));
-}
-nlohmann::json QGraphicsScene_Height(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(static_cast<double>(self->height()));
-}
-nlohmann::json QGraphicsScene_SetSceneRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setSceneRect(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_SetSceneRect2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setSceneRect(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ItemIndexMethod(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerEnum(self->itemIndexMethod());
-}
-nlohmann::json QGraphicsScene_SetItemIndexMethod(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<QGraphicsScene::ItemIndexMethod>(c.arg(0), "method", kEnum5, 2);
-  self->setItemIndexMethod(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_IsSortCacheEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(self->isSortCacheEnabled());
-}
-nlohmann::json QGraphicsScene_SetSortCacheEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setSortCacheEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_BspTreeDepth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(self->bspTreeDepth());
-}
-nlohmann::json QGraphicsScene_SetBspTreeDepth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "depth");
-  self->setBspTreeDepth(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ItemsBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QRectF>(self->itemsBoundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsScene_Items(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum1, 2);
-  return answerList(self->items(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsScene_Items2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum1, 2);
-  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
-  return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsScene_Items3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum1, 2);
-  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
-  return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsScene_Items4(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum1, 2);
-  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
-  return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsScene_Items5(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum1, 2);
-  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
-  return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsScene_CollidingItems(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
-  return answerList(self->collidingItems(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsScene_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  const auto& a1 = readValue<QTransform>(c.arg(1), c, "gui.QTransform", "deviceTransform");
-  return answerItem<QGraphicsItem>(self->itemAt(a0, a1), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsScene_Items6(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum0, 4);
-  const auto a5 = readEnum<Qt::SortOrder>(c.arg(5), "order", kEnum1, 2);
-  const auto& a6 = readValue<QTransform>(c.arg(6), c, "gui.QTransform", "deviceTransform");
-  return answerList(self->items(a0, a1, a2, a3, a4, a5, a6), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsScene_ItemAt2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto& a2 = readValue<QTransform>(c.arg(2), c, "gui.QTransform", "deviceTransform");
-  return answerItem<QGraphicsItem>(self->itemAt(a0, a1, a2), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsScene_SelectedItems(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerList(self->selectedItems(), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsScene_SelectionArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QPainterPath>(self->selectionArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsScene_SetSelectionArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto& a1 = readValue<QTransform>(c.arg(1), c, "gui.QTransform", "deviceTransform");
-  self->setSelectionArea(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_SetSelectionArea2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
-  const auto& a2 = readValue<QTransform>(c.arg(2), c, "gui.QTransform", "deviceTransform");
-  self->setSelectionArea(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_SetSelectionArea3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionOperation>(c.arg(1), "selectionOperation", kEnum1, 2);
-  const auto a2 = readEnum<Qt::ItemSelectionMode>(c.arg(2), "mode", kEnum0, 4);
-  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
-  self->setSelectionArea(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  self->addItem(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_AddEllipse(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
-  auto* item = new TrackedQGraphicsEllipseItem(a0);
-  item->setPen(a1);
-  item->setBrush(a2);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsEllipseItem");
-}
-nlohmann::json QGraphicsScene_AddLine(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
-  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
-  auto* item = new TrackedQGraphicsLineItem(a0);
-  item->setPen(a1);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsLineItem");
-}
-nlohmann::json QGraphicsScene_AddPath(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
-  auto* item = new TrackedQGraphicsPathItem(a0);
-  item->setPen(a1);
-  item->setBrush(a2);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsPathItem");
-}
-nlohmann::json QGraphicsScene_AddPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  auto* item = new TrackedQGraphicsPixmapItem(a0);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsPixmapItem");
-}
-nlohmann::json QGraphicsScene_AddPolygon(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
-  auto* item = new TrackedQGraphicsPolygonItem(a0);
-  item->setPen(a1);
-  item->setBrush(a2);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsPolygonItem");
-}
-nlohmann::json QGraphicsScene_AddRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
-  auto* item = new TrackedQGraphicsRectItem(a0);
-  item->setPen(a1);
-  item->setBrush(a2);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsRectItem");
-}
-nlohmann::json QGraphicsScene_AddText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "font");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addText(a0, a1))), c.table, "widgets.QGraphicsTextItem");
-}
-nlohmann::json QGraphicsScene_AddSimpleText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "font");
-  auto* item = new TrackedQGraphicsSimpleTextItem(a0);
-  item->setFont(a1);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsSimpleTextItem");
-}
-nlohmann::json QGraphicsScene_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readWindowFlags(c.arg(1), "wFlags");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addWidget(a0, a1))), c.table, "widgets.QGraphicsProxyWidget");
-}
-nlohmann::json QGraphicsScene_AddEllipse2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto& a4 = readValue<QPen>(c.arg(4), c, "gui.QPen", "pen");
-  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "brush");
-  auto* item = new TrackedQGraphicsEllipseItem(a0, a1, a2, a3);
-  item->setPen(a4);
-  item->setBrush(a5);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsEllipseItem");
-}
-nlohmann::json QGraphicsScene_AddLine2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  const auto& a4 = readValue<QPen>(c.arg(4), c, "gui.QPen", "pen");
-  auto* item = new TrackedQGraphicsLineItem(a0, a1, a2, a3);
-  item->setPen(a4);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsLineItem");
-}
-nlohmann::json QGraphicsScene_AddRect2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto& a4 = readValue<QPen>(c.arg(4), c, "gui.QPen", "pen");
-  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "brush");
-  auto* item = new TrackedQGraphicsRectItem(a0, a1, a2, a3);
-  item->setPen(a4);
-  item->setBrush(a5);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsRectItem");
-}
-nlohmann::json QGraphicsScene_RemoveItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->addItem(a0, a1, a2));
+}
+nlohmann::json QToolBox_InsertItem(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto a2 = readText(c.arg(2), "text");
+  return nlohmann::json(self->insertItem(a0, a1, a2));
+}
+nlohmann::json QToolBox_InsertItem2(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
+  const auto a3 = readText(c.arg(3), "text");
+  return nlohmann::json(self->insertItem(a0, a1, a2, a3));
+}
+nlohmann::json QToolBox_RemoveItem(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
   self->removeItem(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsScene_FocusItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerItem<QGraphicsItem>(self->focusItem(), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsScene_SetFocusItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<Qt::FocusReason>(c.arg(1), "focusReason", kEnum6, 9);
-  self->setFocusItem(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_HasFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(self->hasFocus());
-}
-nlohmann::json QGraphicsScene_SetFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum6, 9);
-  self->setFocus(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ClearFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  self->clearFocus();
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_SetStickyFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setStickyFocus(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_StickyFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(self->stickyFocus());
-}
-nlohmann::json QGraphicsScene_MouseGrabberItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerItem<QGraphicsItem>(self->mouseGrabberItem(), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsScene_BackgroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QBrush>(self->backgroundBrush(), c.table, "gui.QBrush");
-}
-nlohmann::json QGraphicsScene_SetBackgroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBackgroundBrush(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ForegroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QBrush>(self->foregroundBrush(), c.table, "gui.QBrush");
-}
-nlohmann::json QGraphicsScene_SetForegroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setForegroundBrush(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_InputMethodQuery(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum7, 19);
-  return answerVariant(self->inputMethodQuery(a0), c.table);
-}
-nlohmann::json QGraphicsScene_Views(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerList(self->views(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGraphicsView"); });
-}
-nlohmann::json QGraphicsScene_Update(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->update(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readFlags<QFlags<QGraphicsScene::SceneLayer>>(c.arg(4), "layers", 65535LL);
-  self->invalidate(a0, a1, a2, a3, a4);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Style(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->style())), c.table, "widgets.QStyle");
-}
-nlohmann::json QGraphicsScene_SetStyle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
-  refuseAncestor(a0, self, "style");
-  self->setStyle(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Font(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QGraphicsScene_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Palette(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QPalette>(self->palette(), c.table, "gui.QPalette");
-}
-nlohmann::json QGraphicsScene_SetPalette(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "palette");
-  self->setPalette(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_IsActive(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(self->isActive());
-}
-nlohmann::json QGraphicsScene_ActivePanel(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerItem<QGraphicsItem>(self->activePanel(), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsScene_SetActivePanel(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  self->setActivePanel(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ActiveWindow(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeWindow())), c.table, "widgets.QGraphicsWidget");
-}
-nlohmann::json QGraphicsScene_SetActiveWindow(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readObject<QGraphicsWidget>(c.arg(0), c, "QGraphicsWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setActiveWindow(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_MinimumRenderSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(static_cast<double>(self->minimumRenderSize()));
-}
-nlohmann::json QGraphicsScene_SetMinimumRenderSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "minSize"));
-  self->setMinimumRenderSize(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_FocusOnTouch(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(self->focusOnTouch());
-}
-nlohmann::json QGraphicsScene_SetFocusOnTouch(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setFocusOnTouch(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Update2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->update(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Invalidate2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readFlags<QFlags<QGraphicsScene::SceneLayer>>(c.arg(1), "layers", 65535LL);
-  self->invalidate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Advance(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  self->advance();
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ClearSelection(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  self->clearSelection();
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ConnectChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScene::changed, self, [deliver, table, self](QList<QRectF> s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QRectF>(e, t, "core.QRectF"); })}); });
-    });
-  });
-}
-nlohmann::json QGraphicsScene_ConnectSceneRectChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScene::sceneRectChanged, self, [deliver, table, self](QRectF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}); });
-    });
-  });
-}
-nlohmann::json QGraphicsScene_ConnectSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScene::selectionChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGraphicsScene_ConnectFocusItemChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScene::focusItemChanged, self, [deliver, table, self](QGraphicsItem* s0, QGraphicsItem* s1, Qt::FocusReason s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QGraphicsItem>(s0, t, "widgets.QGraphicsItem"), answerItem<QGraphicsItem>(s1, t, "widgets.QGraphicsItem"), answerEnum(s2)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsScene[] = {
-    {"ActivePanel", &QGraphicsScene_ActivePanel, as_QGraphicsScene, 0},
-    {"ActiveWindow", &QGraphicsScene_ActiveWindow, as_QGraphicsScene, 0},
-    {"AddEllipse", &QGraphicsScene_AddEllipse, as_QGraphicsScene, 3},
-    {"AddEllipse2", &QGraphicsScene_AddEllipse2, as_QGraphicsScene, 6},
-    {"AddItem", &QGraphicsScene_AddItem, as_QGraphicsScene, 1},
-    {"AddLine", &QGraphicsScene_AddLine, as_QGraphicsScene, 2},
-    {"AddLine2", &QGraphicsScene_AddLine2, as_QGraphicsScene, 5},
-    {"AddPath", &QGraphicsScene_AddPath, as_QGraphicsScene, 3},
-    {"AddPixmap", &QGraphicsScene_AddPixmap, as_QGraphicsScene, 1},
-    {"AddPolygon", &QGraphicsScene_AddPolygon, as_QGraphicsScene, 3},
-    {"AddRect", &QGraphicsScene_AddRect, as_QGraphicsScene, 3},
-    {"AddRect2", &QGraphicsScene_AddRect2, as_QGraphicsScene, 6},
-    {"AddSimpleText", &QGraphicsScene_AddSimpleText, as_QGraphicsScene, 2},
-    {"AddText", &QGraphicsScene_AddText, as_QGraphicsScene, 2},
-    {"AddWidget", &QGraphicsScene_AddWidget, as_QGraphicsScene, 2},
-    {"Advance", &QGraphicsScene_Advance, as_QGraphicsScene, 0},
-    {"BackgroundBrush", &QGraphicsScene_BackgroundBrush, as_QGraphicsScene, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BspTreeDepth", &QGraphicsScene_BspTreeDepth, as_QGraphicsScene, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Clear", &QGraphicsScene_Clear, as_QGraphicsScene, 0},
-    {"ClearFocus", &QGraphicsScene_ClearFocus, as_QGraphicsScene, 0},
-    {"ClearSelection", &QGraphicsScene_ClearSelection, as_QGraphicsScene, 0},
-    {"CollidingItems", &QGraphicsScene_CollidingItems, as_QGraphicsScene, 2},
-    {"ConnectChanged", &QGraphicsScene_ConnectChanged, as_QGraphicsScene, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFocusItemChanged", &QGraphicsScene_ConnectFocusItemChanged, as_QGraphicsScene, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSceneRectChanged", &QGraphicsScene_ConnectSceneRectChanged, as_QGraphicsScene, 1},
-    {"ConnectSelectionChanged", &QGraphicsScene_ConnectSelectionChanged, as_QGraphicsScene, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusItemChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSceneRectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
-    {"FocusItem", &QGraphicsScene_FocusItem, as_QGraphicsScene, 0},
-    {"FocusOnTouch", &QGraphicsScene_FocusOnTouch, as_QGraphicsScene, 0},
-    {"Font", &QGraphicsScene_Font, as_QGraphicsScene, 0},
-    {"ForegroundBrush", &QGraphicsScene_ForegroundBrush, as_QGraphicsScene, 0},
-    {"HasFocus", &QGraphicsScene_HasFocus, as_QGraphicsScene, 0},
-    {"Height", &QGraphicsScene_Height, as_QGraphicsScene, 0},
-    {"InputMethodQuery", &QGraphicsScene_InputMethodQuery, as_QGraphicsScene, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QGraphicsScene_Invalidate, as_QGraphicsScene, 5},
-    {"Invalidate2", &QGraphicsScene_Invalidate2, as_QGraphicsScene, 2},
-    {"IsActive", &QGraphicsScene_IsActive, as_QGraphicsScene, 0},
-    {"IsSortCacheEnabled", &QGraphicsScene_IsSortCacheEnabled, as_QGraphicsScene, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QGraphicsScene_ItemAt, as_QGraphicsScene, 2},
-    {"ItemAt2", &QGraphicsScene_ItemAt2, as_QGraphicsScene, 3},
-    {"ItemIndexMethod", &QGraphicsScene_ItemIndexMethod, as_QGraphicsScene, 0},
-    {"Items", &QGraphicsScene_Items, as_QGraphicsScene, 1},
-    {"Items2", &QGraphicsScene_Items2, as_QGraphicsScene, 4},
-    {"Items3", &QGraphicsScene_Items3, as_QGraphicsScene, 4},
-    {"Items4", &QGraphicsScene_Items4, as_QGraphicsScene, 4},
-    {"Items5", &QGraphicsScene_Items5, as_QGraphicsScene, 4},
-    {"Items6", &QGraphicsScene_Items6, as_QGraphicsScene, 7},
-    {"ItemsBoundingRect", &QGraphicsScene_ItemsBoundingRect, as_QGraphicsScene, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MinimumRenderSize", &QGraphicsScene_MinimumRenderSize, as_QGraphicsScene, 0},
-    {"MouseGrabberItem", &QGraphicsScene_MouseGrabberItem, as_QGraphicsScene, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Palette", &QGraphicsScene_Palette, as_QGraphicsScene, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QGraphicsScene_RemoveItem, as_QGraphicsScene, 1},
-    {"SceneRect", &QGraphicsScene_SceneRect, as_QGraphicsScene, 0},
-    {"SelectedItems", &QGraphicsScene_SelectedItems, as_QGraphicsScene, 0},
-    {"SelectionArea", &QGraphicsScene_SelectionArea, as_QGraphicsScene, 0},
-    {"SetActivePanel", &QGraphicsScene_SetActivePanel, as_QGraphicsScene, 1},
-    {"SetActiveWindow", &QGraphicsScene_SetActiveWindow, as_QGraphicsScene, 1},
-    {"SetBackgroundBrush", &QGraphicsScene_SetBackgroundBrush, as_QGraphicsScene, 1},
-    {"SetBspTreeDepth", &QGraphicsScene_SetBspTreeDepth, as_QGraphicsScene, 1},
-    {"SetFocus", &QGraphicsScene_SetFocus, as_QGraphicsScene, 1},
-    {"SetFocusItem", &QGraphicsScene_SetFocusItem, as_QGraphicsScene, 2},
-    {"SetFocusOnTouch", &QGraphicsScene_SetFocusOnTouch, as_QGraphicsScene, 1},
-    {"SetFont", &QGraphicsScene_SetFont, as_QGraphicsScene, 1},
-    {"SetForegroundBrush", &QGraphicsScene_SetForegroundBrush, as_QGraphicsScene, 1},
-    {"SetItemIndexMethod", &QGraphicsScene_SetItemIndexMethod, as_QGraphicsScene, 1},
-    {"SetMinimumRenderSize", &QGraphicsScene_SetMinimumRenderSize, as_QGraphicsScene, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QGraphicsScene_SetPalette, as_QGraphicsScene, 1},
-    {"SetSceneRect", &QGraphicsScene_SetSceneRect, as_QGraphicsScene, 1},
-    {"SetSceneRect2", &QGraphicsScene_SetSceneRect2, as_QGraphicsScene, 4},
-    {"SetSelectionArea", &QGraphicsScene_SetSelectionArea, as_QGraphicsScene, 2},
-    {"SetSelectionArea2", &QGraphicsScene_SetSelectionArea2, as_QGraphicsScene, 3},
-    {"SetSelectionArea3", &QGraphicsScene_SetSelectionArea3, as_QGraphicsScene, 4},
-    {"SetSortCacheEnabled", &QGraphicsScene_SetSortCacheEnabled, as_QGraphicsScene, 1},
-    {"SetStickyFocus", &QGraphicsScene_SetStickyFocus, as_QGraphicsScene, 1},
-    {"SetStyle", &QGraphicsScene_SetStyle, as_QGraphicsScene, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StickyFocus", &QGraphicsScene_StickyFocus, as_QGraphicsScene, 0},
-    {"Style", &QGraphicsScene_Style, as_QGraphicsScene, 0},
-    {"Update", &QGraphicsScene_Update, as_QGraphicsScene, 4},
-    {"Update2", &QGraphicsScene_Update2, as_QGraphicsScene, 1},
-    {"Views", &QGraphicsScene_Views, as_QGraphicsScene, 0},
-    {"Width", &QGraphicsScene_Width, as_QGraphicsScene, 0},
-};
-extern const GeneratedClass kClass_QGraphicsScene = {"widgets.QGraphicsScene", kMembers_QGraphicsScene, 101, ReceiverKind::Object};
-
-// ---- QGraphicsSceneContextMenuEvent
-nlohmann::json new_QGraphicsSceneContextMenuEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum4, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneContextMenuEvent(a0), c.table, "widgets.QGraphicsSceneContextMenuEvent");
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_Pos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_SetPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_ScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_SetScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setScenePos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_ScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_SetScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->setScreenPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_Modifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return answerFlags(self->modifiers());
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_SetModifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifiers(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_Reason(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return answerEnum(self->reason());
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_SetReason(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  const auto a0 = readEnum<QGraphicsSceneContextMenuEvent::Reason>(c.arg(0), "reason", kEnum2, 3);
-  self->setReason(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_DestroyQGraphicsSceneContextMenuEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsSceneContextMenuEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent(void* receiver) {
-  return static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
-}
-void* as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsSceneContextMenuEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneContextMenuEvent", &QGraphicsSceneContextMenuEvent_DestroyQGraphicsSceneContextMenuEvent, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-    {"Modifiers", &QGraphicsSceneContextMenuEvent_Modifiers, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
-    {"Pos", &QGraphicsSceneContextMenuEvent_Pos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
-    {"Reason", &QGraphicsSceneContextMenuEvent_Reason, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
-    {"ScenePos", &QGraphicsSceneContextMenuEvent_ScenePos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
-    {"ScreenPos", &QGraphicsSceneContextMenuEvent_ScreenPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneContextMenuEvent_to_QEvent, 1},
-    {"SetModifiers", &QGraphicsSceneContextMenuEvent_SetModifiers, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
-    {"SetPos", &QGraphicsSceneContextMenuEvent_SetPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
-    {"SetReason", &QGraphicsSceneContextMenuEvent_SetReason, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
-    {"SetScenePos", &QGraphicsSceneContextMenuEvent_SetScenePos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
-    {"SetScreenPos", &QGraphicsSceneContextMenuEvent_SetScreenPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneContextMenuEvent = {"widgets.QGraphicsSceneContextMenuEvent", kMembers_QGraphicsSceneContextMenuEvent, 18, ReceiverKind::Item};
-
-// ---- QGraphicsTransform
-void* as_QGraphicsTransform(void* receiver) {
-  return static_cast<QGraphicsTransform*>(static_cast<QObject*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsTransform[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QGraphicsTransform = {"widgets.QGraphicsTransform", kMembers_QGraphicsTransform, 17, ReceiverKind::Object};
-
-// ---- QGraphicsWidget
-void* as_QGraphicsWidget(void* receiver) {
-  return static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsWidget(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "wFlags");
-  return answerNewObject(new QGraphicsWidget(a0, a1), c.table, "widgets.QGraphicsWidget");
-}
-nlohmann::json QGraphicsWidget_Layout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerItem<QGraphicsLayoutItem>(self->layout(), c.table, "widgets.QGraphicsLayout");
-}
-nlohmann::json QGraphicsWidget_SetLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readItem<QGraphicsLayout, QGraphicsLayoutItem>(c.arg(0), c, false, "layout");
-  self->setLayout(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_AdjustSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  self->adjustSize();
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_LayoutDirection(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerEnum(self->layoutDirection());
-}
-nlohmann::json QGraphicsWidget_SetLayoutDirection(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum2, 3);
-  self->setLayoutDirection(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_UnsetLayoutDirection(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  self->unsetLayoutDirection();
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Style(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->style())), c.table, "widgets.QStyle");
-}
-nlohmann::json QGraphicsWidget_SetStyle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
-  refuseAncestor(a0, self, "style");
-  self->setStyle(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Font(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QGraphicsWidget_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Palette(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QPalette>(self->palette(), c.table, "gui.QPalette");
-}
-nlohmann::json QGraphicsWidget_SetPalette(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "palette");
-  self->setPalette(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_AutoFillBackground(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return nlohmann::json(self->autoFillBackground());
-}
-nlohmann::json QGraphicsWidget_SetAutoFillBackground(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setAutoFillBackground(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Resize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->resize(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Resize2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  self->resize(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Size(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QSizeF>(self->size(), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsWidget_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_SetGeometry2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setGeometry(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Rect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsWidget_SetContentsMargins(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
-  self->setContentsMargins(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_SetContentsMargins2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
-  self->setContentsMargins(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_SetWindowFrameMargins(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
-  self->setWindowFrameMargins(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_SetWindowFrameMargins2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
-  self->setWindowFrameMargins(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_UnsetWindowFrameMargins(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  self->unsetWindowFrameMargins();
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_WindowFrameGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QRectF>(self->windowFrameGeometry(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsWidget_WindowFrameRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QRectF>(self->windowFrameRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsWidget_WindowFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerFlags(self->windowFlags());
-}
-nlohmann::json QGraphicsWidget_WindowType(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerEnum(self->windowType());
-}
-nlohmann::json QGraphicsWidget_SetWindowFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readWindowFlags(c.arg(0), "wFlags");
-  self->setWindowFlags(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_IsActiveWindow(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return nlohmann::json(self->isActiveWindow());
-}
-nlohmann::json QGraphicsWidget_SetWindowTitle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  self->setWindowTitle(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_WindowTitle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerText(self->windowTitle());
-}
-nlohmann::json QGraphicsWidget_FocusPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerEnum(self->focusPolicy());
-}
-nlohmann::json QGraphicsWidget_SetFocusPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum8, 5);
-  self->setFocusPolicy(a0);
-  return nullptr;
-}
-nlohmann::json static_QGraphicsWidget_SetTabOrder(GeneratedCall& c) {
-  const auto a0 = readObject<QGraphicsWidget>(c.arg(0), c, "QGraphicsWidget", false, "first");
-  const auto a1 = readObject<QGraphicsWidget>(c.arg(1), c, "QGraphicsWidget", false, "second");
-  refuseUnless((a0 ? a0->scene() : a1 ? a1->scene() : nullptr) != nullptr, "the widgets are in no scene");
-  QGraphicsWidget::setTabOrder(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_FocusWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->focusWidget())), c.table, "widgets.QGraphicsWidget");
-}
-nlohmann::json QGraphicsWidget_GrabShortcut(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "sequence");
-  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum0, 4);
-  return nlohmann::json(self->grabShortcut(a0, a1));
-}
-nlohmann::json QGraphicsWidget_ReleaseShortcut(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  self->releaseShortcut(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_SetShortcutEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
+nlohmann::json QToolBox_SetItemEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
   const auto a1 = readBool(c.arg(1), "enabled");
-  self->setShortcutEnabled(a0, a1);
+  self->setItemEnabled(a0, a1);
   return nullptr;
 }
-nlohmann::json QGraphicsWidget_SetShortcutAutoRepeat(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setShortcutAutoRepeat(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_AddAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
-  refuseAncestor(a0, self, "action");
-  self->addAction(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_AddActions(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readList<QList<QAction *>>(c.arg(0), "actions", [&](const nlohmann::json& e) { return readObject<QAction>(e, c, "QAction", false, "actions"); });
-  self->addActions(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_InsertActions(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readList<QList<QAction *>>(c.arg(1), "actions", [&](const nlohmann::json& e) { return readObject<QAction>(e, c, "QAction", false, "actions"); });
-  self->insertActions(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_InsertAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readObject<QAction>(c.arg(1), c, "QAction", false, "action");
-  refuseAncestor(a1, self, "action");
-  self->insertAction(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_RemoveAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
-  refuseAncestor(a0, self, "action");
-  self->removeAction(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Actions(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerList(self->actions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAction"); });
-}
-nlohmann::json QGraphicsWidget_SetAttribute(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum9, 112);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setAttribute(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_TestAttribute(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum9, 112);
-  return nlohmann::json(self->testAttribute(a0));
-}
-nlohmann::json QGraphicsWidget_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsWidget_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsWidget_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsWidget_ConnectGeometryChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsWidget::geometryChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGraphicsWidget_ConnectLayoutChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsWidget::layoutChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGraphicsWidget_Close(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return nlohmann::json(self->close());
-}
-void* as_QGraphicsWidget_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver)));
-}
-void* as_QGraphicsWidget_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsWidget[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Actions", &QGraphicsWidget_Actions, as_QGraphicsWidget, 0},
-    {"AddAction", &QGraphicsWidget_AddAction, as_QGraphicsWidget, 1},
-    {"AddActions", &QGraphicsWidget_AddActions, as_QGraphicsWidget, 1},
-    {"AdjustSize", &QGraphicsWidget_AdjustSize, as_QGraphicsWidget, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"AutoFillBackground", &QGraphicsWidget_AutoFillBackground, as_QGraphicsWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsWidget_BoundingRect, as_QGraphicsWidget, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Close", &QGraphicsWidget_Close, as_QGraphicsWidget, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
-    {"ConnectGeometryChanged", &QGraphicsWidget_ConnectGeometryChanged, as_QGraphicsWidget, 1},
-    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
-    {"ConnectLayoutChanged", &QGraphicsWidget_ConnectLayoutChanged, as_QGraphicsWidget, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
-    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
-    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
-    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
-    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
-    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
-    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
-    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
-    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
-    {"Contains", &QGraphicsItem_Contains, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsWidget_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsWidget_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"FocusPolicy", &QGraphicsWidget_FocusPolicy, as_QGraphicsWidget, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"FocusWidget", &QGraphicsWidget_FocusWidget, as_QGraphicsWidget, 0},
-    {"Font", &QGraphicsWidget_Font, as_QGraphicsWidget, 0},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"GrabShortcut", &QGraphicsWidget_GrabShortcut, as_QGraphicsWidget, 2},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"InsertAction", &QGraphicsWidget_InsertAction, as_QGraphicsWidget, 2},
-    {"InsertActions", &QGraphicsWidget_InsertActions, as_QGraphicsWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"IsActiveWindow", &QGraphicsWidget_IsActiveWindow, as_QGraphicsWidget, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QGraphicsWidget_Layout, as_QGraphicsWidget, 0},
-    {"LayoutDirection", &QGraphicsWidget_LayoutDirection, as_QGraphicsWidget, 0},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsWidget_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsWidget_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsWidget_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsWidget_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsWidget_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsWidget_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"Palette", &QGraphicsWidget_Palette, as_QGraphicsWidget, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"Rect", &QGraphicsWidget_Rect, as_QGraphicsWidget, 0},
-    {"ReleaseShortcut", &QGraphicsWidget_ReleaseShortcut, as_QGraphicsWidget, 1},
-    {"RemoveAction", &QGraphicsWidget_RemoveAction, as_QGraphicsWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Resize", &QGraphicsWidget_Resize, as_QGraphicsWidget, 1},
-    {"Resize2", &QGraphicsWidget_Resize2, as_QGraphicsWidget, 2},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsWidget_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetAttribute", &QGraphicsWidget_SetAttribute, as_QGraphicsWidget, 2},
-    {"SetAutoFillBackground", &QGraphicsWidget_SetAutoFillBackground, as_QGraphicsWidget, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"SetContentsMargins", &QGraphicsWidget_SetContentsMargins, as_QGraphicsWidget, 4},
-    {"SetContentsMargins2", &QGraphicsWidget_SetContentsMargins2, as_QGraphicsWidget, 1},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetFocusPolicy", &QGraphicsWidget_SetFocusPolicy, as_QGraphicsWidget, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetFont", &QGraphicsWidget_SetFont, as_QGraphicsWidget, 1},
-    {"SetGeometry", &QGraphicsWidget_SetGeometry, as_QGraphicsWidget, 1},
-    {"SetGeometry2", &QGraphicsWidget_SetGeometry2, as_QGraphicsWidget, 4},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetLayout", &QGraphicsWidget_SetLayout, as_QGraphicsWidget, 1},
-    {"SetLayoutDirection", &QGraphicsWidget_SetLayoutDirection, as_QGraphicsWidget, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetPalette", &QGraphicsWidget_SetPalette, as_QGraphicsWidget, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetShortcutAutoRepeat", &QGraphicsWidget_SetShortcutAutoRepeat, as_QGraphicsWidget, 2},
-    {"SetShortcutEnabled", &QGraphicsWidget_SetShortcutEnabled, as_QGraphicsWidget, 2},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 3},
-    {"SetStyle", &QGraphicsWidget_SetStyle, as_QGraphicsWidget, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetWindowFlags", &QGraphicsWidget_SetWindowFlags, as_QGraphicsWidget, 1},
-    {"SetWindowFrameMargins", &QGraphicsWidget_SetWindowFrameMargins, as_QGraphicsWidget, 4},
-    {"SetWindowFrameMargins2", &QGraphicsWidget_SetWindowFrameMargins2, as_QGraphicsWidget, 1},
-    {"SetWindowTitle", &QGraphicsWidget_SetWindowTitle, as_QGraphicsWidget, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsWidget_Shape, as_QGraphicsWidget, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QGraphicsWidget_Size, as_QGraphicsWidget, 0},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Style", &QGraphicsWidget_Style, as_QGraphicsWidget, 0},
-    {"TestAttribute", &QGraphicsWidget_TestAttribute, as_QGraphicsWidget, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsWidget_Type, as_QGraphicsWidget, 0},
-    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"UnsetLayoutDirection", &QGraphicsWidget_UnsetLayoutDirection, as_QGraphicsWidget, 0},
-    {"UnsetWindowFrameMargins", &QGraphicsWidget_UnsetWindowFrameMargins, as_QGraphicsWidget, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"WindowFlags", &QGraphicsWidget_WindowFlags, as_QGraphicsWidget, 0},
-    {"WindowFrameGeometry", &QGraphicsWidget_WindowFrameGeometry, as_QGraphicsWidget, 0},
-    {"WindowFrameRect", &QGraphicsWidget_WindowFrameRect, as_QGraphicsWidget, 0},
-    {"WindowTitle", &QGraphicsWidget_WindowTitle, as_QGraphicsWidget, 0},
-    {"WindowType", &QGraphicsWidget_WindowType, as_QGraphicsWidget, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsWidget_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsWidget = {"widgets.QGraphicsWidget", kMembers_QGraphicsWidget, 309, ReceiverKind::Object};
-
-// ---- QIcon
-nlohmann::json new_QIcon(GeneratedCall& c) {
-  return answerValue<QIcon>(QIcon(), c.table, "gui.QIcon");
-}
-nlohmann::json new_QIcon2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  return answerValue<QIcon>(QIcon(a0), c.table, "gui.QIcon");
-}
-nlohmann::json new_QIcon5(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "fileName");
-  return answerValue<QIcon>(QIcon(a0), c.table, "gui.QIcon");
-}
-nlohmann::json QIcon_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum1, 2);
-  return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
-}
-nlohmann::json QIcon_Pixmap2(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readPixelSide(c.arg(1), "h");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum1, 2);
-  return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
-}
-nlohmann::json QIcon_Pixmap3(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "extent");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum1, 2);
-  return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
-}
-nlohmann::json QIcon_Pixmap4(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
-  refuseLargePixelSize(a1.width(), a1.height(), "size");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum1, 2);
-  return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
-}
-nlohmann::json QIcon_ActualSize(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum1, 2);
-  return answerValue<QSize>(self->actualSize(a0, a1, a2), c.table, "core.QSize");
-}
-nlohmann::json QIcon_ActualSize2(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
-  refuseLargePixelSize(a1.width(), a1.height(), "size");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum1, 2);
-  return answerValue<QSize>(self->actualSize(a0, a1, a2, a3), c.table, "core.QSize");
-}
-nlohmann::json QIcon_Name(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  return answerText(self->name());
-}
-nlohmann::json QIcon_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QIcon_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json QIcon_Detach(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  self->detach();
-  return nullptr;
-}
-nlohmann::json QIcon_CacheKey(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  return nlohmann::json(self->cacheKey());
-}
-nlohmann::json QIcon_AddPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum1, 2);
-  self->addPixmap(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QIcon_AddFile(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readText(c.arg(0), "fileName");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
-  refuseLargePixelSize(a1.width(), a1.height(), "size");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum1, 2);
-  self->addFile(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QIcon_AvailableSizes(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readEnum<QIcon::Mode>(c.arg(0), "mode", kEnum0, 4);
-  const auto a1 = readEnum<QIcon::State>(c.arg(1), "state", kEnum1, 2);
-  return answerList(self->availableSizes(a0, a1), [&](const auto& e) { return answerValue<QSize>(e, c.table, "core.QSize"); });
-}
-nlohmann::json QIcon_SetIsMask(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readBool(c.arg(0), "isMask");
-  refuseUnless(!self->isNull(), "a null icon has no mask");
-  self->setIsMask(a0);
-  return nullptr;
-}
-nlohmann::json QIcon_IsMask(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  return nlohmann::json(self->isMask());
-}
-nlohmann::json static_QIcon_FromTheme(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  return answerValue<QIcon>(QIcon::fromTheme(a0), c.table, "gui.QIcon");
-}
-nlohmann::json static_QIcon_FromTheme2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "fallback");
-  return answerValue<QIcon>(QIcon::fromTheme(a0, a1), c.table, "gui.QIcon");
-}
-nlohmann::json static_QIcon_HasThemeIcon(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  return nlohmann::json(QIcon::hasThemeIcon(a0));
-}
-nlohmann::json static_QIcon_ThemeSearchPaths(GeneratedCall&) {
-  return answerTextList(QIcon::themeSearchPaths());
-}
-nlohmann::json static_QIcon_SetThemeSearchPaths(GeneratedCall& c) {
-  const auto a0 = readTextList(c.arg(0), "searchpath");
-  QIcon::setThemeSearchPaths(a0);
-  return nullptr;
-}
-nlohmann::json static_QIcon_FallbackSearchPaths(GeneratedCall&) {
-  return answerTextList(QIcon::fallbackSearchPaths());
-}
-nlohmann::json static_QIcon_SetFallbackSearchPaths(GeneratedCall& c) {
-  const auto a0 = readTextList(c.arg(0), "paths");
-  QIcon::setFallbackSearchPaths(a0);
-  return nullptr;
-}
-nlohmann::json static_QIcon_ThemeName(GeneratedCall&) {
-  return answerText(QIcon::themeName());
-}
-nlohmann::json static_QIcon_SetThemeName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "path");
-  QIcon::setThemeName(a0);
-  return nullptr;
-}
-nlohmann::json static_QIcon_FallbackThemeName(GeneratedCall&) {
-  return answerText(QIcon::fallbackThemeName());
-}
-nlohmann::json static_QIcon_SetFallbackThemeName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  QIcon::setFallbackThemeName(a0);
-  return nullptr;
-}
-nlohmann::json QIcon_DestroyQIcon(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QIcon[] = {
-    {"ActualSize", &QIcon_ActualSize, nullptr, 3},
-    {"ActualSize2", &QIcon_ActualSize2, nullptr, 4},
-    {"AddFile", &QIcon_AddFile, nullptr, 4},
-    {"AddPixmap", &QIcon_AddPixmap, nullptr, 3},
-    {"AvailableSizes", &QIcon_AvailableSizes, nullptr, 2},
-    {"CacheKey", &QIcon_CacheKey, nullptr, 0},
-    {"DestroyQIcon", &QIcon_DestroyQIcon, nullptr, 0},
-    {"Detach", &QIcon_Detach, nullptr, 0},
-    {"IsDetached", &QIcon_IsDetached, nullptr, 0},
-    {"IsMask", &QIcon_IsMask, nullptr, 0},
-    {"IsNull", &QIcon_IsNull, nullptr, 0},
-    {"Name", &QIcon_Name, nullptr, 0},
-    {"Pixmap", &QIcon_Pixmap, nullptr, 3},
-    {"Pixmap2", &QIcon_Pixmap2, nullptr, 4},
-    {"Pixmap3", &QIcon_Pixmap3, nullptr, 3},
-    {"Pixmap4", &QIcon_Pixmap4, nullptr, 4},
-    {"SetIsMask", &QIcon_SetIsMask, nullptr, 1},
-};
-extern const GeneratedClass kClass_QIcon = {"gui.QIcon", kMembers_QIcon, 17, ReceiverKind::Value};
-
-// ---- QInputMethod
-void* as_QInputMethod(void* receiver) {
-  return static_cast<QInputMethod*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QInputMethod_InputItemTransform(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QTransform>(self->inputItemTransform(), c.table, "gui.QTransform");
-}
-nlohmann::json QInputMethod_SetInputItemTransform(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "transform");
-  self->setInputItemTransform(a0);
-  return nullptr;
-}
-nlohmann::json QInputMethod_InputItemRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->inputItemRectangle(), c.table, "core.QRectF");
-}
-nlohmann::json QInputMethod_SetInputItemRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setInputItemRectangle(a0);
-  return nullptr;
-}
-nlohmann::json QInputMethod_CursorRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->cursorRectangle(), c.table, "core.QRectF");
-}
-nlohmann::json QInputMethod_AnchorRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->anchorRectangle(), c.table, "core.QRectF");
-}
-nlohmann::json QInputMethod_KeyboardRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->keyboardRectangle(), c.table, "core.QRectF");
-}
-nlohmann::json QInputMethod_InputItemClipRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->inputItemClipRectangle(), c.table, "core.QRectF");
-}
-nlohmann::json QInputMethod_IsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return nlohmann::json(self->isVisible());
-}
-nlohmann::json QInputMethod_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QInputMethod_IsAnimating(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return nlohmann::json(self->isAnimating());
-}
-nlohmann::json QInputMethod_Locale(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
-}
-nlohmann::json QInputMethod_InputDirection(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerEnum(self->inputDirection());
-}
-nlohmann::json static_QInputMethod_QueryFocusObject(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum7, 19);
-  const auto a1 = readVariant(c.arg(1), c.table, "argument");
-  return answerVariant(QInputMethod::queryFocusObject(a0, a1), c.table);
-}
-nlohmann::json QInputMethod_Show(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  self->show();
-  return nullptr;
-}
-nlohmann::json QInputMethod_Hide(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  self->hide();
-  return nullptr;
-}
-nlohmann::json QInputMethod_Update(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::InputMethodQuery>>(c.arg(0), "queries", 4294967295LL);
-  self->update(a0);
-  return nullptr;
-}
-nlohmann::json QInputMethod_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QInputMethod_Commit(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  self->commit();
-  return nullptr;
-}
-nlohmann::json QInputMethod_InvokeAction(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto a0 = readEnum<QInputMethod::Action>(c.arg(0), "a", kEnum1, 2);
-  const auto a1 = readInt<int>(c.arg(1), "cursorPosition");
-  self->invokeAction(a0, a1);
-  return nullptr;
-}
-nlohmann::json QInputMethod_ConnectCursorRectangleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::cursorRectangleChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectAnchorRectangleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::anchorRectangleChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectKeyboardRectangleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::keyboardRectangleChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectInputItemClipRectangleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::inputItemClipRectangleChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectVisibleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::visibleChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectAnimatingChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::animatingChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectLocaleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::localeChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectInputDirectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::inputDirectionChanged, self, [deliver, table, self](Qt::LayoutDirection s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QInputMethod[] = {
-    {"AnchorRectangle", &QInputMethod_AnchorRectangle, as_QInputMethod, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Commit", &QInputMethod_Commit, as_QInputMethod, 0},
-    {"ConnectAnchorRectangleChanged", &QInputMethod_ConnectAnchorRectangleChanged, as_QInputMethod, 1},
-    {"ConnectAnimatingChanged", &QInputMethod_ConnectAnimatingChanged, as_QInputMethod, 1},
-    {"ConnectCursorRectangleChanged", &QInputMethod_ConnectCursorRectangleChanged, as_QInputMethod, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectInputDirectionChanged", &QInputMethod_ConnectInputDirectionChanged, as_QInputMethod, 1},
-    {"ConnectInputItemClipRectangleChanged", &QInputMethod_ConnectInputItemClipRectangleChanged, as_QInputMethod, 1},
-    {"ConnectKeyboardRectangleChanged", &QInputMethod_ConnectKeyboardRectangleChanged, as_QInputMethod, 1},
-    {"ConnectLocaleChanged", &QInputMethod_ConnectLocaleChanged, as_QInputMethod, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectVisibleChanged", &QInputMethod_ConnectVisibleChanged, as_QInputMethod, 1},
-    {"CursorRectangle", &QInputMethod_CursorRectangle, as_QInputMethod, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectAnchorRectangleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectAnimatingChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCursorRectangleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectInputDirectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectInputItemClipRectangleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectKeyboardRectangleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLocaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
-    {"Hide", &QInputMethod_Hide, as_QInputMethod, 0},
-    {"InputDirection", &QInputMethod_InputDirection, as_QInputMethod, 0},
-    {"InputItemClipRectangle", &QInputMethod_InputItemClipRectangle, as_QInputMethod, 0},
-    {"InputItemRectangle", &QInputMethod_InputItemRectangle, as_QInputMethod, 0},
-    {"InputItemTransform", &QInputMethod_InputItemTransform, as_QInputMethod, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InvokeAction", &QInputMethod_InvokeAction, as_QInputMethod, 2},
-    {"IsAnimating", &QInputMethod_IsAnimating, as_QInputMethod, 0},
-    {"IsVisible", &QInputMethod_IsVisible, as_QInputMethod, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardRectangle", &QInputMethod_KeyboardRectangle, as_QInputMethod, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Locale", &QInputMethod_Locale, as_QInputMethod, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Reset", &QInputMethod_Reset, as_QInputMethod, 0},
-    {"SetInputItemRectangle", &QInputMethod_SetInputItemRectangle, as_QInputMethod, 1},
-    {"SetInputItemTransform", &QInputMethod_SetInputItemTransform, as_QInputMethod, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetVisible", &QInputMethod_SetVisible, as_QInputMethod, 1},
-    {"Show", &QInputMethod_Show, as_QInputMethod, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Update", &QInputMethod_Update, as_QInputMethod, 1},
-};
-extern const GeneratedClass kClass_QInputMethod = {"gui.QInputMethod", kMembers_QInputMethod, 52, ReceiverKind::Object};
-
-// ---- QKeyEventTransition
-void* as_QKeyEventTransition(void* receiver) {
-  return static_cast<QKeyEventTransition*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QKeyEventTransition(GeneratedCall& c) {
-  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  auto* object = new QKeyEventTransition(a0);
-  followEventSource(object);
-  return answerNewObject(object, c.table, "widgets.QKeyEventTransition");
-}
-nlohmann::json new_QKeyEventTransition2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum4, 170);
-  const auto a2 = readInt<int>(c.arg(2), "key");
-  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
-  auto* object = new QKeyEventTransition(a0, a1, a2, a3);
-  followEventSource(object);
-  return answerNewObject(object, c.table, "widgets.QKeyEventTransition");
-}
-nlohmann::json QKeyEventTransition_Key(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  return nlohmann::json(self->key());
-}
-nlohmann::json QKeyEventTransition_SetKey(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "key");
-  self->setKey(a0);
-  return nullptr;
-}
-nlohmann::json QKeyEventTransition_ModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  return answerFlags(self->modifierMask());
-}
-nlohmann::json QKeyEventTransition_SetModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifierMask(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QKeyEventTransition[] = {
-    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
-    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
-    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
-    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
-    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"Key", &QKeyEventTransition_Key, as_QKeyEventTransition, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
-    {"ModifierMask", &QKeyEventTransition_ModifierMask, as_QKeyEventTransition, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
-    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
-    {"SetKey", &QKeyEventTransition_SetKey, as_QKeyEventTransition, 1},
-    {"SetModifierMask", &QKeyEventTransition_SetModifierMask, as_QKeyEventTransition, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
-    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
-    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
-    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
-    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
-};
-extern const GeneratedClass kClass_QKeyEventTransition = {"widgets.QKeyEventTransition", kMembers_QKeyEventTransition, 42, ReceiverKind::Object};
-
-// ---- QLineEdit
-void* as_QLineEdit(void* receiver) {
-  return static_cast<QLineEdit*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QLineEdit(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QLineEdit(a0), c.table, "widgets.QLineEdit");
-}
-nlohmann::json new_QLineEdit2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "a0");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QLineEdit(a0, a1), c.table, "widgets.QLineEdit");
-}
-nlohmann::json QLineEdit_Text(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QLineEdit_DisplayText(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerText(self->displayText());
-}
-nlohmann::json QLineEdit_PlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerText(self->placeholderText());
+nlohmann::json QToolBox_IsItemEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->isItemEnabled(a0));
 }
-nlohmann::json QLineEdit_SetPlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  self->setPlaceholderText(a0);
+nlohmann::json QToolBox_SetItemText(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "text");
+  self->setItemText(a0, a1);
   return nullptr;
 }
-nlohmann::json QLineEdit_MaxLength(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->maxLength());
+nlohmann::json QToolBox_ItemText(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->itemText(a0));
 }
-nlohmann::json QLineEdit_SetMaxLength(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setMaxLength(a0);
+nlohmann::json QToolBox_SetItemIcon(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  self->setItemIcon(a0, a1);
   return nullptr;
 }
-nlohmann::json QLineEdit_SetFrame(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setFrame(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_HasFrame(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->hasFrame());
-}
-nlohmann::json QLineEdit_SetClearButtonEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setClearButtonEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_IsClearButtonEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->isClearButtonEnabled());
-}
-nlohmann::json QLineEdit_EchoMode(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerEnum(self->echoMode());
-}
-nlohmann::json QLineEdit_SetEchoMode(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "a0", kEnum0, 4);
-  self->setEchoMode(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_IsReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->isReadOnly());
-}
-nlohmann::json QLineEdit_SetReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setReadOnly(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_SetValidator(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readObject<QValidator>(c.arg(0), c, "QValidator", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  self->setValidator(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_Validator(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->validator())), c.table, "gui.QValidator");
-}
-nlohmann::json QLineEdit_SetCompleter(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readObject<QCompleter>(c.arg(0), c, "QCompleter", false, "completer");
-  refuseAncestor(a0, self, "completer");
-  self->setCompleter(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_Completer(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->completer())), c.table, "widgets.QCompleter");
-}
-nlohmann::json QLineEdit_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLineEdit_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLineEdit_CursorPosition(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->cursorPosition());
-}
-nlohmann::json QLineEdit_SetCursorPosition(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setCursorPosition(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_CursorPositionAt(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return nlohmann::json(self->cursorPositionAt(a0));
-}
-nlohmann::json QLineEdit_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "flag", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QLineEdit_CursorForward(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "mark");
-  const auto a1 = readInt<int>(c.arg(1), "steps");
-  checkWithin(a1, kMaxSteps, "steps");
-  self->cursorForward(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLineEdit_CursorBackward(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "mark");
-  const auto a1 = readInt<int>(c.arg(1), "steps");
-  checkWithin(a1, kMaxSteps, "steps");
-  self->cursorBackward(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLineEdit_CursorWordForward(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "mark");
-  self->cursorWordForward(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_CursorWordBackward(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "mark");
-  self->cursorWordBackward(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_Backspace(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->backspace();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Del(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->del();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Home(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "mark");
-  self->home(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_End(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "mark");
-  self->end(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_IsModified(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->isModified());
-}
-nlohmann::json QLineEdit_SetModified(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setModified(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_SetSelection(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readInt<int>(c.arg(1), "a1");
-  self->setSelection(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLineEdit_HasSelectedText(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->hasSelectedText());
-}
-nlohmann::json QLineEdit_SelectedText(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerText(self->selectedText());
-}
-nlohmann::json QLineEdit_SelectionStart(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->selectionStart());
-}
-nlohmann::json QLineEdit_SelectionEnd(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->selectionEnd());
-}
-nlohmann::json QLineEdit_SelectionLength(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->selectionLength());
-}
-nlohmann::json QLineEdit_IsUndoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->isUndoAvailable());
-}
-nlohmann::json QLineEdit_IsRedoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->isRedoAvailable());
-}
-nlohmann::json QLineEdit_SetDragEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setDragEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_DragEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->dragEnabled());
+nlohmann::json QToolBox_ItemIcon(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QIcon>(self->itemIcon(a0), c.table, "gui.QIcon");
 }
-nlohmann::json QLineEdit_SetCursorMoveStyle(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum1, 2);
-  self->setCursorMoveStyle(a0);
+nlohmann::json QToolBox_SetItemToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBoundedText(c.arg(1), "toolTip", TextBound::RichText);
+  self->setItemToolTip(a0, a1);
   return nullptr;
 }
-nlohmann::json QLineEdit_CursorMoveStyle(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerEnum(self->cursorMoveStyle());
+nlohmann::json QToolBox_ItemToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->itemToolTip(a0));
 }
-nlohmann::json QLineEdit_InputMask(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerText(self->inputMask());
+nlohmann::json QToolBox_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  return nlohmann::json(self->currentIndex());
 }
-nlohmann::json QLineEdit_SetInputMask(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "inputMask");
-  self->setInputMask(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_HasAcceptableInput(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->hasAcceptableInput());
-}
-nlohmann::json QLineEdit_SetTextMargins(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  const auto a1 = readInt<int>(c.arg(1), "top");
-  const auto a2 = readInt<int>(c.arg(2), "right");
-  const auto a3 = readInt<int>(c.arg(3), "bottom");
-  self->setTextMargins(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QLineEdit_SetTextMargins2(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  self->setTextMargins(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_TextMargins(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerValue<QMargins>(self->textMargins(), c.table, "core.QMargins");
-}
-nlohmann::json QLineEdit_AddAction(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
-  refuseAncestor(a0, self, "action");
-  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum1, 2);
-  self->addAction(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLineEdit_AddAction2(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum1, 2);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QLineEdit_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "a0", TextBound::RichText);
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QLineEdit_SelectAll(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->selectAll();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Undo(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->undo();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Redo(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->redo();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Cut(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->cut();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Copy(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->copy();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Paste(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->paste();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Deselect(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->deselect();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Insert(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  self->insert(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_CreateStandardContextMenu(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QLineEdit_ConnectTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::textChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QLineEdit_ConnectTextEdited(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::textEdited, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QLineEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::cursorPositionChanged, self, [deliver, table, self](int s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
-    });
-  });
-}
-nlohmann::json QLineEdit_ConnectReturnPressed(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::returnPressed, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QLineEdit_ConnectEditingFinished(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::editingFinished, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QLineEdit_ConnectSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::selectionChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QLineEdit_ConnectInputRejected(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::inputRejected, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QLineEdit_InputMethodQuery(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum7, 19);
-  return answerVariant(self->inputMethodQuery(a0), c.table);
-}
-nlohmann::json QLineEdit_InputMethodQuery2(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum7, 19);
-  const auto a1 = readVariant(c.arg(1), c.table, "argument");
-  return answerVariant(self->inputMethodQuery(a0, a1), c.table);
-}
-void* as_QLineEdit_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QLineEdit*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QLineEdit[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QLineEdit_AddAction, as_QLineEdit, 2},
-    {"AddAction2", &QLineEdit_AddAction2, as_QLineEdit, 2},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QLineEdit_Alignment, as_QLineEdit, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"Backspace", &QLineEdit_Backspace, as_QLineEdit, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QLineEdit_Clear, as_QLineEdit, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QLineEdit_to_QPaintDevice, 0},
-    {"Completer", &QLineEdit_Completer, as_QLineEdit, 0},
-    {"ConnectCursorPositionChanged", &QLineEdit_ConnectCursorPositionChanged, as_QLineEdit, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QLineEdit_ConnectEditingFinished, as_QLineEdit, 1},
-    {"ConnectInputRejected", &QLineEdit_ConnectInputRejected, as_QLineEdit, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectReturnPressed", &QLineEdit_ConnectReturnPressed, as_QLineEdit, 1},
-    {"ConnectSelectionChanged", &QLineEdit_ConnectSelectionChanged, as_QLineEdit, 1},
-    {"ConnectTextChanged", &QLineEdit_ConnectTextChanged, as_QLineEdit, 1},
-    {"ConnectTextEdited", &QLineEdit_ConnectTextEdited, as_QLineEdit, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Copy", &QLineEdit_Copy, as_QLineEdit, 0},
-    {"CreateStandardContextMenu", &QLineEdit_CreateStandardContextMenu, as_QLineEdit, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"CursorBackward", &QLineEdit_CursorBackward, as_QLineEdit, 2},
-    {"CursorForward", &QLineEdit_CursorForward, as_QLineEdit, 2},
-    {"CursorMoveStyle", &QLineEdit_CursorMoveStyle, as_QLineEdit, 0},
-    {"CursorPosition", &QLineEdit_CursorPosition, as_QLineEdit, 0},
-    {"CursorPositionAt", &QLineEdit_CursorPositionAt, as_QLineEdit, 1},
-    {"CursorWordBackward", &QLineEdit_CursorWordBackward, as_QLineEdit, 1},
-    {"CursorWordForward", &QLineEdit_CursorWordForward, as_QLineEdit, 1},
-    {"Cut", &QLineEdit_Cut, as_QLineEdit, 0},
-    {"Del", &QLineEdit_Del, as_QLineEdit, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QLineEdit_to_QPaintDevice, 0},
-    {"Deselect", &QLineEdit_Deselect, as_QLineEdit, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QLineEdit_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QLineEdit_to_QPaintDevice, 0},
-    {"DisconnectCursorPositionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectInputRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectReturnPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextEdited", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayText", &QLineEdit_DisplayText, as_QLineEdit, 0},
-    {"DragEnabled", &QLineEdit_DragEnabled, as_QLineEdit, 0},
-    {"EchoMode", &QLineEdit_EchoMode, as_QLineEdit, 0},
-    {"End", &QLineEdit_End, as_QLineEdit, 1},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QLineEdit_HasAcceptableInput, as_QLineEdit, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QLineEdit_HasFrame, as_QLineEdit, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasSelectedText", &QLineEdit_HasSelectedText, as_QLineEdit, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QLineEdit_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Home", &QLineEdit_Home, as_QLineEdit, 1},
-    {"InputMask", &QLineEdit_InputMask, as_QLineEdit, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QLineEdit_InputMethodQuery, as_QLineEdit, 1},
-    {"InputMethodQuery2", &QLineEdit_InputMethodQuery2, as_QLineEdit, 2},
-    {"Insert", &QLineEdit_Insert, as_QLineEdit, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsClearButtonEnabled", &QLineEdit_IsClearButtonEnabled, as_QLineEdit, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsModified", &QLineEdit_IsModified, as_QLineEdit, 0},
-    {"IsReadOnly", &QLineEdit_IsReadOnly, as_QLineEdit, 0},
-    {"IsRedoAvailable", &QLineEdit_IsRedoAvailable, as_QLineEdit, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsUndoAvailable", &QLineEdit_IsUndoAvailable, as_QLineEdit, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QLineEdit_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QLineEdit_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaxLength", &QLineEdit_MaxLength, as_QLineEdit, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QLineEdit_MinimumSizeHint, as_QLineEdit, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QLineEdit_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Paste", &QLineEdit_Paste, as_QLineEdit, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QLineEdit_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QLineEdit_to_QPaintDevice, 0},
-    {"PlaceholderText", &QLineEdit_PlaceholderText, as_QLineEdit, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Redo", &QLineEdit_Redo, as_QLineEdit, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectAll", &QLineEdit_SelectAll, as_QLineEdit, 0},
-    {"SelectedText", &QLineEdit_SelectedText, as_QLineEdit, 0},
-    {"SelectionEnd", &QLineEdit_SelectionEnd, as_QLineEdit, 0},
-    {"SelectionLength", &QLineEdit_SelectionLength, as_QLineEdit, 0},
-    {"SelectionStart", &QLineEdit_SelectionStart, as_QLineEdit, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QLineEdit_SetAlignment, as_QLineEdit, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetClearButtonEnabled", &QLineEdit_SetClearButtonEnabled, as_QLineEdit, 1},
-    {"SetCompleter", &QLineEdit_SetCompleter, as_QLineEdit, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetCursorMoveStyle", &QLineEdit_SetCursorMoveStyle, as_QLineEdit, 1},
-    {"SetCursorPosition", &QLineEdit_SetCursorPosition, as_QLineEdit, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragEnabled", &QLineEdit_SetDragEnabled, as_QLineEdit, 1},
-    {"SetEchoMode", &QLineEdit_SetEchoMode, as_QLineEdit, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QLineEdit_SetFrame, as_QLineEdit, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMask", &QLineEdit_SetInputMask, as_QLineEdit, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaxLength", &QLineEdit_SetMaxLength, as_QLineEdit, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModified", &QLineEdit_SetModified, as_QLineEdit, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPlaceholderText", &QLineEdit_SetPlaceholderText, as_QLineEdit, 1},
-    {"SetReadOnly", &QLineEdit_SetReadOnly, as_QLineEdit, 1},
-    {"SetSelection", &QLineEdit_SetSelection, as_QLineEdit, 2},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QLineEdit_SetText, as_QLineEdit, 1},
-    {"SetTextMargins", &QLineEdit_SetTextMargins, as_QLineEdit, 4},
-    {"SetTextMargins2", &QLineEdit_SetTextMargins2, as_QLineEdit, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValidator", &QLineEdit_SetValidator, as_QLineEdit, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QLineEdit_SizeHint, as_QLineEdit, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QLineEdit_Text, as_QLineEdit, 0},
-    {"TextMargins", &QLineEdit_TextMargins, as_QLineEdit, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"Undo", &QLineEdit_Undo, as_QLineEdit, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Validator", &QLineEdit_Validator, as_QLineEdit, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QLineEdit_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QLineEdit = {"widgets.QLineEdit", kMembers_QLineEdit, 343, ReceiverKind::Object};
-
-// ---- QListWidget
-void* as_QListWidget(void* receiver) {
-  return static_cast<QListWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QListWidget(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QListWidget(a0), c.table, "widgets.QListWidget");
+nlohmann::json QToolBox_CurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QListWidget_SetSelectionModel(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
-  refuseAncestor(a0, self, "selectionModel");
-  self->setSelectionModel(a0);
-  return nullptr;
-}
-nlohmann::json QListWidget_Item(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return answerItem<QListWidgetItem>(self->item(a0), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json QListWidget_Row(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->row(a0));
-}
-nlohmann::json QListWidget_InsertItem(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(1), c, false, "item");
-  self->insertItem(a0, a1);
-  return nullptr;
-}
-nlohmann::json QListWidget_InsertItem2(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readText(c.arg(1), "label");
-  self->insertItem(a0, new TrackedQListWidgetItem(a1));
-  return nullptr;
-}
-nlohmann::json QListWidget_InsertItems(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readTextList(c.arg(1), "labels");
-  int row = std::clamp(a0, 0, self->count());
-  for (const QString& label : a1) self->insertItem(row++, new TrackedQListWidgetItem(label));
-  return nullptr;
-}
-nlohmann::json QListWidget_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readText(c.arg(0), "label");
-  self->addItem(new TrackedQListWidgetItem(a0));
-  return nullptr;
-}
-nlohmann::json QListWidget_AddItem2(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  self->addItem(a0);
-  return nullptr;
-}
-nlohmann::json QListWidget_AddItems(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "labels");
-  for (const QString& label : a0) self->addItem(new TrackedQListWidgetItem(label));
-  return nullptr;
+nlohmann::json QToolBox_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
 }
-nlohmann::json QListWidget_TakeItem(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return answerItem<QListWidgetItem>(self->takeItem(a0), c.table, "widgets.QListWidgetItem");
+nlohmann::json QToolBox_IndexOf(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return nlohmann::json(self->indexOf(a0));
 }
-nlohmann::json QListWidget_Count(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
+nlohmann::json QToolBox_Count(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
   return nlohmann::json(self->count());
 }
-nlohmann::json QListWidget_CurrentItem(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  return answerItem<QListWidgetItem>(self->currentItem(), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json QListWidget_SetCurrentItem(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  self->setCurrentItem(a0);
+nlohmann::json QToolBox_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
   return nullptr;
 }
-nlohmann::json QListWidget_SetCurrentItem2(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
-  self->setCurrentItem(a0, a1);
+nlohmann::json QToolBox_SetCurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setCurrentWidget(a0);
   return nullptr;
 }
-nlohmann::json QListWidget_CurrentRow(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  return nlohmann::json(self->currentRow());
-}
-nlohmann::json QListWidget_SetCurrentRow(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  self->setCurrentRow(a0);
-  return nullptr;
-}
-nlohmann::json QListWidget_SetCurrentRow2(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
-  self->setCurrentRow(a0, a1);
-  return nullptr;
-}
-nlohmann::json QListWidget_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerItem<QListWidgetItem>(self->itemAt(a0), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json QListWidget_ItemAt2(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerItem<QListWidgetItem>(self->itemAt(a0, a1), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json QListWidget_VisualItemRect(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  return answerValue<QRect>(self->visualItemRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QListWidget_SortItems(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum1, 2);
-  self->sortItems(a0);
-  return nullptr;
-}
-nlohmann::json QListWidget_SetSortingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setSortingEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QListWidget_IsSortingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  return nlohmann::json(self->isSortingEnabled());
-}
-nlohmann::json QListWidget_EditItem(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  self->editItem(a0);
-  return nullptr;
-}
-nlohmann::json QListWidget_OpenPersistentEditor(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  self->openPersistentEditor(a0);
-  return nullptr;
-}
-nlohmann::json QListWidget_ClosePersistentEditor(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  self->closePersistentEditor(a0);
-  return nullptr;
-}
-nlohmann::json QListWidget_IsPersistentEditorOpen(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isPersistentEditorOpen(a0));
-}
-nlohmann::json QListWidget_ItemWidget(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemWidget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QListWidget_SetItemWidget(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  self->setItemWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QListWidget_RemoveItemWidget(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  self->removeItemWidget(a0);
-  return nullptr;
-}
-nlohmann::json QListWidget_IsItemSelected(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isItemSelected(a0));
-}
-nlohmann::json QListWidget_SetItemSelected(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readBool(c.arg(1), "select");
-  self->setItemSelected(a0, a1);
-  return nullptr;
-}
-nlohmann::json QListWidget_SelectedItems(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  return answerList(self->selectedItems(), [&](const auto& e) { return answerItem<QListWidgetItem>(e, c.table, "widgets.QListWidgetItem"); });
-}
-nlohmann::json QListWidget_FindItems(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(1), "flags", 127LL);
-  return answerList(self->findItems(a0, a1), [&](const auto& e) { return answerItem<QListWidgetItem>(e, c.table, "widgets.QListWidgetItem"); });
-}
-nlohmann::json QListWidget_IsItemHidden(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isItemHidden(a0));
-}
-nlohmann::json QListWidget_SetItemHidden(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readBool(c.arg(1), "hide");
-  self->setItemHidden(a0, a1);
-  return nullptr;
-}
-nlohmann::json QListWidget_ScrollToItem(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum0, 4);
-  self->scrollToItem(a0, a1);
-  return nullptr;
-}
-nlohmann::json QListWidget_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QListWidget_ConnectItemPressed(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
+nlohmann::json QToolBox_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemPressed, self, [deliver, table, self](QListWidgetItem* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
-    });
-  });
-}
-nlohmann::json QListWidget_ConnectItemClicked(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemClicked, self, [deliver, table, self](QListWidgetItem* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
-    });
-  });
-}
-nlohmann::json QListWidget_ConnectItemDoubleClicked(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemDoubleClicked, self, [deliver, table, self](QListWidgetItem* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
-    });
-  });
-}
-nlohmann::json QListWidget_ConnectItemActivated(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemActivated, self, [deliver, table, self](QListWidgetItem* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
-    });
-  });
-}
-nlohmann::json QListWidget_ConnectItemEntered(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemEntered, self, [deliver, table, self](QListWidgetItem* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
-    });
-  });
-}
-nlohmann::json QListWidget_ConnectItemChanged(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemChanged, self, [deliver, table, self](QListWidgetItem* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
-    });
-  });
-}
-nlohmann::json QListWidget_ConnectCurrentItemChanged(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::currentItemChanged, self, [deliver, table, self](QListWidgetItem* s0, QListWidgetItem* s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem"), answerItem<QListWidgetItem>(s1, t, "widgets.QListWidgetItem")}); });
-    });
-  });
-}
-nlohmann::json QListWidget_ConnectCurrentTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::currentTextChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QListWidget_ConnectCurrentRowChanged(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::currentRowChanged, self, [deliver, table, self](int s0) {
+    return QObject::connect(self, &QToolBox::currentChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QListWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemSelectionChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+void* as_QToolBox_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QToolBox*>(static_cast<QObject*>(receiver)));
 }
-void* as_QListWidget_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QListWidget*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QListWidget[] = {
+const GeneratedMember kMembers_QToolBox[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -5017,105 +183,50 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddItem", &QListWidget_AddItem, as_QListWidget, 1},
-    {"AddItem2", &QListWidget_AddItem2, as_QListWidget, 1},
-    {"AddItems", &QListWidget_AddItems, as_QListWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AddItem", &QToolBox_AddItem, as_QToolBox, 2},
+    {"AddItem2", &QToolBox_AddItem2, as_QToolBox, 3},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BatchSize", &QListView_BatchSize, as_QListView, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QListWidget_Clear, as_QListWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearPropertyFlags", &QListView_ClearPropertyFlags, as_QListView, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ClosePersistentEditor", &QListWidget_ClosePersistentEditor, as_QListWidget, 1},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QListWidget_to_QPaintDevice, 0},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
-    {"ConnectCurrentItemChanged", &QListWidget_ConnectCurrentItemChanged, as_QListWidget, 1},
-    {"ConnectCurrentRowChanged", &QListWidget_ConnectCurrentRowChanged, as_QListWidget, 1},
-    {"ConnectCurrentTextChanged", &QListWidget_ConnectCurrentTextChanged, as_QListWidget, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QToolBox_to_QPaintDevice, 0},
+    {"ConnectCurrentChanged", &QToolBox_ConnectCurrentChanged, as_QToolBox, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
-    {"ConnectIndexesMoved", &QListView_ConnectIndexesMoved, as_QListView, 1},
-    {"ConnectItemActivated", &QListWidget_ConnectItemActivated, as_QListWidget, 1},
-    {"ConnectItemChanged", &QListWidget_ConnectItemChanged, as_QListWidget, 1},
-    {"ConnectItemClicked", &QListWidget_ConnectItemClicked, as_QListWidget, 1},
-    {"ConnectItemDoubleClicked", &QListWidget_ConnectItemDoubleClicked, as_QListWidget, 1},
-    {"ConnectItemEntered", &QListWidget_ConnectItemEntered, as_QListWidget, 1},
-    {"ConnectItemPressed", &QListWidget_ConnectItemPressed, as_QListWidget, 1},
-    {"ConnectItemSelectionChanged", &QListWidget_ConnectItemSelectionChanged, as_QListWidget, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"Count", &QListWidget_Count, as_QListWidget, 0},
+    {"Count", &QToolBox_Count, as_QToolBox, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
-    {"CurrentItem", &QListWidget_CurrentItem, as_QListWidget, 0},
-    {"CurrentRow", &QListWidget_CurrentRow, as_QListWidget, 0},
+    {"CurrentIndex", &QToolBox_CurrentIndex, as_QToolBox, 0},
+    {"CurrentWidget", &QToolBox_CurrentWidget, as_QToolBox, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QListWidget_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QToolBox_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QListWidget_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QListWidget_to_QPaintDevice, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentItemChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentRowChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentTextChanged", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QToolBox_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QToolBox_to_QPaintDevice, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectIndexesMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemSelectionChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QListView_DoItemsLayout, as_QListView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditItem", &QListWidget_EditItem, as_QListWidget, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FindItems", &QListWidget_FindItems, as_QListWidget, 2},
-    {"Flow", &QListView_Flow, as_QListView, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -5136,29 +247,21 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"GridSize", &QListView_GridSize, as_QListView, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QListWidget_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QToolBox_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"IndexAt", &QListView_IndexAt, as_QListView, 1},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"IndexOf", &QToolBox_IndexOf, as_QToolBox, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertItem", &QListWidget_InsertItem, as_QListWidget, 2},
-    {"InsertItem2", &QListWidget_InsertItem2, as_QListWidget, 2},
-    {"InsertItems", &QListWidget_InsertItems, as_QListWidget, 2},
+    {"InsertItem", &QToolBox_InsertItem, as_QToolBox, 3},
+    {"InsertItem2", &QToolBox_InsertItem2, as_QToolBox, 4},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
@@ -5168,17 +271,12 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsItemHidden", &QListWidget_IsItemHidden, as_QListWidget, 1},
-    {"IsItemSelected", &QListWidget_IsItemSelected, as_QListWidget, 1},
+    {"IsItemEnabled", &QToolBox_IsItemEnabled, as_QToolBox, 1},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsPersistentEditorOpen", &QListWidget_IsPersistentEditorOpen, as_QListWidget, 1},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsRowHidden", &QListView_IsRowHidden, as_QListView, 1},
-    {"IsSelectionRectVisible", &QListView_IsSelectionRectVisible, as_QListView, 0},
-    {"IsSortingEnabled", &QListWidget_IsSortingEnabled, as_QListWidget, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -5186,25 +284,16 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"IsWrapping", &QListView_IsWrapping, as_QListView, 0},
-    {"Item", &QListWidget_Item, as_QListWidget, 1},
-    {"ItemAlignment", &QListView_ItemAlignment, as_QListView, 0},
-    {"ItemAt", &QListWidget_ItemAt, as_QListWidget, 1},
-    {"ItemAt2", &QListWidget_ItemAt2, as_QListWidget, 2},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"ItemWidget", &QListWidget_ItemWidget, as_QListWidget, 1},
-    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
+    {"ItemIcon", &QToolBox_ItemIcon, as_QToolBox, 1},
+    {"ItemText", &QToolBox_ItemText, as_QToolBox, 1},
+    {"ItemToolTip", &QToolBox_ItemToolTip, as_QToolBox, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LayoutMode", &QListView_LayoutMode, as_QListView, 0},
     {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QListWidget_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QListWidget_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QToolBox_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QToolBox_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -5215,31 +304,26 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"Mask", &QWidget_Mask, as_QWidget, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
     {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
-    {"ModelColumn", &QListView_ModelColumn, as_QListView, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"Movement", &QListView_Movement, as_QListView, 0},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenPersistentEditor", &QListWidget_OpenPersistentEditor, as_QListWidget, 1},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QListWidget_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QToolBox_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QListWidget_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QListWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QToolBox_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QToolBox_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -5249,69 +333,38 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItemWidget", &QListWidget_RemoveItemWidget, as_QListWidget, 1},
+    {"RemoveItem", &QToolBox_RemoveItem, as_QToolBox, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QListView_Reset, as_QListView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeMode", &QListView_ResizeMode, as_QListView, 0},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
-    {"Row", &QListWidget_Row, as_QListWidget, 1},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollTo", &QListView_ScrollTo, as_QListView, 2},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToItem", &QListWidget_ScrollToItem, as_QListWidget, 2},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
-    {"SelectedItems", &QListWidget_SelectedItems, as_QListWidget, 0},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetBatchSize", &QListView_SetBatchSize, as_QListView, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
-    {"SetCurrentItem", &QListWidget_SetCurrentItem, as_QListWidget, 1},
-    {"SetCurrentItem2", &QListWidget_SetCurrentItem2, as_QListWidget, 2},
-    {"SetCurrentRow", &QListWidget_SetCurrentRow, as_QListWidget, 1},
-    {"SetCurrentRow2", &QListWidget_SetCurrentRow2, as_QListWidget, 2},
+    {"SetCurrentIndex", &QToolBox_SetCurrentIndex, as_QToolBox, 1},
+    {"SetCurrentWidget", &QToolBox_SetCurrentWidget, as_QToolBox, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFlow", &QListView_SetFlow, as_QListView, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
@@ -5325,23 +378,13 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGridSize", &QListView_SetGridSize, as_QListView, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemAlignment", &QListView_SetItemAlignment, as_QListView, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
-    {"SetItemHidden", &QListWidget_SetItemHidden, as_QListWidget, 2},
-    {"SetItemSelected", &QListWidget_SetItemSelected, as_QListWidget, 2},
-    {"SetItemWidget", &QListWidget_SetItemWidget, as_QListWidget, 2},
+    {"SetItemEnabled", &QToolBox_SetItemEnabled, as_QToolBox, 2},
+    {"SetItemIcon", &QToolBox_SetItemIcon, as_QToolBox, 2},
+    {"SetItemText", &QToolBox_SetItemText, as_QToolBox, 2},
+    {"SetItemToolTip", &QToolBox_SetItemToolTip, as_QToolBox, 2},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -5355,42 +398,22 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModelColumn", &QListView_SetModelColumn, as_QListView, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetMovement", &QListView_SetMovement, as_QListView, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
-    {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
-    {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QListWidget_SetSelectionModel, as_QListWidget, 1},
-    {"SetSelectionRectVisible", &QListView_SetSelectionRectVisible, as_QListView, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSortingEnabled", &QListWidget_SetSortingEnabled, as_QListWidget, 1},
-    {"SetSpacing", &QListView_SetSpacing, as_QListView, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUniformItemSizes", &QListView_SetUniformItemSizes, as_QListView, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
-    {"SetViewMode", &QListView_SetViewMode, as_QListView, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -5404,467 +427,6 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrap", &QListView_SetWordWrap, as_QListView, 1},
-    {"SetWrapping", &QListView_SetWrapping, as_QListView, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
-    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SortItems", &QListWidget_SortItems, as_QListWidget, 1},
-    {"Spacing", &QListView_Spacing, as_QListView, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
-    {"TakeItem", &QListWidget_TakeItem, as_QListWidget, 1},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UniformItemSizes", &QListView_UniformItemSizes, as_QListView, 0},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
-    {"ViewMode", &QListView_ViewMode, as_QListView, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualItemRect", &QListWidget_VisualItemRect, as_QListWidget, 1},
-    {"VisualRect", &QListView_VisualRect, as_QListView, 1},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QListWidget_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrap", &QListView_WordWrap, as_QListView, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QListWidget = {"widgets.QListWidget", kMembers_QListWidget, 464, ReceiverKind::Object};
-
-// ---- QMenuBar
-void* as_QMenuBar(void* receiver) {
-  return static_cast<QMenuBar*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QMenuBar(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QMenuBar(a0), c.table, "widgets.QMenuBar");
-}
-nlohmann::json QMenuBar_AddAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_AddMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_AddMenu2(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QMenu");
-}
-nlohmann::json QMenuBar_AddMenu3(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "title");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0, a1))), c.table, "widgets.QMenu");
-}
-nlohmann::json QMenuBar_AddSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_InsertSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_InsertMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readObject<QMenu>(c.arg(1), c, "QMenu", false, "menu");
-  refuseAncestor(a1, self, "menu");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertMenu(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QMenuBar_ActiveAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_SetActiveAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
-  refuseAncestor(a0, self, "action");
-  self->setActiveAction(a0);
-  return nullptr;
-}
-nlohmann::json QMenuBar_SetDefaultUp(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setDefaultUp(a0);
-  return nullptr;
-}
-nlohmann::json QMenuBar_IsDefaultUp(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  return nlohmann::json(self->isDefaultUp());
-}
-nlohmann::json QMenuBar_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QMenuBar_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QMenuBar_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QMenuBar_ActionGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
-  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QMenuBar_ActionAt(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_SetCornerWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum0, 4);
-  self->setCornerWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMenuBar_CornerWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum0, 4);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QMenuBar_IsNativeMenuBar(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  return nlohmann::json(self->isNativeMenuBar());
-}
-nlohmann::json QMenuBar_SetNativeMenuBar(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "nativeMenuBar");
-  self->setNativeMenuBar(a0);
-  return nullptr;
-}
-nlohmann::json QMenuBar_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QMenuBar_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenuBar::triggered, self, [deliver, table, self](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
-    });
-  });
-}
-nlohmann::json QMenuBar_ConnectHovered(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenuBar::hovered, self, [deliver, table, self](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
-    });
-  });
-}
-void* as_QMenuBar_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QMenuBar*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QMenuBar[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"ActionAt", &QMenuBar_ActionAt, as_QMenuBar, 1},
-    {"ActionGeometry", &QMenuBar_ActionGeometry, as_QMenuBar, 1},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"ActiveAction", &QMenuBar_ActiveAction, as_QMenuBar, 0},
-    {"AddAction", &QMenuBar_AddAction, as_QMenuBar, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddMenu", &QMenuBar_AddMenu, as_QMenuBar, 1},
-    {"AddMenu2", &QMenuBar_AddMenu2, as_QMenuBar, 1},
-    {"AddMenu3", &QMenuBar_AddMenu3, as_QMenuBar, 2},
-    {"AddSeparator", &QMenuBar_AddSeparator, as_QMenuBar, 0},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QMenuBar_Clear, as_QMenuBar, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QMenuBar_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHovered", &QMenuBar_ConnectHovered, as_QMenuBar, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTriggered", &QMenuBar_ConnectTriggered, as_QMenuBar, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QMenuBar_CornerWidget, as_QMenuBar, 1},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QMenuBar_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMenuBar_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMenuBar_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QMenuBar_HeightForWidth, as_QMenuBar, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QMenuBar_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertMenu", &QMenuBar_InsertMenu, as_QMenuBar, 2},
-    {"InsertSeparator", &QMenuBar_InsertSeparator, as_QMenuBar, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsDefaultUp", &QMenuBar_IsDefaultUp, as_QMenuBar, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsNativeMenuBar", &QMenuBar_IsNativeMenuBar, as_QMenuBar, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMenuBar_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMenuBar_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QMenuBar_MinimumSizeHint, as_QMenuBar, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMenuBar_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMenuBar_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMenuBar_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetActiveAction", &QMenuBar_SetActiveAction, as_QMenuBar, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QMenuBar_SetCornerWidget, as_QMenuBar, 2},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultUp", &QMenuBar_SetDefaultUp, as_QMenuBar, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetNativeMenuBar", &QMenuBar_SetNativeMenuBar, as_QMenuBar, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QMenuBar_SetVisible, as_QMenuBar, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
@@ -5872,7 +434,7 @@ const GeneratedMember kMembers_QMenuBar[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QMenuBar_SizeHint, as_QMenuBar, 0},
+    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -5897,8 +459,9 @@ const GeneratedMember kMembers_QMenuBar[] = {
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QToolBox_Widget, as_QToolBox, 1},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QMenuBar_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QToolBox_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -5914,603 +477,105 @@ const GeneratedMember kMembers_QMenuBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMenuBar = {"widgets.QMenuBar", kMembers_QMenuBar, 286, ReceiverKind::Object};
+extern const GeneratedClass kClass_QToolBox = {"widgets.QToolBox", kMembers_QToolBox, 300, ReceiverKind::Object};
 
-// ---- QMimeData
-void* as_QMimeData(void* receiver) {
-  return static_cast<QMimeData*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QMimeData(GeneratedCall& c) {
-  return answerNewObject(new QMimeData(), c.table, "core.QMimeData");
-}
-nlohmann::json QMimeData_Urls(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return answerList(self->urls(), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
-}
-nlohmann::json QMimeData_SetUrls(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readList<QList<QUrl>>(c.arg(0), "urls", [&](const nlohmann::json& e) { return readValue<QUrl>(e, c, "core.QUrl", "urls"); });
-  self->setUrls(a0);
-  return nullptr;
-}
-nlohmann::json QMimeData_HasUrls(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return nlohmann::json(self->hasUrls());
-}
-nlohmann::json QMimeData_Text(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QMimeData_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QMimeData_HasText(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return nlohmann::json(self->hasText());
-}
-nlohmann::json QMimeData_Html(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return answerText(self->html());
-}
-nlohmann::json QMimeData_SetHtml(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
-  self->setHtml(a0);
-  return nullptr;
-}
-nlohmann::json QMimeData_HasHtml(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return nlohmann::json(self->hasHtml());
-}
-nlohmann::json QMimeData_ImageData(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return answerVariant(self->imageData(), c.table);
-}
-nlohmann::json QMimeData_SetImageData(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readVariant(c.arg(0), c.table, "image");
-  self->setImageData(a0);
-  return nullptr;
-}
-nlohmann::json QMimeData_HasImage(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return nlohmann::json(self->hasImage());
-}
-nlohmann::json QMimeData_ColorData(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return answerVariant(self->colorData(), c.table);
-}
-nlohmann::json QMimeData_SetColorData(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readVariant(c.arg(0), c.table, "color");
-  self->setColorData(a0);
-  return nullptr;
-}
-nlohmann::json QMimeData_HasColor(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return nlohmann::json(self->hasColor());
-}
-nlohmann::json QMimeData_Data(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readText(c.arg(0), "mimetype");
-  return answerBytes(self->data(a0));
-}
-nlohmann::json QMimeData_SetData(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readText(c.arg(0), "mimetype");
-  const auto a1 = readBytes(c.arg(1), "data");
-  self->setData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMimeData_RemoveFormat(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readText(c.arg(0), "mimetype");
-  self->removeFormat(a0);
-  return nullptr;
-}
-nlohmann::json QMimeData_HasFormat(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readText(c.arg(0), "mimetype");
-  return nlohmann::json(self->hasFormat(a0));
-}
-nlohmann::json QMimeData_Formats(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return answerTextList(self->formats());
-}
-nlohmann::json QMimeData_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  self->clear();
-  return nullptr;
-}
-const GeneratedMember kMembers_QMimeData[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Clear", &QMimeData_Clear, as_QMimeData, 0},
-    {"ColorData", &QMimeData_ColorData, as_QMimeData, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"Data", &QMimeData_Data, as_QMimeData, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Formats", &QMimeData_Formats, as_QMimeData, 0},
-    {"HasColor", &QMimeData_HasColor, as_QMimeData, 0},
-    {"HasFormat", &QMimeData_HasFormat, as_QMimeData, 1},
-    {"HasHtml", &QMimeData_HasHtml, as_QMimeData, 0},
-    {"HasImage", &QMimeData_HasImage, as_QMimeData, 0},
-    {"HasText", &QMimeData_HasText, as_QMimeData, 0},
-    {"HasUrls", &QMimeData_HasUrls, as_QMimeData, 0},
-    {"Html", &QMimeData_Html, as_QMimeData, 0},
-    {"ImageData", &QMimeData_ImageData, as_QMimeData, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveFormat", &QMimeData_RemoveFormat, as_QMimeData, 1},
-    {"SetColorData", &QMimeData_SetColorData, as_QMimeData, 1},
-    {"SetData", &QMimeData_SetData, as_QMimeData, 2},
-    {"SetHtml", &QMimeData_SetHtml, as_QMimeData, 1},
-    {"SetImageData", &QMimeData_SetImageData, as_QMimeData, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetText", &QMimeData_SetText, as_QMimeData, 1},
-    {"SetUrls", &QMimeData_SetUrls, as_QMimeData, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Text", &QMimeData_Text, as_QMimeData, 0},
-    {"Urls", &QMimeData_Urls, as_QMimeData, 0},
-};
-extern const GeneratedClass kClass_QMimeData = {"core.QMimeData", kMembers_QMimeData, 38, ReceiverKind::Object};
-
-// ---- QPalette
-nlohmann::json new_QPalette(GeneratedCall& c) {
-  return answerValue<QPalette>(QPalette(), c.table, "gui.QPalette");
-}
-nlohmann::json new_QPalette2(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "button");
-  return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
-}
-nlohmann::json new_QPalette3(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "button", kEnum10, 20);
-  return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
-}
-nlohmann::json new_QPalette4(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "button");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "window");
-  return answerValue<QPalette>(QPalette(a0, a1), c.table, "gui.QPalette");
-}
-nlohmann::json new_QPalette5(GeneratedCall& c) {
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "windowText");
-  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "button");
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "light");
-  const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "dark");
-  const auto& a4 = readValue<QBrush>(c.arg(4), c, "gui.QBrush", "mid");
-  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "text");
-  const auto& a6 = readValue<QBrush>(c.arg(6), c, "gui.QBrush", "bright_text");
-  const auto& a7 = readValue<QBrush>(c.arg(7), c, "gui.QBrush", "base");
-  const auto& a8 = readValue<QBrush>(c.arg(8), c, "gui.QBrush", "window");
-  return answerValue<QPalette>(QPalette(a0, a1, a2, a3, a4, a5, a6, a7, a8), c.table, "gui.QPalette");
-}
-nlohmann::json new_QPalette6(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "windowText");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "window");
-  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "light");
-  const auto& a3 = readValue<QColor>(c.arg(3), c, "gui.QColor", "dark");
-  const auto& a4 = readValue<QColor>(c.arg(4), c, "gui.QColor", "mid");
-  const auto& a5 = readValue<QColor>(c.arg(5), c, "gui.QColor", "text");
-  const auto& a6 = readValue<QColor>(c.arg(6), c, "gui.QColor", "base");
-  return answerValue<QPalette>(QPalette(a0, a1, a2, a3, a4, a5, a6), c.table, "gui.QPalette");
-}
-nlohmann::json QPalette_CurrentColorGroup(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerEnum(self->currentColorGroup());
-}
-nlohmann::json QPalette_SetCurrentColorGroup(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
-  refuseUnless(a0 < QPalette::NColorGroups, "the current colour group must be Active, Disabled or Inactive");
-  self->setCurrentColorGroup(a0);
-  return nullptr;
-}
-nlohmann::json QPalette_Color(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
-  return answerValue<QColor>(self->color(a0, a1), c.table, "gui.QColor");
-}
-nlohmann::json QPalette_Brush(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
-  return answerValue<QBrush>(self->brush(a0, a1), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_SetColor(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
-  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
-  self->setColor(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QPalette_SetColor2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum12, 21);
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
-  self->setColor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPalette_SetBrush(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum12, 21);
-  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
-  self->setBrush(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPalette_IsBrushSet(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
-  return nlohmann::json(self->isBrushSet(a0, a1));
-}
-nlohmann::json QPalette_SetBrush2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
-  self->setBrush(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QPalette_SetColorGroup(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr", kEnum11, 5);
-  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "windowText");
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "button");
-  const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "light");
-  const auto& a4 = readValue<QBrush>(c.arg(4), c, "gui.QBrush", "dark");
-  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "mid");
-  const auto& a6 = readValue<QBrush>(c.arg(6), c, "gui.QBrush", "text");
-  const auto& a7 = readValue<QBrush>(c.arg(7), c, "gui.QBrush", "bright_text");
-  const auto& a8 = readValue<QBrush>(c.arg(8), c, "gui.QBrush", "base");
-  const auto& a9 = readValue<QBrush>(c.arg(9), c, "gui.QBrush", "window");
-  self->setColorGroup(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
-  return nullptr;
-}
-nlohmann::json QPalette_IsEqual(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr1", kEnum11, 5);
-  const auto a1 = readEnum<QPalette::ColorGroup>(c.arg(1), "cr2", kEnum11, 5);
-  return nlohmann::json(self->isEqual(a0, a1));
-}
-nlohmann::json QPalette_Color2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum12, 21);
-  return answerValue<QColor>(self->color(a0), c.table, "gui.QColor");
-}
-nlohmann::json QPalette_Brush2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum12, 21);
-  return answerValue<QBrush>(self->brush(a0), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_WindowText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->windowText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Button(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->button(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Light(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->light(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Dark(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->dark(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Mid(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->mid(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Text(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->text(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Base(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->base(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_AlternateBase(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->alternateBase(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_ToolTipBase(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->toolTipBase(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_ToolTipText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->toolTipText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Window(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->window(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Midlight(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->midlight(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_BrightText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->brightText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_ButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->buttonText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Shadow(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->shadow(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Highlight(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->highlight(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_HighlightedText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->highlightedText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Link(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->link(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_LinkVisited(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->linkVisited(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_PlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->placeholderText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Foreground(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Background(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_IsCopyOf(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "p");
-  return nlohmann::json(self->isCopyOf(a0));
-}
-nlohmann::json QPalette_CacheKey(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return nlohmann::json(self->cacheKey());
-}
-nlohmann::json QPalette_Resolve(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
-  return answerValue<QPalette>(self->resolve(a0), c.table, "gui.QPalette");
-}
-nlohmann::json QPalette_Resolve2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return nlohmann::json(self->resolve());
-}
-nlohmann::json QPalette_Resolve3(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "mask");
-  self->resolve(a0);
-  return nullptr;
-}
-nlohmann::json QPalette_DestroyQPalette(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPalette[] = {
-    {"AlternateBase", &QPalette_AlternateBase, nullptr, 0},
-    {"Background", &QPalette_Background, nullptr, 0},
-    {"Base", &QPalette_Base, nullptr, 0},
-    {"BrightText", &QPalette_BrightText, nullptr, 0},
-    {"Brush", &QPalette_Brush, nullptr, 2},
-    {"Brush2", &QPalette_Brush2, nullptr, 1},
-    {"Button", &QPalette_Button, nullptr, 0},
-    {"ButtonText", &QPalette_ButtonText, nullptr, 0},
-    {"CacheKey", &QPalette_CacheKey, nullptr, 0},
-    {"Color", &QPalette_Color, nullptr, 2},
-    {"Color2", &QPalette_Color2, nullptr, 1},
-    {"CurrentColorGroup", &QPalette_CurrentColorGroup, nullptr, 0},
-    {"Dark", &QPalette_Dark, nullptr, 0},
-    {"DestroyQPalette", &QPalette_DestroyQPalette, nullptr, 0},
-    {"Foreground", &QPalette_Foreground, nullptr, 0},
-    {"Highlight", &QPalette_Highlight, nullptr, 0},
-    {"HighlightedText", &QPalette_HighlightedText, nullptr, 0},
-    {"IsBrushSet", &QPalette_IsBrushSet, nullptr, 2},
-    {"IsCopyOf", &QPalette_IsCopyOf, nullptr, 1},
-    {"IsEqual", &QPalette_IsEqual, nullptr, 2},
-    {"Light", &QPalette_Light, nullptr, 0},
-    {"Link", &QPalette_Link, nullptr, 0},
-    {"LinkVisited", &QPalette_LinkVisited, nullptr, 0},
-    {"Mid", &QPalette_Mid, nullptr, 0},
-    {"Midlight", &QPalette_Midlight, nullptr, 0},
-    {"PlaceholderText", &QPalette_PlaceholderText, nullptr, 0},
-    {"Resolve", &QPalette_Resolve, nullptr, 1},
-    {"Resolve2", &QPalette_Resolve2, nullptr, 0},
-    {"Resolve3", &QPalette_Resolve3, nullptr, 1},
-    {"SetBrush", &QPalette_SetBrush, nullptr, 2},
-    {"SetBrush2", &QPalette_SetBrush2, nullptr, 3},
-    {"SetColor", &QPalette_SetColor, nullptr, 3},
-    {"SetColor2", &QPalette_SetColor2, nullptr, 2},
-    {"SetColorGroup", &QPalette_SetColorGroup, nullptr, 10},
-    {"SetCurrentColorGroup", &QPalette_SetCurrentColorGroup, nullptr, 1},
-    {"Shadow", &QPalette_Shadow, nullptr, 0},
-    {"Text", &QPalette_Text, nullptr, 0},
-    {"ToolTipBase", &QPalette_ToolTipBase, nullptr, 0},
-    {"ToolTipText", &QPalette_ToolTipText, nullptr, 0},
-    {"Window", &QPalette_Window, nullptr, 0},
-    {"WindowText", &QPalette_WindowText, nullptr, 0},
-};
-extern const GeneratedClass kClass_QPalette = {"gui.QPalette", kMembers_QPalette, 41, ReceiverKind::Value};
-
-// ---- QPanGesture
-void* as_QPanGesture(void* receiver) {
-  return static_cast<QPanGesture*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QPanGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QPanGesture(a0), c.table, "widgets.QPanGesture");
-}
-nlohmann::json QPanGesture_LastOffset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return answerValue<QPointF>(self->lastOffset(), c.table, "core.QPointF");
-}
-nlohmann::json QPanGesture_Offset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
-}
-nlohmann::json QPanGesture_Delta(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return answerValue<QPointF>(self->delta(), c.table, "core.QPointF");
-}
-nlohmann::json QPanGesture_Acceleration(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->acceleration()));
-}
-nlohmann::json QPanGesture_SetLastOffset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setLastOffset(a0);
-  return nullptr;
-}
-nlohmann::json QPanGesture_SetOffset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setOffset(a0);
-  return nullptr;
-}
-nlohmann::json QPanGesture_SetAcceleration(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setAcceleration(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QPanGesture[] = {
-    {"Acceleration", &QPanGesture_Acceleration, as_QPanGesture, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Delta", &QPanGesture_Delta, as_QPanGesture, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LastOffset", &QPanGesture_LastOffset, as_QPanGesture, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Offset", &QPanGesture_Offset, as_QPanGesture, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetAcceleration", &QPanGesture_SetAcceleration, as_QPanGesture, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetLastOffset", &QPanGesture_SetLastOffset, as_QPanGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOffset", &QPanGesture_SetOffset, as_QPanGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
-};
-extern const GeneratedClass kClass_QPanGesture = {"widgets.QPanGesture", kMembers_QPanGesture, 32, ReceiverKind::Object};
-
-// ---- QPushButton
-void* as_QPushButton(void* receiver) {
-  return static_cast<QPushButton*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QPushButton(GeneratedCall& c) {
+// ---- QToolButton
+void* as_QToolButton(void* receiver) {
+  return static_cast<QToolButton*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QToolButton(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QPushButton(a0), c.table, "widgets.QPushButton");
+  return answerNewObject(new QToolButton(a0), c.table, "widgets.QToolButton");
 }
-nlohmann::json new_QPushButton2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QPushButton(a0, a1), c.table, "widgets.QPushButton");
-}
-nlohmann::json new_QPushButton3(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
-  return answerNewObject(new QPushButton(a0, a1, a2), c.table, "widgets.QPushButton");
-}
-nlohmann::json QPushButton_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
+nlohmann::json QToolButton_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
   return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QPushButton_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
+nlohmann::json QToolButton_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
   return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QPushButton_AutoDefault(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return nlohmann::json(self->autoDefault());
+nlohmann::json QToolButton_ToolButtonStyle(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerEnum(self->toolButtonStyle());
 }
-nlohmann::json QPushButton_SetAutoDefault(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setAutoDefault(a0);
+nlohmann::json QToolButton_ArrowType(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerEnum(self->arrowType());
+}
+nlohmann::json QToolButton_SetArrowType(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readEnum<Qt::ArrowType>(c.arg(0), "type", kEnum_1736f77c, 5);
+  self->setArrowType(a0);
   return nullptr;
 }
-nlohmann::json QPushButton_IsDefault(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return nlohmann::json(self->isDefault());
-}
-nlohmann::json QPushButton_SetDefault(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setDefault(a0);
-  return nullptr;
-}
-nlohmann::json QPushButton_SetMenu(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
+nlohmann::json QToolButton_SetMenu(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
   const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
   refuseAncestor(a0, self, "menu");
   self->setMenu(a0);
   return nullptr;
 }
-nlohmann::json QPushButton_Menu(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
+nlohmann::json QToolButton_Menu(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menu())), c.table, "widgets.QMenu");
 }
-nlohmann::json QPushButton_SetFlat(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setFlat(a0);
+nlohmann::json QToolButton_SetPopupMode(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readEnum<QToolButton::ToolButtonPopupMode>(c.arg(0), "mode", kEnum_59a8ea94, 3);
+  self->setPopupMode(a0);
   return nullptr;
 }
-nlohmann::json QPushButton_IsFlat(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return nlohmann::json(self->isFlat());
+nlohmann::json QToolButton_PopupMode(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerEnum(self->popupMode());
 }
-nlohmann::json QPushButton_ShowMenu(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
+nlohmann::json QToolButton_DefaultAction(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QToolButton_SetAutoRaise(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setAutoRaise(a0);
+  return nullptr;
+}
+nlohmann::json QToolButton_AutoRaise(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return nlohmann::json(self->autoRaise());
+}
+nlohmann::json QToolButton_ShowMenu(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
   self->showMenu();
   return nullptr;
 }
-void* as_QPushButton_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QPushButton*>(static_cast<QObject*>(receiver)));
+nlohmann::json QToolButton_SetToolButtonStyle(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "style", kEnum_1736f77c, 5);
+  self->setToolButtonStyle(a0);
+  return nullptr;
 }
-const GeneratedMember kMembers_QPushButton[] = {
+nlohmann::json QToolButton_SetDefaultAction(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->setDefaultAction(a0);
+  return nullptr;
+}
+nlohmann::json QToolButton_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolButton::triggered, self, [deliver, table, self](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+    });
+  });
+}
+void* as_QToolButton_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QToolButton*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QToolButton[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -6520,9 +585,10 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"AutoDefault", &QPushButton_AutoDefault, as_QPushButton, 0},
+    {"ArrowType", &QToolButton_ArrowType, as_QToolButton, 0},
     {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoRaise", &QToolButton_AutoRaise, as_QToolButton, 0},
     {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
     {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
     {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
@@ -6538,7 +604,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QPushButton_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QToolButton_to_QPaintDevice, 0},
     {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
@@ -6546,6 +612,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
     {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
     {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectTriggered", &QToolButton_ConnectTriggered, as_QToolButton, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -6554,11 +621,12 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultAction", &QToolButton_DefaultAction, as_QToolButton, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QPushButton_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QToolButton_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QPushButton_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QPushButton_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QToolButton_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QToolButton_to_QPaintDevice, 0},
     {"DisconnectClicked", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
@@ -6566,6 +634,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"DisconnectPressed", &disconnectSignal, nullptr, 0},
     {"DisconnectReleased", &disconnectSignal, nullptr, 0},
     {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -6592,7 +661,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QPushButton_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QToolButton_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
     {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
@@ -6606,12 +675,10 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
     {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
     {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDefault", &QPushButton_IsDefault, as_QPushButton, 0},
     {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFlat", &QPushButton_IsFlat, as_QPushButton, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
@@ -6630,8 +697,8 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QPushButton_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QPushButton_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QToolButton_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QToolButton_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -6643,10 +710,10 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Menu", &QPushButton_Menu, as_QPushButton, 0},
+    {"Menu", &QToolButton_Menu, as_QToolButton, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QPushButton_MinimumSizeHint, as_QPushButton, 0},
+    {"MinimumSizeHint", &QToolButton_MinimumSizeHint, as_QToolButton, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -6656,12 +723,13 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QPushButton_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QToolButton_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QPushButton_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QPushButton_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QToolButton_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QToolButton_to_QPaintDevice, 0},
+    {"PopupMode", &QToolButton_PopupMode, as_QToolButton, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -6685,10 +753,11 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetArrowType", &QToolButton_SetArrowType, as_QToolButton, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoDefault", &QPushButton_SetAutoDefault, as_QPushButton, 1},
     {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoRaise", &QToolButton_SetAutoRaise, as_QToolButton, 1},
     {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
     {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
     {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
@@ -6701,7 +770,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefault", &QPushButton_SetDefault, as_QPushButton, 1},
+    {"SetDefaultAction", &QToolButton_SetDefaultAction, as_QToolButton, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
@@ -6709,7 +778,6 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFlat", &QPushButton_SetFlat, as_QPushButton, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
@@ -6731,7 +799,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMenu", &QPushButton_SetMenu, as_QPushButton, 1},
+    {"SetMenu", &QToolButton_SetMenu, as_QToolButton, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
@@ -6739,6 +807,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPopupMode", &QToolButton_SetPopupMode, as_QToolButton, 1},
     {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -6751,6 +820,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
     {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
+    {"SetToolButtonStyle", &QToolButton_SetToolButtonStyle, as_QToolButton, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
@@ -6771,12 +841,12 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMenu", &QPushButton_ShowMenu, as_QPushButton, 0},
+    {"ShowMenu", &QToolButton_ShowMenu, as_QToolButton, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QPushButton_SizeHint, as_QPushButton, 0},
+    {"SizeHint", &QToolButton_SizeHint, as_QToolButton, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -6787,6 +857,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
     {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
     {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
+    {"ToolButtonStyle", &QToolButton_ToolButtonStyle, as_QToolButton, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -6804,7 +875,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QPushButton_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QToolButton_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -6820,1059 +891,360 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QPushButton = {"widgets.QPushButton", kMembers_QPushButton, 308, ReceiverKind::Object};
+extern const GeneratedClass kClass_QToolButton = {"widgets.QToolButton", kMembers_QToolButton, 314, ReceiverKind::Object};
 
-// ---- QScrollBar
-void* as_QScrollBar(void* receiver) {
-  return static_cast<QScrollBar*>(static_cast<QObject*>(receiver));
+// ---- QToolTip
+nlohmann::json static_QToolTip_ShowText(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
+  QToolTip::showText(a0, a1, a2);
+  return nullptr;
 }
-nlohmann::json new_QScrollBar(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QScrollBar(a0), c.table, "widgets.QScrollBar");
+nlohmann::json static_QToolTip_ShowText2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
+  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
+  QToolTip::showText(a0, a1, a2, a3);
+  return nullptr;
 }
-nlohmann::json new_QScrollBar2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum13, 2);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QScrollBar(a0, a1), c.table, "widgets.QScrollBar");
+nlohmann::json static_QToolTip_ShowText3(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
+  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
+  const auto a4 = readInt<int>(c.arg(4), "msecShowTime");
+  QToolTip::showText(a0, a1, a2, a3, a4);
+  return nullptr;
 }
-nlohmann::json QScrollBar_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QScrollBar*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json static_QToolTip_HideText(GeneratedCall&) {
+  QToolTip::hideText();
+  return nullptr;
 }
-void* as_QScrollBar_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QScrollBar*>(static_cast<QObject*>(receiver)));
+nlohmann::json static_QToolTip_IsVisible(GeneratedCall&) {
+  return nlohmann::json(QToolTip::isVisible());
 }
-const GeneratedMember kMembers_QScrollBar[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QScrollBar_to_QPaintDevice, 0},
-    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
-    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
-    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
-    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
-    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QScrollBar_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QScrollBar_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QScrollBar_to_QPaintDevice, 0},
-    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QScrollBar_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
-    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QScrollBar_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QScrollBar_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QScrollBar_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QScrollBar_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QScrollBar_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
-    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
-    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
-    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QScrollBar_SizeHint, as_QScrollBar, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QScrollBar_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QScrollBar = {"widgets.QScrollBar", kMembers_QScrollBar, 301, ReceiverKind::Object};
-
-// ---- QStyleHintReturnMask
-nlohmann::json new_QStyleHintReturnMask(GeneratedCall& c) {
-  return answerValue<QStyleHintReturnMask>(QStyleHintReturnMask(), c.table, "widgets.QStyleHintReturnMask");
+nlohmann::json static_QToolTip_Text(GeneratedCall&) {
+  return answerText(QToolTip::text());
 }
-nlohmann::json QStyleHintReturnMask_DestroyQStyleHintReturnMask(GeneratedCall& c) {
+nlohmann::json static_QToolTip_Palette(GeneratedCall& c) {
+  return answerValue<QPalette>(QToolTip::palette(), c.table, "gui.QPalette");
+}
+nlohmann::json static_QToolTip_SetPalette(GeneratedCall& c) {
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
+  QToolTip::setPalette(a0);
+  return nullptr;
+}
+nlohmann::json static_QToolTip_Font(GeneratedCall& c) {
+  return answerValue<QFont>(QToolTip::font(), c.table, "gui.QFont");
+}
+nlohmann::json static_QToolTip_SetFont(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  QToolTip::setFont(a0);
+  return nullptr;
+}
+nlohmann::json QToolTip_DestroyQToolTip(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QStyleHintReturnMask[] = {
-    {"DestroyQStyleHintReturnMask", &QStyleHintReturnMask_DestroyQStyleHintReturnMask, nullptr, 0},
+const GeneratedMember kMembers_QToolTip[] = {
+    {"DestroyQToolTip", &QToolTip_DestroyQToolTip, nullptr, 0},
 };
-extern const GeneratedClass kClass_QStyleHintReturnMask = {"widgets.QStyleHintReturnMask", kMembers_QStyleHintReturnMask, 1, ReceiverKind::Value};
+extern const GeneratedClass kClass_QToolTip = {"widgets.QToolTip", kMembers_QToolTip, 1, ReceiverKind::Value};
 
-// ---- QStyleOptionFocusRect
-nlohmann::json new_QStyleOptionFocusRect(GeneratedCall& c) {
-  return answerValue<QStyleOptionFocusRect>(QStyleOptionFocusRect(), c.table, "widgets.QStyleOptionFocusRect");
+// ---- QTransform
+nlohmann::json new_QTransform(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum_f4dbdf21, 1);
+  return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
 }
-nlohmann::json QStyleOptionFocusRect_DestroyQStyleOptionFocusRect(GeneratedCall& c) {
+nlohmann::json new_QTransform2(GeneratedCall& c) {
+  return answerValue<QTransform>(QTransform(), c.table, "gui.QTransform");
+}
+nlohmann::json new_QTransform3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h11"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h12"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "h13"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h21"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "h22"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "h23"));
+  const auto a6 = static_cast<double>(readFloat(c.arg(6), "h31"));
+  const auto a7 = static_cast<double>(readFloat(c.arg(7), "h32"));
+  const auto a8 = static_cast<double>(readFloat(c.arg(8), "h33"));
+  return answerValue<QTransform>(QTransform(a0, a1, a2, a3, a4, a5, a6, a7, a8), c.table, "gui.QTransform");
+}
+nlohmann::json new_QTransform4(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h11"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h12"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "h21"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h22"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
+  return answerValue<QTransform>(QTransform(a0, a1, a2, a3, a4, a5), c.table, "gui.QTransform");
+}
+nlohmann::json new_QTransform5(GeneratedCall& c) {
+  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "mtx");
+  return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_IsAffine(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isAffine());
+}
+nlohmann::json QTransform_IsIdentity(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isIdentity());
+}
+nlohmann::json QTransform_IsInvertible(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isInvertible());
+}
+nlohmann::json QTransform_IsScaling(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isScaling());
+}
+nlohmann::json QTransform_IsRotating(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isRotating());
+}
+nlohmann::json QTransform_IsTranslating(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isTranslating());
+}
+nlohmann::json QTransform_Type(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return answerEnum(self->type());
+}
+nlohmann::json QTransform_Determinant(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->determinant()));
+}
+nlohmann::json QTransform_Det(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->det()));
+}
+nlohmann::json QTransform_M11(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m11()));
+}
+nlohmann::json QTransform_M12(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m12()));
+}
+nlohmann::json QTransform_M13(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m13()));
+}
+nlohmann::json QTransform_M21(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m21()));
+}
+nlohmann::json QTransform_M22(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m22()));
+}
+nlohmann::json QTransform_M23(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m23()));
+}
+nlohmann::json QTransform_M31(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m31()));
+}
+nlohmann::json QTransform_M32(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m32()));
+}
+nlohmann::json QTransform_M33(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m33()));
+}
+nlohmann::json QTransform_Dx(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dx()));
+}
+nlohmann::json QTransform_Dy(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dy()));
+}
+nlohmann::json QTransform_SetMatrix(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m13"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m21"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "m22"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "m23"));
+  const auto a6 = static_cast<double>(readFloat(c.arg(6), "m31"));
+  const auto a7 = static_cast<double>(readFloat(c.arg(7), "m32"));
+  const auto a8 = static_cast<double>(readFloat(c.arg(8), "m33"));
+  self->setMatrix(a0, a1, a2, a3, a4, a5, a6, a7, a8);
+  return nullptr;
+}
+nlohmann::json QTransform_Inverted(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = readAbsent<bool *>(c.arg(0), "invertible");
+  return answerValue<QTransform>(self->inverted(a0), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_Adjoint(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return answerValue<QTransform>(self->adjoint(), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return answerValue<QTransform>(self->transposed(), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QTransform>(self->translate(a0, a1), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_Scale(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sy"));
+  return answerValue<QTransform>(self->scale(a0, a1), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_Shear(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sh"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sv"));
+  return answerValue<QTransform>(self->shear(a0, a1), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_Rotate(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
+  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum_59a8ea94, 3);
+  return answerValue<QTransform>(self->rotate(a0, a1), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_RotateRadians(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
+  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum_59a8ea94, 3);
+  return answerValue<QTransform>(self->rotateRadians(a0, a1), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  self->reset();
+  return nullptr;
+}
+nlohmann::json QTransform_Map(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerValue<QPoint>(self->map(a0), c.table, "core.QPoint");
+}
+nlohmann::json QTransform_Map2(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  return answerValue<QPointF>(self->map(a0), c.table, "core.QPointF");
+}
+nlohmann::json QTransform_Map3(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "l");
+  return answerValue<QLine>(self->map(a0), c.table, "core.QLine");
+}
+nlohmann::json QTransform_Map4(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
+  return answerValue<QLineF>(self->map(a0), c.table, "core.QLineF");
+}
+nlohmann::json QTransform_Map5(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "a");
+  return answerValue<QPolygonF>(self->map(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QTransform_Map6(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
+  return answerValue<QPolygon>(self->map(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QTransform_Map7(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  return answerValue<QRegion>(self->map(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QTransform_Map8(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
+  return answerValue<QPainterPath>(self->map(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QTransform_MapToPolygon(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  return answerValue<QPolygon>(self->mapToPolygon(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QTransform_MapRect(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  return answerValue<QRect>(self->mapRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QTransform_MapRect2(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "a0");
+  return answerValue<QRectF>(self->mapRect(a0), c.table, "core.QRectF");
+}
+nlohmann::json QTransform_ToAffine(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return answerValue<QMatrix>(self->toAffine(), c.table, "gui.QMatrix");
+}
+nlohmann::json static_QTransform_FromTranslate(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QTransform>(QTransform::fromTranslate(a0, a1), c.table, "gui.QTransform");
+}
+nlohmann::json static_QTransform_FromScale(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QTransform>(QTransform::fromScale(a0, a1), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_DestroyQTransform(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionFocusRect_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionFocusRect*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionFocusRect[] = {
-    {"DestroyQStyleOptionFocusRect", &QStyleOptionFocusRect_DestroyQStyleOptionFocusRect, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionFocusRect_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionFocusRect_to_QStyleOption, 1},
+const GeneratedMember kMembers_QTransform[] = {
+    {"Adjoint", &QTransform_Adjoint, nullptr, 0},
+    {"DestroyQTransform", &QTransform_DestroyQTransform, nullptr, 0},
+    {"Det", &QTransform_Det, nullptr, 0},
+    {"Determinant", &QTransform_Determinant, nullptr, 0},
+    {"Dx", &QTransform_Dx, nullptr, 0},
+    {"Dy", &QTransform_Dy, nullptr, 0},
+    {"Inverted", &QTransform_Inverted, nullptr, 1},
+    {"IsAffine", &QTransform_IsAffine, nullptr, 0},
+    {"IsIdentity", &QTransform_IsIdentity, nullptr, 0},
+    {"IsInvertible", &QTransform_IsInvertible, nullptr, 0},
+    {"IsRotating", &QTransform_IsRotating, nullptr, 0},
+    {"IsScaling", &QTransform_IsScaling, nullptr, 0},
+    {"IsTranslating", &QTransform_IsTranslating, nullptr, 0},
+    {"M11", &QTransform_M11, nullptr, 0},
+    {"M12", &QTransform_M12, nullptr, 0},
+    {"M13", &QTransform_M13, nullptr, 0},
+    {"M21", &QTransform_M21, nullptr, 0},
+    {"M22", &QTransform_M22, nullptr, 0},
+    {"M23", &QTransform_M23, nullptr, 0},
+    {"M31", &QTransform_M31, nullptr, 0},
+    {"M32", &QTransform_M32, nullptr, 0},
+    {"M33", &QTransform_M33, nullptr, 0},
+    {"Map", &QTransform_Map, nullptr, 1},
+    {"Map2", &QTransform_Map2, nullptr, 1},
+    {"Map3", &QTransform_Map3, nullptr, 1},
+    {"Map4", &QTransform_Map4, nullptr, 1},
+    {"Map5", &QTransform_Map5, nullptr, 1},
+    {"Map6", &QTransform_Map6, nullptr, 1},
+    {"Map7", &QTransform_Map7, nullptr, 1},
+    {"Map8", &QTransform_Map8, nullptr, 1},
+    {"MapRect", &QTransform_MapRect, nullptr, 1},
+    {"MapRect2", &QTransform_MapRect2, nullptr, 1},
+    {"MapToPolygon", &QTransform_MapToPolygon, nullptr, 1},
+    {"Reset", &QTransform_Reset, nullptr, 0},
+    {"Rotate", &QTransform_Rotate, nullptr, 2},
+    {"RotateRadians", &QTransform_RotateRadians, nullptr, 2},
+    {"Scale", &QTransform_Scale, nullptr, 2},
+    {"SetMatrix", &QTransform_SetMatrix, nullptr, 9},
+    {"Shear", &QTransform_Shear, nullptr, 2},
+    {"ToAffine", &QTransform_ToAffine, nullptr, 0},
+    {"Translate", &QTransform_Translate, nullptr, 2},
+    {"Transposed", &QTransform_Transposed, nullptr, 0},
+    {"Type", &QTransform_Type, nullptr, 0},
 };
-extern const GeneratedClass kClass_QStyleOptionFocusRect = {"widgets.QStyleOptionFocusRect", kMembers_QStyleOptionFocusRect, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionSlider
-nlohmann::json new_QStyleOptionSlider(GeneratedCall& c) {
-  return answerValue<QStyleOptionSlider>(QStyleOptionSlider(), c.table, "widgets.QStyleOptionSlider");
-}
-nlohmann::json QStyleOptionSlider_DestroyQStyleOptionSlider(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionSlider_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionSlider*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionSlider[] = {
-    {"DestroyQStyleOptionSlider", &QStyleOptionSlider_DestroyQStyleOptionSlider, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionSlider_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSlider_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionSlider = {"widgets.QStyleOptionSlider", kMembers_QStyleOptionSlider, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionToolBox
-nlohmann::json new_QStyleOptionToolBox(GeneratedCall& c) {
-  return answerValue<QStyleOptionToolBox>(QStyleOptionToolBox(), c.table, "widgets.QStyleOptionToolBox");
-}
-nlohmann::json QStyleOptionToolBox_DestroyQStyleOptionToolBox(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionToolBox_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolBox*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionToolBox[] = {
-    {"DestroyQStyleOptionToolBox", &QStyleOptionToolBox_DestroyQStyleOptionToolBox, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionToolBox_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolBox_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionToolBox = {"widgets.QStyleOptionToolBox", kMembers_QStyleOptionToolBox, 3, ReceiverKind::Value};
-
-// ---- QTextDocument
-void* as_QTextDocument(void* receiver) {
-  return static_cast<QTextDocument*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTextDocument(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QTextDocument(a0), c.table, "gui.QTextDocument");
-}
-nlohmann::json new_QTextDocument2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerNewObject(new QTextDocument(a0, a1), c.table, "gui.QTextDocument");
-}
-nlohmann::json QTextDocument_Clone(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->clone(a0))), c.table, "gui.QTextDocument");
-}
-nlohmann::json QTextDocument_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QTextDocument_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QTextDocument_SetUndoRedoEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setUndoRedoEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_IsUndoRedoEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->isUndoRedoEnabled());
-}
-nlohmann::json QTextDocument_IsUndoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->isUndoAvailable());
-}
-nlohmann::json QTextDocument_IsRedoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->isRedoAvailable());
-}
-nlohmann::json QTextDocument_AvailableUndoSteps(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->availableUndoSteps());
-}
-nlohmann::json QTextDocument_AvailableRedoSteps(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->availableRedoSteps());
-}
-nlohmann::json QTextDocument_Revision(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->revision());
-}
-nlohmann::json QTextDocument_SetDocumentLayout(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readObject<QAbstractTextDocumentLayout>(c.arg(0), c, "QAbstractTextDocumentLayout", false, "layout");
-  refuseAncestor(a0, self, "layout");
-  self->setDocumentLayout(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_DocumentLayout(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->documentLayout())), c.table, "gui.QAbstractTextDocumentLayout");
-}
-nlohmann::json QTextDocument_SetMetaInformation(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum1, 2);
-  const auto a1 = readText(c.arg(1), "a1");
-  self->setMetaInformation(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextDocument_MetaInformation(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum1, 2);
-  return answerText(self->metaInformation(a0));
-}
-nlohmann::json QTextDocument_ToHtml(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readBytes(c.arg(0), "encoding");
-  return answerText(self->toHtml(a0));
-}
-nlohmann::json QTextDocument_SetHtml(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
-  self->setHtml(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_ToMarkdown(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readFlags<QFlags<QTextDocument::MarkdownFeature>>(c.arg(0), "features", 3948LL);
-  return answerText(self->toMarkdown(a0));
-}
-nlohmann::json QTextDocument_SetMarkdown(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "markdown", TextBound::Markdown);
-  const auto a1 = readFlags<QFlags<QTextDocument::MarkdownFeature>>(c.arg(1), "features", 3948LL);
-  self->setMarkdown(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextDocument_ToRawText(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerText(self->toRawText());
-}
-nlohmann::json QTextDocument_ToPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerText(self->toPlainText());
-}
-nlohmann::json QTextDocument_SetPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setPlainText(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_CharacterAt(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  return answerValue<QChar>(self->characterAt(a0), c.table, "core.QChar");
-}
-nlohmann::json QTextDocument_Find(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readText(c.arg(0), "subString");
-  const auto a1 = readInt<int>(c.arg(1), "from");
-  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
-  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextDocument_Find2(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readText(c.arg(0), "subString");
-  const auto& a1 = readValue<QTextCursor>(c.arg(1), c, "gui.QTextCursor", "cursor");
-  checkOwner(a1, self, "cursor");
-  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
-  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextDocument_Find3(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QRegExp>(c.arg(0), c, "core.QRegExp", "expr");
-  const auto a1 = readInt<int>(c.arg(1), "from");
-  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
-  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextDocument_Find4(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QRegExp>(c.arg(0), c, "core.QRegExp", "expr");
-  const auto& a1 = readValue<QTextCursor>(c.arg(1), c, "gui.QTextCursor", "cursor");
-  checkOwner(a1, self, "cursor");
-  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
-  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextDocument_Find5(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QRegularExpression>(c.arg(0), c, "core.QRegularExpression", "expr");
-  const auto a1 = readInt<int>(c.arg(1), "from");
-  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
-  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextDocument_Find6(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QRegularExpression>(c.arg(0), c, "core.QRegularExpression", "expr");
-  const auto& a1 = readValue<QTextCursor>(c.arg(1), c, "gui.QTextCursor", "cursor");
-  checkOwner(a1, self, "cursor");
-  const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
-  return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextDocument_FrameAt(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->frameAt(a0))), c.table, "gui.QTextFrame");
-}
-nlohmann::json QTextDocument_RootFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->rootFrame())), c.table, "gui.QTextFrame");
-}
-nlohmann::json QTextDocument_ObjectForFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QTextFormat>(c.arg(0), c, "gui.QTextFormat", "a0");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->objectForFormat(a0))), c.table, "gui.QTextObject");
-}
-nlohmann::json QTextDocument_FindBlock(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  return answerValue<QTextBlock>(self->findBlock(a0), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextDocument_FindBlockByNumber(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "blockNumber");
-  return answerValue<QTextBlock>(self->findBlockByNumber(a0), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextDocument_FindBlockByLineNumber(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "blockNumber");
-  return answerValue<QTextBlock>(self->findBlockByLineNumber(a0), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextDocument_Begin(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QTextBlock>(self->begin(), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextDocument_End(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QTextBlock>(self->end(), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextDocument_FirstBlock(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QTextBlock>(self->firstBlock(), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextDocument_LastBlock(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QTextBlock>(self->lastBlock(), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextDocument_SetPageSize(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setPageSize(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_PageSize(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QSizeF>(self->pageSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QTextDocument_SetDefaultFont(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setDefaultFont(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_DefaultFont(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QFont>(self->defaultFont(), c.table, "gui.QFont");
-}
-nlohmann::json QTextDocument_PageCount(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->pageCount());
-}
-nlohmann::json QTextDocument_IsModified(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->isModified());
-}
-nlohmann::json QTextDocument_Resource(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "type");
-  const auto& a1 = readValue<QUrl>(c.arg(1), c, "core.QUrl", "name");
-  return answerVariant(self->resource(a0, a1), c.table);
-}
-nlohmann::json QTextDocument_AddResource(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "type");
-  const auto& a1 = readValue<QUrl>(c.arg(1), c, "core.QUrl", "name");
-  const auto a2 = readVariant(c.arg(2), c.table, "resource");
-  self->addResource(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QTextDocument_AllFormats(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerList(self->allFormats(), [&](const auto& e) { return answerValue<QTextFormat>(e, c.table, "gui.QTextFormat"); });
-}
-nlohmann::json QTextDocument_MarkContentsDirty(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "from");
-  const auto a1 = readInt<int>(c.arg(1), "length");
-  self->markContentsDirty(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextDocument_SetUseDesignMetrics(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setUseDesignMetrics(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_UseDesignMetrics(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->useDesignMetrics());
-}
-nlohmann::json QTextDocument_SetTextWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setTextWidth(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_TextWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(static_cast<double>(self->textWidth()));
-}
-nlohmann::json QTextDocument_IdealWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(static_cast<double>(self->idealWidth()));
-}
-nlohmann::json QTextDocument_IndentWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(static_cast<double>(self->indentWidth()));
-}
-nlohmann::json QTextDocument_SetIndentWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setIndentWidth(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_DocumentMargin(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(static_cast<double>(self->documentMargin()));
-}
-nlohmann::json QTextDocument_SetDocumentMargin(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "margin"));
-  self->setDocumentMargin(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_AdjustSize(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  self->adjustSize();
-  return nullptr;
-}
-nlohmann::json QTextDocument_Size(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QSizeF>(self->size(), c.table, "core.QSizeF");
-}
-nlohmann::json QTextDocument_BlockCount(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->blockCount());
-}
-nlohmann::json QTextDocument_LineCount(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->lineCount());
-}
-nlohmann::json QTextDocument_CharacterCount(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->characterCount());
-}
-nlohmann::json QTextDocument_SetDefaultStyleSheet(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "sheet", TextBound::StyleSheet);
-  self->setDefaultStyleSheet(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_DefaultStyleSheet(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerText(self->defaultStyleSheet());
-}
-nlohmann::json QTextDocument_ClearUndoRedoStacks(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::Stacks>(c.arg(0), "historyToClear", kEnum14, 3);
-  self->clearUndoRedoStacks(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_MaximumBlockCount(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return nlohmann::json(self->maximumBlockCount());
-}
-nlohmann::json QTextDocument_SetMaximumBlockCount(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "maximum");
-  self->setMaximumBlockCount(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_DefaultTextOption(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QTextOption>(self->defaultTextOption(), c.table, "gui.QTextOption");
-}
-nlohmann::json QTextDocument_SetDefaultTextOption(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QTextOption>(c.arg(0), c, "gui.QTextOption", "option");
-  self->setDefaultTextOption(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_BaseUrl(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QUrl>(self->baseUrl(), c.table, "core.QUrl");
-}
-nlohmann::json QTextDocument_SetBaseUrl(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "url");
-  self->setBaseUrl(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_DefaultCursorMoveStyle(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  return answerEnum(self->defaultCursorMoveStyle());
-}
-nlohmann::json QTextDocument_SetDefaultCursorMoveStyle(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum1, 2);
-  self->setDefaultCursorMoveStyle(a0);
-  return nullptr;
-}
-nlohmann::json QTextDocument_ConnectContentsChange(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::contentsChange, self, [deliver, table, self](int s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}); });
-    });
-  });
-}
-nlohmann::json QTextDocument_ConnectContentsChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::contentsChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QTextDocument_ConnectUndoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::undoAvailable, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QTextDocument_ConnectRedoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::redoAvailable, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QTextDocument_ConnectUndoCommandAdded(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::undoCommandAdded, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QTextDocument_ConnectModificationChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::modificationChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QTextDocument_ConnectCursorPositionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::cursorPositionChanged, self, [deliver, table, self](QTextCursor s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QTextCursor>(s0, t, "gui.QTextCursor")}); });
-    });
-  });
-}
-nlohmann::json QTextDocument_ConnectBlockCountChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::blockCountChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QTextDocument_ConnectBaseUrlChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::baseUrlChanged, self, [deliver, table, self](QUrl s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
-    });
-  });
-}
-nlohmann::json QTextDocument_ConnectDocumentLayoutChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::documentLayoutChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QTextDocument_Undo2(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  self->undo();
-  return nullptr;
-}
-nlohmann::json QTextDocument_Redo2(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  self->redo();
-  return nullptr;
-}
-nlohmann::json QTextDocument_SetModified(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readBool(c.arg(0), "m");
-  self->setModified(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QTextDocument[] = {
-    {"AddResource", &QTextDocument_AddResource, as_QTextDocument, 3},
-    {"AdjustSize", &QTextDocument_AdjustSize, as_QTextDocument, 0},
-    {"AllFormats", &QTextDocument_AllFormats, as_QTextDocument, 0},
-    {"AvailableRedoSteps", &QTextDocument_AvailableRedoSteps, as_QTextDocument, 0},
-    {"AvailableUndoSteps", &QTextDocument_AvailableUndoSteps, as_QTextDocument, 0},
-    {"BaseUrl", &QTextDocument_BaseUrl, as_QTextDocument, 0},
-    {"Begin", &QTextDocument_Begin, as_QTextDocument, 0},
-    {"BlockCount", &QTextDocument_BlockCount, as_QTextDocument, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CharacterAt", &QTextDocument_CharacterAt, as_QTextDocument, 1},
-    {"CharacterCount", &QTextDocument_CharacterCount, as_QTextDocument, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Clear", &QTextDocument_Clear, as_QTextDocument, 0},
-    {"ClearUndoRedoStacks", &QTextDocument_ClearUndoRedoStacks, as_QTextDocument, 1},
-    {"Clone", &QTextDocument_Clone, as_QTextDocument, 1},
-    {"ConnectBaseUrlChanged", &QTextDocument_ConnectBaseUrlChanged, as_QTextDocument, 1},
-    {"ConnectBlockCountChanged", &QTextDocument_ConnectBlockCountChanged, as_QTextDocument, 1},
-    {"ConnectContentsChange", &QTextDocument_ConnectContentsChange, as_QTextDocument, 1},
-    {"ConnectContentsChanged", &QTextDocument_ConnectContentsChanged, as_QTextDocument, 1},
-    {"ConnectCursorPositionChanged", &QTextDocument_ConnectCursorPositionChanged, as_QTextDocument, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDocumentLayoutChanged", &QTextDocument_ConnectDocumentLayoutChanged, as_QTextDocument, 1},
-    {"ConnectModificationChanged", &QTextDocument_ConnectModificationChanged, as_QTextDocument, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRedoAvailable", &QTextDocument_ConnectRedoAvailable, as_QTextDocument, 1},
-    {"ConnectUndoAvailable", &QTextDocument_ConnectUndoAvailable, as_QTextDocument, 1},
-    {"ConnectUndoCommandAdded", &QTextDocument_ConnectUndoCommandAdded, as_QTextDocument, 1},
-    {"DefaultCursorMoveStyle", &QTextDocument_DefaultCursorMoveStyle, as_QTextDocument, 0},
-    {"DefaultFont", &QTextDocument_DefaultFont, as_QTextDocument, 0},
-    {"DefaultStyleSheet", &QTextDocument_DefaultStyleSheet, as_QTextDocument, 0},
-    {"DefaultTextOption", &QTextDocument_DefaultTextOption, as_QTextDocument, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectBaseUrlChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectBlockCountChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectContentsChange", &disconnectSignal, nullptr, 0},
-    {"DisconnectContentsChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCursorPositionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDocumentLayoutChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectModificationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRedoAvailable", &disconnectSignal, nullptr, 0},
-    {"DisconnectUndoAvailable", &disconnectSignal, nullptr, 0},
-    {"DisconnectUndoCommandAdded", &disconnectSignal, nullptr, 0},
-    {"DocumentLayout", &QTextDocument_DocumentLayout, as_QTextDocument, 0},
-    {"DocumentMargin", &QTextDocument_DocumentMargin, as_QTextDocument, 0},
-    {"End", &QTextDocument_End, as_QTextDocument, 0},
-    {"Find", &QTextDocument_Find, as_QTextDocument, 3},
-    {"Find2", &QTextDocument_Find2, as_QTextDocument, 3},
-    {"Find3", &QTextDocument_Find3, as_QTextDocument, 3},
-    {"Find4", &QTextDocument_Find4, as_QTextDocument, 3},
-    {"Find5", &QTextDocument_Find5, as_QTextDocument, 3},
-    {"Find6", &QTextDocument_Find6, as_QTextDocument, 3},
-    {"FindBlock", &QTextDocument_FindBlock, as_QTextDocument, 1},
-    {"FindBlockByLineNumber", &QTextDocument_FindBlockByLineNumber, as_QTextDocument, 1},
-    {"FindBlockByNumber", &QTextDocument_FindBlockByNumber, as_QTextDocument, 1},
-    {"FirstBlock", &QTextDocument_FirstBlock, as_QTextDocument, 0},
-    {"FrameAt", &QTextDocument_FrameAt, as_QTextDocument, 1},
-    {"IdealWidth", &QTextDocument_IdealWidth, as_QTextDocument, 0},
-    {"IndentWidth", &QTextDocument_IndentWidth, as_QTextDocument, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEmpty", &QTextDocument_IsEmpty, as_QTextDocument, 0},
-    {"IsModified", &QTextDocument_IsModified, as_QTextDocument, 0},
-    {"IsRedoAvailable", &QTextDocument_IsRedoAvailable, as_QTextDocument, 0},
-    {"IsUndoAvailable", &QTextDocument_IsUndoAvailable, as_QTextDocument, 0},
-    {"IsUndoRedoEnabled", &QTextDocument_IsUndoRedoEnabled, as_QTextDocument, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LastBlock", &QTextDocument_LastBlock, as_QTextDocument, 0},
-    {"LineCount", &QTextDocument_LineCount, as_QTextDocument, 0},
-    {"MarkContentsDirty", &QTextDocument_MarkContentsDirty, as_QTextDocument, 2},
-    {"MaximumBlockCount", &QTextDocument_MaximumBlockCount, as_QTextDocument, 0},
-    {"MetaInformation", &QTextDocument_MetaInformation, as_QTextDocument, 1},
-    {"ObjectForFormat", &QTextDocument_ObjectForFormat, as_QTextDocument, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PageCount", &QTextDocument_PageCount, as_QTextDocument, 0},
-    {"PageSize", &QTextDocument_PageSize, as_QTextDocument, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Redo2", &QTextDocument_Redo2, as_QTextDocument, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Resource", &QTextDocument_Resource, as_QTextDocument, 2},
-    {"Revision", &QTextDocument_Revision, as_QTextDocument, 0},
-    {"RootFrame", &QTextDocument_RootFrame, as_QTextDocument, 0},
-    {"SetBaseUrl", &QTextDocument_SetBaseUrl, as_QTextDocument, 1},
-    {"SetDefaultCursorMoveStyle", &QTextDocument_SetDefaultCursorMoveStyle, as_QTextDocument, 1},
-    {"SetDefaultFont", &QTextDocument_SetDefaultFont, as_QTextDocument, 1},
-    {"SetDefaultStyleSheet", &QTextDocument_SetDefaultStyleSheet, as_QTextDocument, 1},
-    {"SetDefaultTextOption", &QTextDocument_SetDefaultTextOption, as_QTextDocument, 1},
-    {"SetDocumentLayout", &QTextDocument_SetDocumentLayout, as_QTextDocument, 1},
-    {"SetDocumentMargin", &QTextDocument_SetDocumentMargin, as_QTextDocument, 1},
-    {"SetHtml", &QTextDocument_SetHtml, as_QTextDocument, 1},
-    {"SetIndentWidth", &QTextDocument_SetIndentWidth, as_QTextDocument, 1},
-    {"SetMarkdown", &QTextDocument_SetMarkdown, as_QTextDocument, 2},
-    {"SetMaximumBlockCount", &QTextDocument_SetMaximumBlockCount, as_QTextDocument, 1},
-    {"SetMetaInformation", &QTextDocument_SetMetaInformation, as_QTextDocument, 2},
-    {"SetModified", &QTextDocument_SetModified, as_QTextDocument, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPageSize", &QTextDocument_SetPageSize, as_QTextDocument, 1},
-    {"SetPlainText", &QTextDocument_SetPlainText, as_QTextDocument, 1},
-    {"SetTextWidth", &QTextDocument_SetTextWidth, as_QTextDocument, 1},
-    {"SetUndoRedoEnabled", &QTextDocument_SetUndoRedoEnabled, as_QTextDocument, 1},
-    {"SetUseDesignMetrics", &QTextDocument_SetUseDesignMetrics, as_QTextDocument, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QTextDocument_Size, as_QTextDocument, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TextWidth", &QTextDocument_TextWidth, as_QTextDocument, 0},
-    {"ToHtml", &QTextDocument_ToHtml, as_QTextDocument, 1},
-    {"ToMarkdown", &QTextDocument_ToMarkdown, as_QTextDocument, 1},
-    {"ToPlainText", &QTextDocument_ToPlainText, as_QTextDocument, 0},
-    {"ToRawText", &QTextDocument_ToRawText, as_QTextDocument, 0},
-    {"Undo2", &QTextDocument_Undo2, as_QTextDocument, 0},
-    {"UseDesignMetrics", &QTextDocument_UseDesignMetrics, as_QTextDocument, 0},
-};
-extern const GeneratedClass kClass_QTextDocument = {"gui.QTextDocument", kMembers_QTextDocument, 113, ReceiverKind::Object};
-
-// ---- QTextObject
-void* as_QTextObject(void* receiver) {
-  return static_cast<QTextObject*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QTextObject_Format(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return answerValue<QTextFormat>(self->format(), c.table, "gui.QTextFormat");
-}
-nlohmann::json QTextObject_FormatIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return nlohmann::json(self->formatIndex());
-}
-nlohmann::json QTextObject_Document(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QTextObject_ObjectIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return nlohmann::json(self->objectIndex());
-}
-const GeneratedMember kMembers_QTextObject[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Document", &QTextObject_Document, as_QTextObject, 0},
-    {"Format", &QTextObject_Format, as_QTextObject, 0},
-    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QTextObject = {"gui.QTextObject", kMembers_QTextObject, 21, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTransform = {"gui.QTransform", kMembers_QTransform, 43, ReceiverKind::Value};
 
 // ---- QTreeView
 void* as_QTreeView(void* receiver) {
@@ -8135,7 +1507,7 @@ nlohmann::json QTreeView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   checkOwner(a0, self->model(), "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum0, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum_92ca0597, 4);
   self->scrollTo(a0, a1);
   return nullptr;
 }
@@ -8242,7 +1614,7 @@ nlohmann::json QTreeView_SortByColumn(GeneratedCall& c) {
 nlohmann::json QTreeView_SortByColumn2(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum1, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum_b3c55716, 2);
   self->sortByColumn(a0, a1);
   return nullptr;
 }
@@ -8711,6 +2083,1459 @@ const GeneratedMember kMembers_QTreeView[] = {
 };
 extern const GeneratedClass kClass_QTreeView = {"widgets.QTreeView", kMembers_QTreeView, 434, ReceiverKind::Object};
 
+// ---- QTreeWidget
+void* as_QTreeWidget(void* receiver) {
+  return static_cast<QTreeWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTreeWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  auto* object = new QTreeWidget(a0);
+  object->setHeaderItem(new TrackedQTreeWidgetItem(*object->headerItem()));
+  return answerNewObject(object, c.table, "widgets.QTreeWidget");
+}
+nlohmann::json QTreeWidget_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return nlohmann::json(self->columnCount());
+}
+nlohmann::json QTreeWidget_SetColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "columns");
+  checkAtMost(a0, kMaxColumns, "columns");
+  self->setColumnCount(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_InvisibleRootItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return answerItem<QTreeWidgetItem>(self->invisibleRootItem(), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_TopLevelItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QTreeWidgetItem>(self->topLevelItem(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_TopLevelItemCount(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return nlohmann::json(self->topLevelItemCount());
+}
+nlohmann::json QTreeWidget_InsertTopLevelItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "item");
+  self->insertTopLevelItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_AddTopLevelItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  self->addTopLevelItem(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_TakeTopLevelItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QTreeWidgetItem>(self->takeTopLevelItem(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_IndexOfTopLevelItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->indexOfTopLevelItem(a0));
+}
+nlohmann::json QTreeWidget_InsertTopLevelItems(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readList<QList<QTreeWidgetItem *>>(c.arg(1), "items", [&](const nlohmann::json& e) { return readItem<QTreeWidgetItem, QTreeWidgetItem>(e, c, false, "items"); });
+  refuseRepeatedItems(a1, "items");
+  self->insertTopLevelItems(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_AddTopLevelItems(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readList<QList<QTreeWidgetItem *>>(c.arg(0), "items", [&](const nlohmann::json& e) { return readItem<QTreeWidgetItem, QTreeWidgetItem>(e, c, false, "items"); });
+  refuseRepeatedItems(a0, "items");
+  self->addTopLevelItems(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_HeaderItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return answerItem<QTreeWidgetItem>(self->headerItem(), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_SetHeaderItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  refuseHeldItem(a0, "item");
+  self->setHeaderItem(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_SetHeaderLabels(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "labels");
+  self->setHeaderLabels(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_SetHeaderLabel(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "label");
+  self->setHeaderLabel(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_CurrentItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return answerItem<QTreeWidgetItem>(self->currentItem(), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_CurrentColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return nlohmann::json(self->currentColumn());
+}
+nlohmann::json QTreeWidget_SetCurrentItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  self->setCurrentItem(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_SetCurrentItem2(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  self->setCurrentItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_SetCurrentItem3(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto a2 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(2), "command", 127LL);
+  self->setCurrentItem(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerItem<QTreeWidgetItem>(self->itemAt(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerItem<QTreeWidgetItem>(self->itemAt(a0, a1), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_VisualItemRect(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return answerValue<QRect>(self->visualItemRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QTreeWidget_SortColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return nlohmann::json(self->sortColumn());
+}
+nlohmann::json QTreeWidget_SortItems(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum_b3c55716, 2);
+  self->sortItems(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_EditItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  self->editItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_OpenPersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  self->openPersistentEditor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_ClosePersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  self->closePersistentEditor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_IsPersistentEditorOpen(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return nlohmann::json(self->isPersistentEditorOpen(a0, a1));
+}
+nlohmann::json QTreeWidget_ItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemWidget(a0, a1))), c.table, "widgets.QWidget");
+}
+nlohmann::json QTreeWidget_SetItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
+  refuseAncestor(a2, self, "widget");
+  self->setItemWidget(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_RemoveItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  self->removeItemWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_IsItemSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isItemSelected(a0));
+}
+nlohmann::json QTreeWidget_SetItemSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readBool(c.arg(1), "select");
+  self->setItemSelected(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_SelectedItems(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return answerList(self->selectedItems(), [&](const auto& e) { return answerItem<QTreeWidgetItem>(e, c.table, "widgets.QTreeWidgetItem"); });
+}
+nlohmann::json QTreeWidget_FindItems(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(1), "flags", 127LL);
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  return answerList(self->findItems(a0, a1, a2), [&](const auto& e) { return answerItem<QTreeWidgetItem>(e, c.table, "widgets.QTreeWidgetItem"); });
+}
+nlohmann::json QTreeWidget_IsItemHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isItemHidden(a0));
+}
+nlohmann::json QTreeWidget_SetItemHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readBool(c.arg(1), "hide");
+  self->setItemHidden(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_IsItemExpanded(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isItemExpanded(a0));
+}
+nlohmann::json QTreeWidget_SetItemExpanded(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readBool(c.arg(1), "expand");
+  self->setItemExpanded(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_IsFirstItemColumnSpanned(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isFirstItemColumnSpanned(a0));
+}
+nlohmann::json QTreeWidget_SetFirstItemColumnSpanned(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readBool(c.arg(1), "span");
+  self->setFirstItemColumnSpanned(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_ItemAbove(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return answerItem<QTreeWidgetItem>(self->itemAbove(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_ItemBelow(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return answerItem<QTreeWidgetItem>(self->itemBelow(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_SetSelectionModel(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
+  refuseAncestor(a0, self, "selectionModel");
+  self->setSelectionModel(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_ScrollToItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum_92ca0597, 4);
+  self->scrollToItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_ExpandItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  self->expandItem(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_CollapseItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  self->collapseItem(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QTreeWidget_ConnectItemPressed(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTreeWidget::itemPressed, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QTreeWidget_ConnectItemClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTreeWidget::itemClicked, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QTreeWidget_ConnectItemDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTreeWidget::itemDoubleClicked, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QTreeWidget_ConnectItemActivated(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTreeWidget::itemActivated, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QTreeWidget_ConnectItemEntered(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTreeWidget::itemEntered, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QTreeWidget_ConnectItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTreeWidget::itemChanged, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QTreeWidget_ConnectItemExpanded(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTreeWidget::itemExpanded, self, [deliver, table, self](QTreeWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QTreeWidget_ConnectItemCollapsed(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTreeWidget::itemCollapsed, self, [deliver, table, self](QTreeWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QTreeWidget_ConnectCurrentItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTreeWidget::currentItemChanged, self, [deliver, table, self](QTreeWidgetItem* s0, QTreeWidgetItem* s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), answerItem<QTreeWidgetItem>(s1, t, "widgets.QTreeWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QTreeWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTreeWidget::itemSelectionChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QTreeWidget_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QTreeWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QTreeWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AddTopLevelItem", &QTreeWidget_AddTopLevelItem, as_QTreeWidget, 1},
+    {"AddTopLevelItems", &QTreeWidget_AddTopLevelItems, as_QTreeWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AllColumnsShowFocus", &QTreeView_AllColumnsShowFocus, as_QTreeView, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoExpandDelay", &QTreeView_AutoExpandDelay, as_QTreeView, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QTreeWidget_Clear, as_QTreeWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QTreeWidget_ClosePersistentEditor, as_QTreeWidget, 2},
+    {"Collapse", &QTreeView_Collapse, as_QTreeView, 1},
+    {"CollapseAll", &QTreeView_CollapseAll, as_QTreeView, 0},
+    {"CollapseItem", &QTreeWidget_CollapseItem, as_QTreeWidget, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QTreeWidget_to_QPaintDevice, 0},
+    {"ColumnAt", &QTreeView_ColumnAt, as_QTreeView, 1},
+    {"ColumnCount", &QTreeWidget_ColumnCount, as_QTreeWidget, 0},
+    {"ColumnViewportPosition", &QTreeView_ColumnViewportPosition, as_QTreeView, 1},
+    {"ColumnWidth", &QTreeView_ColumnWidth, as_QTreeView, 1},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCollapsed", &QTreeView_ConnectCollapsed, as_QTreeView, 1},
+    {"ConnectCurrentItemChanged", &QTreeWidget_ConnectCurrentItemChanged, as_QTreeWidget, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectExpanded", &QTreeView_ConnectExpanded, as_QTreeView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectItemActivated", &QTreeWidget_ConnectItemActivated, as_QTreeWidget, 1},
+    {"ConnectItemChanged", &QTreeWidget_ConnectItemChanged, as_QTreeWidget, 1},
+    {"ConnectItemClicked", &QTreeWidget_ConnectItemClicked, as_QTreeWidget, 1},
+    {"ConnectItemCollapsed", &QTreeWidget_ConnectItemCollapsed, as_QTreeWidget, 1},
+    {"ConnectItemDoubleClicked", &QTreeWidget_ConnectItemDoubleClicked, as_QTreeWidget, 1},
+    {"ConnectItemEntered", &QTreeWidget_ConnectItemEntered, as_QTreeWidget, 1},
+    {"ConnectItemExpanded", &QTreeWidget_ConnectItemExpanded, as_QTreeWidget, 1},
+    {"ConnectItemPressed", &QTreeWidget_ConnectItemPressed, as_QTreeWidget, 1},
+    {"ConnectItemSelectionChanged", &QTreeWidget_ConnectItemSelectionChanged, as_QTreeWidget, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentColumn", &QTreeWidget_CurrentColumn, as_QTreeWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"CurrentItem", &QTreeWidget_CurrentItem, as_QTreeWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DataChanged", &QTreeView_DataChanged, as_QTreeView, 3},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QTreeWidget_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTreeWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTreeWidget_to_QPaintDevice, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCollapsed", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentItemChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectExpanded", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemCollapsed", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemExpanded", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemSelectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QTreeView_DoItemsLayout, as_QTreeView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditItem", &QTreeWidget_EditItem, as_QTreeWidget, 2},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Expand", &QTreeView_Expand, as_QTreeView, 1},
+    {"ExpandAll", &QTreeView_ExpandAll, as_QTreeView, 0},
+    {"ExpandItem", &QTreeWidget_ExpandItem, as_QTreeWidget, 1},
+    {"ExpandRecursively", &QTreeView_ExpandRecursively, as_QTreeView, 2},
+    {"ExpandToDepth", &QTreeView_ExpandToDepth, as_QTreeView, 1},
+    {"ExpandsOnDoubleClick", &QTreeView_ExpandsOnDoubleClick, as_QTreeView, 0},
+    {"FindItems", &QTreeWidget_FindItems, as_QTreeWidget, 3},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Header", &QTreeView_Header, as_QTreeView, 0},
+    {"HeaderItem", &QTreeWidget_HeaderItem, as_QTreeWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QTreeWidget_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HideColumn", &QTreeView_HideColumn, as_QTreeView, 1},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"Indentation", &QTreeView_Indentation, as_QTreeView, 0},
+    {"IndexAbove", &QTreeView_IndexAbove, as_QTreeView, 1},
+    {"IndexAt", &QTreeView_IndexAt, as_QTreeView, 1},
+    {"IndexBelow", &QTreeView_IndexBelow, as_QTreeView, 1},
+    {"IndexOfTopLevelItem", &QTreeWidget_IndexOfTopLevelItem, as_QTreeWidget, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertTopLevelItem", &QTreeWidget_InsertTopLevelItem, as_QTreeWidget, 2},
+    {"InsertTopLevelItems", &QTreeWidget_InsertTopLevelItems, as_QTreeWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvisibleRootItem", &QTreeWidget_InvisibleRootItem, as_QTreeWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsAnimated", &QTreeView_IsAnimated, as_QTreeView, 0},
+    {"IsColumnHidden", &QTreeView_IsColumnHidden, as_QTreeView, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsExpanded", &QTreeView_IsExpanded, as_QTreeView, 1},
+    {"IsFirstColumnSpanned", &QTreeView_IsFirstColumnSpanned, as_QTreeView, 2},
+    {"IsFirstItemColumnSpanned", &QTreeWidget_IsFirstItemColumnSpanned, as_QTreeWidget, 1},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHeaderHidden", &QTreeView_IsHeaderHidden, as_QTreeView, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsItemExpanded", &QTreeWidget_IsItemExpanded, as_QTreeWidget, 1},
+    {"IsItemHidden", &QTreeWidget_IsItemHidden, as_QTreeWidget, 1},
+    {"IsItemSelected", &QTreeWidget_IsItemSelected, as_QTreeWidget, 1},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QTreeWidget_IsPersistentEditorOpen, as_QTreeWidget, 2},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsRowHidden", &QTreeView_IsRowHidden, as_QTreeView, 2},
+    {"IsSortingEnabled", &QTreeView_IsSortingEnabled, as_QTreeView, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAbove", &QTreeWidget_ItemAbove, as_QTreeWidget, 1},
+    {"ItemAt", &QTreeWidget_ItemAt, as_QTreeWidget, 1},
+    {"ItemAt2", &QTreeWidget_ItemAt2, as_QTreeWidget, 2},
+    {"ItemBelow", &QTreeWidget_ItemBelow, as_QTreeWidget, 1},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"ItemWidget", &QTreeWidget_ItemWidget, as_QTreeWidget, 2},
+    {"ItemsExpandable", &QTreeView_ItemsExpandable, as_QTreeView, 0},
+    {"KeyboardSearch", &QTreeView_KeyboardSearch, as_QTreeView, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTreeWidget_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTreeWidget_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QTreeWidget_OpenPersistentEditor, as_QTreeWidget, 2},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTreeWidget_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTreeWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTreeWidget_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItemWidget", &QTreeWidget_RemoveItemWidget, as_QTreeWidget, 2},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QTreeView_Reset, as_QTreeView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetIndentation", &QTreeView_ResetIndentation, as_QTreeView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeColumnToContents", &QTreeView_ResizeColumnToContents, as_QTreeView, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"RootIsDecorated", &QTreeView_RootIsDecorated, as_QTreeView, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QTreeView_ScrollTo, as_QTreeView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToItem", &QTreeWidget_ScrollToItem, as_QTreeWidget, 2},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QTreeView_SelectAll, as_QTreeView, 0},
+    {"SelectedItems", &QTreeWidget_SelectedItems, as_QTreeWidget, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAllColumnsShowFocus", &QTreeView_SetAllColumnsShowFocus, as_QTreeView, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAnimated", &QTreeView_SetAnimated, as_QTreeView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoExpandDelay", &QTreeView_SetAutoExpandDelay, as_QTreeView, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetColumnCount", &QTreeWidget_SetColumnCount, as_QTreeWidget, 1},
+    {"SetColumnHidden", &QTreeView_SetColumnHidden, as_QTreeView, 2},
+    {"SetColumnWidth", &QTreeView_SetColumnWidth, as_QTreeView, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCurrentItem", &QTreeWidget_SetCurrentItem, as_QTreeWidget, 1},
+    {"SetCurrentItem2", &QTreeWidget_SetCurrentItem2, as_QTreeWidget, 2},
+    {"SetCurrentItem3", &QTreeWidget_SetCurrentItem3, as_QTreeWidget, 3},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExpanded", &QTreeView_SetExpanded, as_QTreeView, 2},
+    {"SetExpandsOnDoubleClick", &QTreeView_SetExpandsOnDoubleClick, as_QTreeView, 1},
+    {"SetFirstColumnSpanned", &QTreeView_SetFirstColumnSpanned, as_QTreeView, 3},
+    {"SetFirstItemColumnSpanned", &QTreeWidget_SetFirstItemColumnSpanned, as_QTreeWidget, 2},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHeader", &QTreeView_SetHeader, as_QTreeView, 1},
+    {"SetHeaderHidden", &QTreeView_SetHeaderHidden, as_QTreeView, 1},
+    {"SetHeaderItem", &QTreeWidget_SetHeaderItem, as_QTreeWidget, 1},
+    {"SetHeaderLabel", &QTreeWidget_SetHeaderLabel, as_QTreeWidget, 1},
+    {"SetHeaderLabels", &QTreeWidget_SetHeaderLabels, as_QTreeWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndentation", &QTreeView_SetIndentation, as_QTreeView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetItemExpanded", &QTreeWidget_SetItemExpanded, as_QTreeWidget, 2},
+    {"SetItemHidden", &QTreeWidget_SetItemHidden, as_QTreeWidget, 2},
+    {"SetItemSelected", &QTreeWidget_SetItemSelected, as_QTreeWidget, 2},
+    {"SetItemWidget", &QTreeWidget_SetItemWidget, as_QTreeWidget, 3},
+    {"SetItemsExpandable", &QTreeView_SetItemsExpandable, as_QTreeView, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRootIndex", &QTreeView_SetRootIndex, as_QTreeView, 1},
+    {"SetRootIsDecorated", &QTreeView_SetRootIsDecorated, as_QTreeView, 1},
+    {"SetRowHidden", &QTreeView_SetRowHidden, as_QTreeView, 3},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QTreeWidget_SetSelectionModel, as_QTreeWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSortingEnabled", &QTreeView_SetSortingEnabled, as_QTreeView, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTreePosition", &QTreeView_SetTreePosition, as_QTreeView, 1},
+    {"SetUniformRowHeights", &QTreeView_SetUniformRowHeights, as_QTreeView, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrap", &QTreeView_SetWordWrap, as_QTreeView, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowColumn", &QTreeView_ShowColumn, as_QTreeView, 1},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SortByColumn", &QTreeView_SortByColumn, as_QTreeView, 1},
+    {"SortByColumn2", &QTreeView_SortByColumn2, as_QTreeView, 2},
+    {"SortColumn", &QTreeWidget_SortColumn, as_QTreeWidget, 0},
+    {"SortItems", &QTreeWidget_SortItems, as_QTreeWidget, 2},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TakeTopLevelItem", &QTreeWidget_TakeTopLevelItem, as_QTreeWidget, 1},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelItem", &QTreeWidget_TopLevelItem, as_QTreeWidget, 1},
+    {"TopLevelItemCount", &QTreeWidget_TopLevelItemCount, as_QTreeWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"TreePosition", &QTreeView_TreePosition, as_QTreeView, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UniformRowHeights", &QTreeView_UniformRowHeights, as_QTreeView, 0},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualItemRect", &QTreeWidget_VisualItemRect, as_QTreeWidget, 1},
+    {"VisualRect", &QTreeView_VisualRect, as_QTreeView, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QTreeWidget_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrap", &QTreeView_WordWrap, as_QTreeView, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QTreeWidget = {"widgets.QTreeWidget", kMembers_QTreeWidget, 498, ReceiverKind::Object};
+
+// ---- QTreeWidgetItem
+nlohmann::json new_QTreeWidgetItem(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json new_QTreeWidgetItem2(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "strings");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json new_QTreeWidgetItem3(GeneratedCall& c) {
+  const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json new_QTreeWidgetItem4(GeneratedCall& c) {
+  const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
+  const auto a1 = readTextList(c.arg(1), "strings");
+  const auto a2 = readInt<int>(c.arg(2), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json new_QTreeWidgetItem5(GeneratedCall& c) {
+  const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
+  const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "after");
+  const auto a2 = readInt<int>(c.arg(2), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json new_QTreeWidgetItem6(GeneratedCall& c) {
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "parent");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json new_QTreeWidgetItem7(GeneratedCall& c) {
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "parent");
+  const auto a1 = readTextList(c.arg(1), "strings");
+  const auto a2 = readInt<int>(c.arg(2), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json new_QTreeWidgetItem8(GeneratedCall& c) {
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "parent");
+  const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "after");
+  const auto a2 = readInt<int>(c.arg(2), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidgetItem_Clone(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return answerItem<QTreeWidgetItem>(self->clone(), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidgetItem_TreeWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->treeWidget())), c.table, "widgets.QTreeWidget");
+}
+nlohmann::json QTreeWidgetItem_SetSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "select");
+  self->setSelected(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_IsSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->isSelected());
+}
+nlohmann::json QTreeWidgetItem_SetHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "hide");
+  self->setHidden(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_IsHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->isHidden());
+}
+nlohmann::json QTreeWidgetItem_SetExpanded(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "expand");
+  self->setExpanded(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_IsExpanded(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->isExpanded());
+}
+nlohmann::json QTreeWidgetItem_SetFirstColumnSpanned(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "span");
+  self->setFirstColumnSpanned(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_IsFirstColumnSpanned(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->isFirstColumnSpanned());
+}
+nlohmann::json QTreeWidgetItem_SetDisabled(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "disabled");
+  self->setDisabled(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_IsDisabled(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->isDisabled());
+}
+nlohmann::json QTreeWidgetItem_SetChildIndicatorPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readEnum<QTreeWidgetItem::ChildIndicatorPolicy>(c.arg(0), "policy", kEnum_59a8ea94, 3);
+  self->setChildIndicatorPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_ChildIndicatorPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return answerEnum(self->childIndicatorPolicy());
+}
+nlohmann::json QTreeWidgetItem_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return answerFlags(self->flags());
+}
+nlohmann::json QTreeWidgetItem_SetFlags(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::ItemFlag>>(c.arg(0), "flags", 511LL);
+  self->setFlags(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Text(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerText(self->text(a0));
+}
+nlohmann::json QTreeWidgetItem_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QIcon>(self->icon(a0), c.table, "gui.QIcon");
+}
+nlohmann::json QTreeWidgetItem_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setIcon(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_StatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerText(self->statusTip(a0));
+}
+nlohmann::json QTreeWidgetItem_SetStatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readText(c.arg(1), "statusTip");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setStatusTip(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerText(self->toolTip(a0));
+}
+nlohmann::json QTreeWidgetItem_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readBoundedText(c.arg(1), "toolTip", TextBound::RichText);
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setToolTip(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_WhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerText(self->whatsThis(a0));
+}
+nlohmann::json QTreeWidgetItem_SetWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readBoundedText(c.arg(1), "whatsThis", TextBound::RichText);
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setWhatsThis(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Font(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QFont>(self->font(a0), c.table, "gui.QFont");
+}
+nlohmann::json QTreeWidgetItem_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "font");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setFont(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_TextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->textAlignment(a0));
+}
+nlohmann::json QTreeWidgetItem_SetTextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "alignment");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setTextAlignment(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_BackgroundColor(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QColor>(self->backgroundColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json QTreeWidgetItem_SetBackgroundColor(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setBackgroundColor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Background(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QBrush>(self->background(a0), c.table, "gui.QBrush");
+}
+nlohmann::json QTreeWidgetItem_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setBackground(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_TextColor(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QColor>(self->textColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json QTreeWidgetItem_SetTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setTextColor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Foreground(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QBrush>(self->foreground(a0), c.table, "gui.QBrush");
+}
+nlohmann::json QTreeWidgetItem_SetForeground(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setForeground(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_CheckState(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerEnum(self->checkState(a0));
+}
+nlohmann::json QTreeWidgetItem_SetCheckState(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::CheckState>(c.arg(1), "state", kEnum_59a8ea94, 3);
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setCheckState(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QSize>(self->sizeHint(a0), c.table, "core.QSize");
+}
+nlohmann::json QTreeWidgetItem_SetSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setSizeHint(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Data(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "role");
+  return answerVariant(self->data(a0, a1), c.table);
+}
+nlohmann::json QTreeWidgetItem_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "role");
+  const auto a2 = readVariant(c.arg(2), c.table, "value");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setData(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Parent(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return answerItem<QTreeWidgetItem>(self->parent(), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidgetItem_Child(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QTreeWidgetItem>(self->child(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidgetItem_ChildCount(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->childCount());
+}
+nlohmann::json QTreeWidgetItem_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->columnCount());
+}
+nlohmann::json QTreeWidgetItem_IndexOfChild(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "child");
+  return nlohmann::json(self->indexOfChild(a0));
+}
+nlohmann::json QTreeWidgetItem_AddChild(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "child");
+  refuseItemAncestor(static_cast<QTreeWidgetItem*>(a0), static_cast<QTreeWidgetItem*>(self), "child");
+  self->addChild(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_InsertChild(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "child");
+  refuseItemAncestor(static_cast<QTreeWidgetItem*>(a1), static_cast<QTreeWidgetItem*>(self), "child");
+  self->insertChild(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_RemoveChild(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "child");
+  self->removeChild(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_TakeChild(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QTreeWidgetItem>(self->takeChild(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidgetItem_AddChildren(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readList<QList<QTreeWidgetItem *>>(c.arg(0), "children", [&](const nlohmann::json& e) { return readItem<QTreeWidgetItem, QTreeWidgetItem>(e, c, false, "children"); });
+  refuseRepeatedItems(a0, "children");
+  for (auto* e : a0) refuseItemAncestor(static_cast<QTreeWidgetItem*>(e), static_cast<QTreeWidgetItem*>(self), "children");
+  self->addChildren(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_InsertChildren(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readList<QList<QTreeWidgetItem *>>(c.arg(1), "children", [&](const nlohmann::json& e) { return readItem<QTreeWidgetItem, QTreeWidgetItem>(e, c, false, "children"); });
+  refuseRepeatedItems(a1, "children");
+  for (auto* e : a1) refuseItemAncestor(static_cast<QTreeWidgetItem*>(e), static_cast<QTreeWidgetItem*>(self), "children");
+  self->insertChildren(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_TakeChildren(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return answerList(self->takeChildren(), [&](const auto& e) { return answerItem<QTreeWidgetItem>(e, c.table, "widgets.QTreeWidgetItem"); });
+}
+nlohmann::json QTreeWidgetItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QTreeWidgetItem_SortChildren(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum_b3c55716, 2);
+  self->sortChildren(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_DestroyQTreeWidgetItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QTreeWidgetItem*>(self));
+    delete self;
+  });
+}
+void* as_QTreeWidgetItem_to_QTreeWidgetItem(void* receiver) {
+  return static_cast<QTreeWidgetItem*>(static_cast<QTreeWidgetItem*>(receiver));
+}
+const GeneratedMember kMembers_QTreeWidgetItem[] = {
+    {"AddChild", &QTreeWidgetItem_AddChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"AddChildren", &QTreeWidgetItem_AddChildren, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"Background", &QTreeWidgetItem_Background, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"BackgroundColor", &QTreeWidgetItem_BackgroundColor, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"CheckState", &QTreeWidgetItem_CheckState, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"Child", &QTreeWidgetItem_Child, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"ChildCount", &QTreeWidgetItem_ChildCount, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"ChildIndicatorPolicy", &QTreeWidgetItem_ChildIndicatorPolicy, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Clone", &QTreeWidgetItem_Clone, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"ColumnCount", &QTreeWidgetItem_ColumnCount, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Data", &QTreeWidgetItem_Data, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"DestroyQTreeWidgetItem", &QTreeWidgetItem_DestroyQTreeWidgetItem, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Flags", &QTreeWidgetItem_Flags, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Font", &QTreeWidgetItem_Font, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"Foreground", &QTreeWidgetItem_Foreground, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"Icon", &QTreeWidgetItem_Icon, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"IndexOfChild", &QTreeWidgetItem_IndexOfChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"InsertChild", &QTreeWidgetItem_InsertChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"InsertChildren", &QTreeWidgetItem_InsertChildren, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"IsDisabled", &QTreeWidgetItem_IsDisabled, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"IsExpanded", &QTreeWidgetItem_IsExpanded, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"IsFirstColumnSpanned", &QTreeWidgetItem_IsFirstColumnSpanned, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"IsHidden", &QTreeWidgetItem_IsHidden, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"IsSelected", &QTreeWidgetItem_IsSelected, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Parent", &QTreeWidgetItem_Parent, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"RemoveChild", &QTreeWidgetItem_RemoveChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetBackground", &QTreeWidgetItem_SetBackground, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetBackgroundColor", &QTreeWidgetItem_SetBackgroundColor, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetCheckState", &QTreeWidgetItem_SetCheckState, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetChildIndicatorPolicy", &QTreeWidgetItem_SetChildIndicatorPolicy, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetData", &QTreeWidgetItem_SetData, as_QTreeWidgetItem_to_QTreeWidgetItem, 3},
+    {"SetDisabled", &QTreeWidgetItem_SetDisabled, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetExpanded", &QTreeWidgetItem_SetExpanded, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetFirstColumnSpanned", &QTreeWidgetItem_SetFirstColumnSpanned, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetFlags", &QTreeWidgetItem_SetFlags, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetFont", &QTreeWidgetItem_SetFont, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetForeground", &QTreeWidgetItem_SetForeground, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetHidden", &QTreeWidgetItem_SetHidden, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetIcon", &QTreeWidgetItem_SetIcon, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetSelected", &QTreeWidgetItem_SetSelected, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetSizeHint", &QTreeWidgetItem_SetSizeHint, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetStatusTip", &QTreeWidgetItem_SetStatusTip, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetText", &QTreeWidgetItem_SetText, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetTextAlignment", &QTreeWidgetItem_SetTextAlignment, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetTextColor", &QTreeWidgetItem_SetTextColor, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetToolTip", &QTreeWidgetItem_SetToolTip, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetWhatsThis", &QTreeWidgetItem_SetWhatsThis, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SizeHint", &QTreeWidgetItem_SizeHint, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SortChildren", &QTreeWidgetItem_SortChildren, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"StatusTip", &QTreeWidgetItem_StatusTip, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"TakeChild", &QTreeWidgetItem_TakeChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"TakeChildren", &QTreeWidgetItem_TakeChildren, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Text", &QTreeWidgetItem_Text, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"TextAlignment", &QTreeWidgetItem_TextAlignment, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"TextColor", &QTreeWidgetItem_TextColor, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"ToolTip", &QTreeWidgetItem_ToolTip, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"TreeWidget", &QTreeWidgetItem_TreeWidget, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Type", &QTreeWidgetItem_Type, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"WhatsThis", &QTreeWidgetItem_WhatsThis, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+};
+extern const GeneratedClass kClass_QTreeWidgetItem = {"widgets.QTreeWidgetItem", kMembers_QTreeWidgetItem, 59, ReceiverKind::Item};
+
+// ---- QTreeWidgetItemIterator
+nlohmann::json QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTreeWidgetItemIterator[] = {
+    {"DestroyQTreeWidgetItemIterator", &QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTreeWidgetItemIterator = {"widgets.QTreeWidgetItemIterator", kMembers_QTreeWidgetItemIterator, 1, ReceiverKind::Value};
+
+// ---- QUndoCommand
+nlohmann::json new_QUndoCommand(GeneratedCall& c) {
+  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, true, "parent");
+  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0), c.table, "widgets.QUndoCommand");
+}
+nlohmann::json new_QUndoCommand2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readItem<QUndoCommand, QUndoCommand>(c.arg(1), c, true, "parent");
+  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0, a1), c.table, "widgets.QUndoCommand");
+}
+nlohmann::json QUndoCommand_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  self->undo();
+  return nullptr;
+}
+nlohmann::json QUndoCommand_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  self->redo();
+  return nullptr;
+}
+nlohmann::json QUndoCommand_Text(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QUndoCommand_ActionText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return answerText(self->actionText());
+}
+nlohmann::json QUndoCommand_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QUndoCommand_IsObsolete(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return nlohmann::json(self->isObsolete());
+}
+nlohmann::json QUndoCommand_SetObsolete(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readBool(c.arg(0), "obsolete");
+  self->setObsolete(a0);
+  return nullptr;
+}
+nlohmann::json QUndoCommand_Id(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return nlohmann::json(self->id());
+}
+nlohmann::json QUndoCommand_MergeWith(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, false, "other");
+  return nlohmann::json(self->mergeWith(a0));
+}
+nlohmann::json QUndoCommand_ChildCount(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return nlohmann::json(self->childCount());
+}
+nlohmann::json QUndoCommand_Child(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QUndoCommand>(self->child(a0), c.table, "widgets.QUndoCommand");
+}
+void* as_QUndoCommand_to_QUndoCommand(void* receiver) {
+  return static_cast<QUndoCommand*>(static_cast<QUndoCommand*>(receiver));
+}
+const GeneratedMember kMembers_QUndoCommand[] = {
+    {"ActionText", &QUndoCommand_ActionText, as_QUndoCommand_to_QUndoCommand, 0},
+    {"Child", &QUndoCommand_Child, as_QUndoCommand_to_QUndoCommand, 1},
+    {"ChildCount", &QUndoCommand_ChildCount, as_QUndoCommand_to_QUndoCommand, 0},
+    {"Id", &QUndoCommand_Id, as_QUndoCommand_to_QUndoCommand, 0},
+    {"IsObsolete", &QUndoCommand_IsObsolete, as_QUndoCommand_to_QUndoCommand, 0},
+    {"MergeWith", &QUndoCommand_MergeWith, as_QUndoCommand_to_QUndoCommand, 1},
+    {"Redo", &QUndoCommand_Redo, as_QUndoCommand_to_QUndoCommand, 0},
+    {"SetObsolete", &QUndoCommand_SetObsolete, as_QUndoCommand_to_QUndoCommand, 1},
+    {"SetText", &QUndoCommand_SetText, as_QUndoCommand_to_QUndoCommand, 1},
+    {"Text", &QUndoCommand_Text, as_QUndoCommand_to_QUndoCommand, 0},
+    {"Undo", &QUndoCommand_Undo, as_QUndoCommand_to_QUndoCommand, 0},
+};
+extern const GeneratedClass kClass_QUndoCommand = {"widgets.QUndoCommand", kMembers_QUndoCommand, 11, ReceiverKind::Item};
+
 // ---- QUndoGroup
 void* as_QUndoGroup(void* receiver) {
   return static_cast<QUndoGroup*>(static_cast<QObject*>(receiver));
@@ -8908,6 +3733,254 @@ const GeneratedMember kMembers_QUndoGroup[] = {
     {"UndoText", &QUndoGroup_UndoText, as_QUndoGroup, 0},
 };
 extern const GeneratedClass kClass_QUndoGroup = {"widgets.QUndoGroup", kMembers_QUndoGroup, 45, ReceiverKind::Object};
+
+// ---- QUndoStack
+void* as_QUndoStack(void* receiver) {
+  return static_cast<QUndoStack*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QUndoStack(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QUndoStack(a0), c.table, "widgets.QUndoStack");
+}
+nlohmann::json QUndoStack_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QUndoStack_Push(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, false, "cmd");
+  self->push(a0);
+  return nullptr;
+}
+nlohmann::json QUndoStack_CanUndo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->canUndo());
+}
+nlohmann::json QUndoStack_CanRedo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->canRedo());
+}
+nlohmann::json QUndoStack_UndoText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return answerText(self->undoText());
+}
+nlohmann::json QUndoStack_RedoText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return answerText(self->redoText());
+}
+nlohmann::json QUndoStack_Count(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QUndoStack_Index(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->index());
+}
+nlohmann::json QUndoStack_Text(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "idx");
+  return answerText(self->text(a0));
+}
+nlohmann::json QUndoStack_CreateUndoAction(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
+  const auto a1 = readText(c.arg(1), "prefix");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createUndoAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QUndoStack_CreateRedoAction(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
+  const auto a1 = readText(c.arg(1), "prefix");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createRedoAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QUndoStack_IsActive(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->isActive());
+}
+nlohmann::json QUndoStack_IsClean(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->isClean());
+}
+nlohmann::json QUndoStack_CleanIndex(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->cleanIndex());
+}
+nlohmann::json QUndoStack_BeginMacro(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->beginMacro(a0);
+  return nullptr;
+}
+nlohmann::json QUndoStack_EndMacro(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->endMacro();
+  return nullptr;
+}
+nlohmann::json QUndoStack_SetUndoLimit(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "limit");
+  self->setUndoLimit(a0);
+  return nullptr;
+}
+nlohmann::json QUndoStack_UndoLimit(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->undoLimit());
+}
+nlohmann::json QUndoStack_Command(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QUndoCommand>(self->command(a0), c.table, "widgets.QUndoCommand");
+}
+nlohmann::json QUndoStack_SetClean(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->setClean();
+  return nullptr;
+}
+nlohmann::json QUndoStack_ResetClean(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->resetClean();
+  return nullptr;
+}
+nlohmann::json QUndoStack_SetIndex(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "idx");
+  self->setIndex(a0);
+  return nullptr;
+}
+nlohmann::json QUndoStack_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->undo();
+  return nullptr;
+}
+nlohmann::json QUndoStack_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->redo();
+  return nullptr;
+}
+nlohmann::json QUndoStack_SetActive(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readBool(c.arg(0), "active");
+  self->setActive(a0);
+  return nullptr;
+}
+nlohmann::json QUndoStack_ConnectIndexChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoStack::indexChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QUndoStack_ConnectCleanChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoStack::cleanChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QUndoStack_ConnectCanUndoChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoStack::canUndoChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QUndoStack_ConnectCanRedoChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoStack::canRedoChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QUndoStack_ConnectUndoTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoStack::undoTextChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QUndoStack_ConnectRedoTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoStack::redoTextChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QUndoStack[] = {
+    {"BeginMacro", &QUndoStack_BeginMacro, as_QUndoStack, 1},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CanRedo", &QUndoStack_CanRedo, as_QUndoStack, 0},
+    {"CanUndo", &QUndoStack_CanUndo, as_QUndoStack, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"CleanIndex", &QUndoStack_CleanIndex, as_QUndoStack, 0},
+    {"Clear", &QUndoStack_Clear, as_QUndoStack, 0},
+    {"Command", &QUndoStack_Command, as_QUndoStack, 1},
+    {"ConnectCanRedoChanged", &QUndoStack_ConnectCanRedoChanged, as_QUndoStack, 1},
+    {"ConnectCanUndoChanged", &QUndoStack_ConnectCanUndoChanged, as_QUndoStack, 1},
+    {"ConnectCleanChanged", &QUndoStack_ConnectCleanChanged, as_QUndoStack, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectIndexChanged", &QUndoStack_ConnectIndexChanged, as_QUndoStack, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRedoTextChanged", &QUndoStack_ConnectRedoTextChanged, as_QUndoStack, 1},
+    {"ConnectUndoTextChanged", &QUndoStack_ConnectUndoTextChanged, as_QUndoStack, 1},
+    {"Count", &QUndoStack_Count, as_QUndoStack, 0},
+    {"CreateRedoAction", &QUndoStack_CreateRedoAction, as_QUndoStack, 2},
+    {"CreateUndoAction", &QUndoStack_CreateUndoAction, as_QUndoStack, 2},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectCanRedoChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCanUndoChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCleanChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectIndexChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRedoTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUndoTextChanged", &disconnectSignal, nullptr, 0},
+    {"EndMacro", &QUndoStack_EndMacro, as_QUndoStack, 0},
+    {"Index", &QUndoStack_Index, as_QUndoStack, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsActive", &QUndoStack_IsActive, as_QUndoStack, 0},
+    {"IsClean", &QUndoStack_IsClean, as_QUndoStack, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"Push", &QUndoStack_Push, as_QUndoStack, 1},
+    {"Redo", &QUndoStack_Redo, as_QUndoStack, 0},
+    {"RedoText", &QUndoStack_RedoText, as_QUndoStack, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"ResetClean", &QUndoStack_ResetClean, as_QUndoStack, 0},
+    {"SetActive", &QUndoStack_SetActive, as_QUndoStack, 1},
+    {"SetClean", &QUndoStack_SetClean, as_QUndoStack, 0},
+    {"SetIndex", &QUndoStack_SetIndex, as_QUndoStack, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetUndoLimit", &QUndoStack_SetUndoLimit, as_QUndoStack, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Text", &QUndoStack_Text, as_QUndoStack, 1},
+    {"Undo", &QUndoStack_Undo, as_QUndoStack, 0},
+    {"UndoLimit", &QUndoStack_UndoLimit, as_QUndoStack, 0},
+    {"UndoText", &QUndoStack_UndoText, as_QUndoStack, 0},
+};
+extern const GeneratedClass kClass_QUndoStack = {"widgets.QUndoStack", kMembers_QUndoStack, 54, ReceiverKind::Object};
 
 // ---- QUndoView
 void* as_QUndoView(void* receiver) {
@@ -9394,5 +4467,4354 @@ const GeneratedMember kMembers_QUndoView[] = {
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
 extern const GeneratedClass kClass_QUndoView = {"widgets.QUndoView", kMembers_QUndoView, 419, ReceiverKind::Object};
+
+// ---- QUrl
+nlohmann::json new_QUrl(GeneratedCall& c) {
+  return answerValue<QUrl>(QUrl(), c.table, "core.QUrl");
+}
+nlohmann::json new_QUrl3(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "url");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
+  return answerValue<QUrl>(QUrl(a0, a1), c.table, "core.QUrl");
+}
+nlohmann::json QUrl_SetUrl(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "url");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
+  self->setUrl(a0, a1);
+  return nullptr;
+}
+nlohmann::json static_QUrl_FromEncoded(GeneratedCall& c) {
+  const auto a0 = readBytes(c.arg(0), "url");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
+  return answerValue<QUrl>(QUrl::fromEncoded(a0, a1), c.table, "core.QUrl");
+}
+nlohmann::json static_QUrl_FromUserInput(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "userInput");
+  return answerValue<QUrl>(QUrl::fromUserInput(a0), c.table, "core.QUrl");
+}
+nlohmann::json static_QUrl_FromUserInput2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "userInput");
+  const auto a1 = readText(c.arg(1), "workingDirectory");
+  const auto a2 = readFlags<QFlags<QUrl::UserInputResolutionOption>>(c.arg(2), "options", 1LL);
+  return answerValue<QUrl>(QUrl::fromUserInput(a0, a1, a2), c.table, "core.QUrl");
+}
+nlohmann::json QUrl_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QUrl_ErrorString(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return answerText(self->errorString());
+}
+nlohmann::json QUrl_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QUrl_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QUrl_SetScheme(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "scheme");
+  self->setScheme(a0);
+  return nullptr;
+}
+nlohmann::json QUrl_Scheme(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return answerText(self->scheme());
+}
+nlohmann::json QUrl_SetAuthority(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "authority");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
+  self->setAuthority(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_Authority(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->authority(a0));
+}
+nlohmann::json QUrl_SetUserInfo(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "userInfo");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
+  self->setUserInfo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_UserInfo(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->userInfo(a0));
+}
+nlohmann::json QUrl_SetUserName(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "userName");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
+  self->setUserName(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_UserName(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->userName(a0));
+}
+nlohmann::json QUrl_SetPassword(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "password");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
+  self->setPassword(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_Password(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "a0", 133169152LL);
+  return answerText(self->password(a0));
+}
+nlohmann::json QUrl_SetHost(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "host");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
+  self->setHost(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_Host(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "a0", 133169152LL);
+  return answerText(self->host(a0));
+}
+nlohmann::json QUrl_TopLevelDomain(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->topLevelDomain(a0));
+}
+nlohmann::json QUrl_SetPort(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "port");
+  self->setPort(a0);
+  return nullptr;
+}
+nlohmann::json QUrl_Port(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "defaultPort");
+  return nlohmann::json(self->port(a0));
+}
+nlohmann::json QUrl_SetPath(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "path");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
+  self->setPath(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_Path(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->path(a0));
+}
+nlohmann::json QUrl_FileName(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->fileName(a0));
+}
+nlohmann::json QUrl_HasQuery(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->hasQuery());
+}
+nlohmann::json QUrl_SetQuery(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "query");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
+  self->setQuery(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_SetQuery2(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto& a0 = readValue<QUrlQuery>(c.arg(0), c, "core.QUrlQuery", "query");
+  self->setQuery(a0);
+  return nullptr;
+}
+nlohmann::json QUrl_Query(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "a0", 133169152LL);
+  return answerText(self->query(a0));
+}
+nlohmann::json QUrl_HasFragment(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->hasFragment());
+}
+nlohmann::json QUrl_Fragment(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->fragment(a0));
+}
+nlohmann::json QUrl_SetFragment(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "fragment");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
+  self->setFragment(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_Resolved(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "relative");
+  return answerValue<QUrl>(self->resolved(a0), c.table, "core.QUrl");
+}
+nlohmann::json QUrl_IsRelative(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->isRelative());
+}
+nlohmann::json QUrl_IsParentOf(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "url");
+  return nlohmann::json(self->isParentOf(a0));
+}
+nlohmann::json QUrl_IsLocalFile(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->isLocalFile());
+}
+nlohmann::json static_QUrl_FromLocalFile(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "localfile");
+  return answerValue<QUrl>(QUrl::fromLocalFile(a0), c.table, "core.QUrl");
+}
+nlohmann::json QUrl_ToLocalFile(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return answerText(self->toLocalFile());
+}
+nlohmann::json QUrl_Detach(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  self->detach();
+  return nullptr;
+}
+nlohmann::json QUrl_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->isDetached());
+}
+nlohmann::json static_QUrl_FromPercentEncoding(GeneratedCall& c) {
+  const auto a0 = readBytes(c.arg(0), "a0");
+  return answerText(QUrl::fromPercentEncoding(a0));
+}
+nlohmann::json static_QUrl_ToPercentEncoding(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readBytes(c.arg(1), "exclude");
+  const auto a2 = readBytes(c.arg(2), "include");
+  return answerBytes(QUrl::toPercentEncoding(a0, a1, a2));
+}
+nlohmann::json static_QUrl_FromAce(GeneratedCall& c) {
+  const auto a0 = readBytes(c.arg(0), "a0");
+  return answerText(QUrl::fromAce(a0));
+}
+nlohmann::json static_QUrl_ToAce(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "a0");
+  return answerBytes(QUrl::toAce(a0));
+}
+nlohmann::json static_QUrl_IdnWhitelist(GeneratedCall&) {
+  return answerTextList(QUrl::idnWhitelist());
+}
+nlohmann::json static_QUrl_FromStringList(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "uris");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
+  return answerList(QUrl::fromStringList(a0, a1), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
+}
+nlohmann::json static_QUrl_SetIdnWhitelist(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "a0");
+  QUrl::setIdnWhitelist(a0);
+  return nullptr;
+}
+nlohmann::json QUrl_DestroyQUrl(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QUrl[] = {
+    {"Authority", &QUrl_Authority, nullptr, 1},
+    {"Clear", &QUrl_Clear, nullptr, 0},
+    {"DestroyQUrl", &QUrl_DestroyQUrl, nullptr, 0},
+    {"Detach", &QUrl_Detach, nullptr, 0},
+    {"ErrorString", &QUrl_ErrorString, nullptr, 0},
+    {"FileName", &QUrl_FileName, nullptr, 1},
+    {"Fragment", &QUrl_Fragment, nullptr, 1},
+    {"HasFragment", &QUrl_HasFragment, nullptr, 0},
+    {"HasQuery", &QUrl_HasQuery, nullptr, 0},
+    {"Host", &QUrl_Host, nullptr, 1},
+    {"IsDetached", &QUrl_IsDetached, nullptr, 0},
+    {"IsEmpty", &QUrl_IsEmpty, nullptr, 0},
+    {"IsLocalFile", &QUrl_IsLocalFile, nullptr, 0},
+    {"IsParentOf", &QUrl_IsParentOf, nullptr, 1},
+    {"IsRelative", &QUrl_IsRelative, nullptr, 0},
+    {"IsValid", &QUrl_IsValid, nullptr, 0},
+    {"Password", &QUrl_Password, nullptr, 1},
+    {"Path", &QUrl_Path, nullptr, 1},
+    {"Port", &QUrl_Port, nullptr, 1},
+    {"Query", &QUrl_Query, nullptr, 1},
+    {"Resolved", &QUrl_Resolved, nullptr, 1},
+    {"Scheme", &QUrl_Scheme, nullptr, 0},
+    {"SetAuthority", &QUrl_SetAuthority, nullptr, 2},
+    {"SetFragment", &QUrl_SetFragment, nullptr, 2},
+    {"SetHost", &QUrl_SetHost, nullptr, 2},
+    {"SetPassword", &QUrl_SetPassword, nullptr, 2},
+    {"SetPath", &QUrl_SetPath, nullptr, 2},
+    {"SetPort", &QUrl_SetPort, nullptr, 1},
+    {"SetQuery", &QUrl_SetQuery, nullptr, 2},
+    {"SetQuery2", &QUrl_SetQuery2, nullptr, 1},
+    {"SetScheme", &QUrl_SetScheme, nullptr, 1},
+    {"SetUrl", &QUrl_SetUrl, nullptr, 2},
+    {"SetUserInfo", &QUrl_SetUserInfo, nullptr, 2},
+    {"SetUserName", &QUrl_SetUserName, nullptr, 2},
+    {"ToLocalFile", &QUrl_ToLocalFile, nullptr, 0},
+    {"TopLevelDomain", &QUrl_TopLevelDomain, nullptr, 1},
+    {"UserInfo", &QUrl_UserInfo, nullptr, 1},
+    {"UserName", &QUrl_UserName, nullptr, 1},
+};
+extern const GeneratedClass kClass_QUrl = {"core.QUrl", kMembers_QUrl, 38, ReceiverKind::Value};
+
+// ---- QVBoxLayout
+void* as_QVBoxLayout(void* receiver) {
+  return static_cast<QVBoxLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QVBoxLayout(GeneratedCall& c) {
+  return answerNewObject(new QVBoxLayout(), c.table, "widgets.QVBoxLayout");
+}
+nlohmann::json new_QVBoxLayout2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerNewObject(new QVBoxLayout(a0), c.table, "widgets.QVBoxLayout");
+}
+void* as_QVBoxLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QVBoxLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QVBoxLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
+    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
+    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
+    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
+    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QVBoxLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
+    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
+    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
+    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
+    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
+    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
+    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
+    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
+    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
+    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
+    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QVBoxLayout_to_QLayoutItem, 0},
+    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
+    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QVBoxLayout_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QVBoxLayout = {"widgets.QVBoxLayout", kMembers_QVBoxLayout, 80, ReceiverKind::Object};
+
+// ---- QValidator
+void* as_QValidator(void* receiver) {
+  return static_cast<QValidator*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QValidator_SetLocale(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
+  self->setLocale(a0);
+  return nullptr;
+}
+nlohmann::json QValidator_Locale(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
+}
+nlohmann::json QValidator_ConnectChanged(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QValidator::changed, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QValidator[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectChanged", &QValidator_ConnectChanged, as_QValidator, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Locale", &QValidator_Locale, as_QValidator, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetLocale", &QValidator_SetLocale, as_QValidator, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QValidator = {"gui.QValidator", kMembers_QValidator, 21, ReceiverKind::Object};
+
+// ---- QVector3D
+nlohmann::json new_QVector3D(GeneratedCall& c) {
+  return answerValue<QVector3D>(QVector3D(), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum_f4dbdf21, 1);
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D3(GeneratedCall& c) {
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "xpos"));
+  const auto a1 = static_cast<float>(readFloat(c.arg(1), "ypos"));
+  const auto a2 = static_cast<float>(readFloat(c.arg(2), "zpos"));
+  return answerValue<QVector3D>(QVector3D(a0, a1, a2), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D4(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D5(GeneratedCall& c) {
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D6(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector2D>(c.arg(0), c, "gui.QVector2D", "vector");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D7(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector2D>(c.arg(0), c, "gui.QVector2D", "vector");
+  const auto a1 = static_cast<float>(readFloat(c.arg(1), "zpos"));
+  return answerValue<QVector3D>(QVector3D(a0, a1), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D8(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector4D>(c.arg(0), c, "gui.QVector4D", "vector");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QVector3D_X(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->x()));
+}
+nlohmann::json QVector3D_Y(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->y()));
+}
+nlohmann::json QVector3D_Z(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->z()));
+}
+nlohmann::json QVector3D_SetX(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "x"));
+  self->setX(a0);
+  return nullptr;
+}
+nlohmann::json QVector3D_SetY(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "y"));
+  self->setY(a0);
+  return nullptr;
+}
+nlohmann::json QVector3D_SetZ(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "z"));
+  self->setZ(a0);
+  return nullptr;
+}
+nlohmann::json QVector3D_Length(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->length()));
+}
+nlohmann::json QVector3D_LengthSquared(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->lengthSquared()));
+}
+nlohmann::json QVector3D_Normalized(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QVector3D>(self->normalized(), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_Normalize(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  self->normalize();
+  return nullptr;
+}
+nlohmann::json static_QVector3D_DotProduct(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  return nlohmann::json(static_cast<double>(QVector3D::dotProduct(a0, a1)));
+}
+nlohmann::json static_QVector3D_CrossProduct(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  return answerValue<QVector3D>(QVector3D::crossProduct(a0, a1), c.table, "gui.QVector3D");
+}
+nlohmann::json static_QVector3D_Normal(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  return answerValue<QVector3D>(QVector3D::normal(a0, a1), c.table, "gui.QVector3D");
+}
+nlohmann::json static_QVector3D_Normal2(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  const auto& a2 = readValue<QVector3D>(c.arg(2), c, "gui.QVector3D", "v3");
+  return answerValue<QVector3D>(QVector3D::normal(a0, a1, a2), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_Project(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
+  const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
+  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "viewport");
+  return answerValue<QVector3D>(self->project(a0, a1, a2), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_Unproject(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
+  const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
+  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "viewport");
+  return answerValue<QVector3D>(self->unproject(a0, a1, a2), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_DistanceToPoint(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
+  return nlohmann::json(static_cast<double>(self->distanceToPoint(a0)));
+}
+nlohmann::json QVector3D_DistanceToPlane(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "plane");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "normal");
+  return nlohmann::json(static_cast<double>(self->distanceToPlane(a0, a1)));
+}
+nlohmann::json QVector3D_DistanceToPlane2(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "plane1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "plane2");
+  const auto& a2 = readValue<QVector3D>(c.arg(2), c, "gui.QVector3D", "plane3");
+  return nlohmann::json(static_cast<double>(self->distanceToPlane(a0, a1, a2)));
+}
+nlohmann::json QVector3D_DistanceToLine(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "direction");
+  return nlohmann::json(static_cast<double>(self->distanceToLine(a0, a1)));
+}
+nlohmann::json QVector3D_ToVector2D(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QVector2D>(self->toVector2D(), c.table, "gui.QVector2D");
+}
+nlohmann::json QVector3D_ToVector4D(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QVector4D>(self->toVector4D(), c.table, "gui.QVector4D");
+}
+nlohmann::json QVector3D_ToPoint(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QPoint>(self->toPoint(), c.table, "core.QPoint");
+}
+nlohmann::json QVector3D_ToPointF(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QPointF>(self->toPointF(), c.table, "core.QPointF");
+}
+nlohmann::json QVector3D_DestroyQVector3D(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QVector3D[] = {
+    {"DestroyQVector3D", &QVector3D_DestroyQVector3D, nullptr, 0},
+    {"DistanceToLine", &QVector3D_DistanceToLine, nullptr, 2},
+    {"DistanceToPlane", &QVector3D_DistanceToPlane, nullptr, 2},
+    {"DistanceToPlane2", &QVector3D_DistanceToPlane2, nullptr, 3},
+    {"DistanceToPoint", &QVector3D_DistanceToPoint, nullptr, 1},
+    {"IsNull", &QVector3D_IsNull, nullptr, 0},
+    {"Length", &QVector3D_Length, nullptr, 0},
+    {"LengthSquared", &QVector3D_LengthSquared, nullptr, 0},
+    {"Normalize", &QVector3D_Normalize, nullptr, 0},
+    {"Normalized", &QVector3D_Normalized, nullptr, 0},
+    {"Project", &QVector3D_Project, nullptr, 3},
+    {"SetX", &QVector3D_SetX, nullptr, 1},
+    {"SetY", &QVector3D_SetY, nullptr, 1},
+    {"SetZ", &QVector3D_SetZ, nullptr, 1},
+    {"ToPoint", &QVector3D_ToPoint, nullptr, 0},
+    {"ToPointF", &QVector3D_ToPointF, nullptr, 0},
+    {"ToVector2D", &QVector3D_ToVector2D, nullptr, 0},
+    {"ToVector4D", &QVector3D_ToVector4D, nullptr, 0},
+    {"Unproject", &QVector3D_Unproject, nullptr, 3},
+    {"X", &QVector3D_X, nullptr, 0},
+    {"Y", &QVector3D_Y, nullptr, 0},
+    {"Z", &QVector3D_Z, nullptr, 0},
+};
+extern const GeneratedClass kClass_QVector3D = {"gui.QVector3D", kMembers_QVector3D, 22, ReceiverKind::Value};
+
+// ---- QWhatsThis
+nlohmann::json static_QWhatsThis_EnterWhatsThisMode(GeneratedCall&) {
+  QWhatsThis::enterWhatsThisMode();
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_InWhatsThisMode(GeneratedCall&) {
+  return nlohmann::json(QWhatsThis::inWhatsThisMode());
+}
+nlohmann::json static_QWhatsThis_LeaveWhatsThisMode(GeneratedCall&) {
+  QWhatsThis::leaveWhatsThisMode();
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_ShowText(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
+  QWhatsThis::showText(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_HideText(GeneratedCall&) {
+  QWhatsThis::hideText();
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_CreateAction(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QWhatsThis::createAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QWhatsThis_DestroyQWhatsThis(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QWhatsThis[] = {
+    {"DestroyQWhatsThis", &QWhatsThis_DestroyQWhatsThis, nullptr, 0},
+};
+extern const GeneratedClass kClass_QWhatsThis = {"widgets.QWhatsThis", kMembers_QWhatsThis, 1, ReceiverKind::Value};
+
+// ---- QWidget
+void* as_QWidget(void* receiver) {
+  return static_cast<QWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerNewObject(new QWidget(a0, a1), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidget_DevType(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->devType());
+}
+nlohmann::json QWidget_CreateWinId(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->createWinId();
+  return nullptr;
+}
+nlohmann::json QWidget_InternalWinId(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->internalWinId());
+}
+nlohmann::json QWidget_Style(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->style())), c.table, "widgets.QStyle");
+}
+nlohmann::json QWidget_SetStyle(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->setStyle(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_IsTopLevel(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->isTopLevel());
+}
+nlohmann::json QWidget_IsWindow(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->isWindow());
+}
+nlohmann::json QWidget_IsModal(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->isModal());
+}
+nlohmann::json QWidget_WindowModality(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerEnum(self->windowModality());
+}
+nlohmann::json QWidget_SetWindowModality(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum_59a8ea94, 3);
+  self->setWindowModality(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_IsEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->isEnabled());
+}
+nlohmann::json QWidget_IsEnabledTo(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  return nlohmann::json(self->isEnabledTo(a0));
+}
+nlohmann::json QWidget_IsEnabledToTLW(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->isEnabledToTLW());
+}
+nlohmann::json QWidget_SetEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetDisabled(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setDisabled(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetWindowModified(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setWindowModified(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_FrameGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QRect>(self->frameGeometry(), c.table, "core.QRect");
+}
+nlohmann::json QWidget_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+}
+nlohmann::json QWidget_NormalGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QRect>(self->normalGeometry(), c.table, "core.QRect");
+}
+nlohmann::json QWidget_X(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->x());
+}
+nlohmann::json QWidget_Y(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->y());
+}
+nlohmann::json QWidget_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QPoint>(self->pos(), c.table, "core.QPoint");
+}
+nlohmann::json QWidget_FrameSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QSize>(self->frameSize(), c.table, "core.QSize");
+}
+nlohmann::json QWidget_Size(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+}
+nlohmann::json QWidget_Width(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->width());
+}
+nlohmann::json QWidget_Height(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->height());
+}
+nlohmann::json QWidget_Rect(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QRect>(self->rect(), c.table, "core.QRect");
+}
+nlohmann::json QWidget_ChildrenRect(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QRect>(self->childrenRect(), c.table, "core.QRect");
+}
+nlohmann::json QWidget_ChildrenRegion(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QRegion>(self->childrenRegion(), c.table, "gui.QRegion");
+}
+nlohmann::json QWidget_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QWidget_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QWidget_MinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->minimumWidth());
+}
+nlohmann::json QWidget_MinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->minimumHeight());
+}
+nlohmann::json QWidget_MaximumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->maximumWidth());
+}
+nlohmann::json QWidget_MaximumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->maximumHeight());
+}
+nlohmann::json QWidget_SetMinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  self->setMinimumSize(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetMinimumSize2(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "minw");
+  const auto a1 = readInt<int>(c.arg(1), "minh");
+  self->setMinimumSize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWidget_SetMaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  self->setMaximumSize(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetMaximumSize2(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "maxw");
+  const auto a1 = readInt<int>(c.arg(1), "maxh");
+  self->setMaximumSize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWidget_SetMinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "minw");
+  self->setMinimumWidth(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetMinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "minh");
+  self->setMinimumHeight(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetMaximumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "maxw");
+  self->setMaximumWidth(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetMaximumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "maxh");
+  self->setMaximumHeight(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SizeIncrement(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QSize>(self->sizeIncrement(), c.table, "core.QSize");
+}
+nlohmann::json QWidget_SetSizeIncrement(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  self->setSizeIncrement(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetSizeIncrement2(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  self->setSizeIncrement(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWidget_BaseSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QSize>(self->baseSize(), c.table, "core.QSize");
+}
+nlohmann::json QWidget_SetBaseSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  self->setBaseSize(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetBaseSize2(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "basew");
+  const auto a1 = readInt<int>(c.arg(1), "baseh");
+  self->setBaseSize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWidget_SetFixedSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  self->setFixedSize(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetFixedSize2(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  self->setFixedSize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWidget_SetFixedWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  self->setFixedWidth(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetFixedHeight(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  self->setFixedHeight(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_MapToGlobal(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  return answerValue<QPoint>(self->mapToGlobal(a0), c.table, "core.QPoint");
+}
+nlohmann::json QWidget_MapFromGlobal(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  return answerValue<QPoint>(self->mapFromGlobal(a0), c.table, "core.QPoint");
+}
+nlohmann::json QWidget_MapToParent(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  return answerValue<QPoint>(self->mapToParent(a0), c.table, "core.QPoint");
+}
+nlohmann::json QWidget_MapFromParent(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  return answerValue<QPoint>(self->mapFromParent(a0), c.table, "core.QPoint");
+}
+nlohmann::json QWidget_MapTo(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "a1");
+  refuseUnless(isOnParentChain<QWidget>(self, a0), "the widget is not the receiver or a parent of it");
+  return answerValue<QPoint>(self->mapTo(a0, a1), c.table, "core.QPoint");
+}
+nlohmann::json QWidget_MapFrom(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "a1");
+  refuseUnless(isOnParentChain<QWidget>(self, a0), "the widget is not the receiver or a parent of it");
+  return answerValue<QPoint>(self->mapFrom(a0, a1), c.table, "core.QPoint");
+}
+nlohmann::json QWidget_Window(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->window())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidget_NativeParentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->nativeParentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidget_TopLevelWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->topLevelWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidget_Palette(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QPalette>(self->palette(), c.table, "gui.QPalette");
+}
+nlohmann::json QWidget_SetPalette(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
+  self->setPalette(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetBackgroundRole(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum_0fe9422c, 21);
+  self->setBackgroundRole(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_BackgroundRole(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerEnum(self->backgroundRole());
+}
+nlohmann::json QWidget_SetForegroundRole(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum_0fe9422c, 21);
+  self->setForegroundRole(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_ForegroundRole(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerEnum(self->foregroundRole());
+}
+nlohmann::json QWidget_Font(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QWidget_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_FontMetrics(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QFontMetrics>(self->fontMetrics(), c.table, "gui.QFontMetrics");
+}
+nlohmann::json QWidget_FontInfo(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QFontInfo>(self->fontInfo(), c.table, "gui.QFontInfo");
+}
+nlohmann::json QWidget_Cursor(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QCursor>(self->cursor(), c.table, "gui.QCursor");
+}
+nlohmann::json QWidget_SetCursor(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
+  self->setCursor(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_UnsetCursor(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->unsetCursor();
+  return nullptr;
+}
+nlohmann::json QWidget_SetMouseTracking(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setMouseTracking(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_HasMouseTracking(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->hasMouseTracking());
+}
+nlohmann::json QWidget_UnderMouse(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->underMouse());
+}
+nlohmann::json QWidget_SetTabletTracking(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setTabletTracking(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_HasTabletTracking(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->hasTabletTracking());
+}
+nlohmann::json QWidget_SetMask(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "a0");
+  self->setMask(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetMask2(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "a0");
+  self->setMask(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_Mask(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QRegion>(self->mask(), c.table, "gui.QRegion");
+}
+nlohmann::json QWidget_ClearMask(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->clearMask();
+  return nullptr;
+}
+nlohmann::json QWidget_Grab(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rectangle");
+  refuseUnless(isGrabbable(a0), "the rectangle to grab must lie within 4096 pixels of the widget");
+  return answerValue<QPixmap>(self->grab(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QWidget_GraphicsEffect(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->graphicsEffect())), c.table, "widgets.QGraphicsEffect");
+}
+nlohmann::json QWidget_SetGraphicsEffect(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readObject<QGraphicsEffect>(c.arg(0), c, "QGraphicsEffect", false, "effect");
+  refuseAncestor(a0, self, "effect");
+  self->setGraphicsEffect(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_GrabGesture(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum_87c6bf0b, 7);
+  const auto a1 = readFlags<QFlags<Qt::GestureFlag>>(c.arg(1), "flags", 7LL);
+  self->grabGesture(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWidget_UngrabGesture(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum_87c6bf0b, 7);
+  self->ungrabGesture(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetWindowTitle(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->setWindowTitle(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetStyleSheet(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "styleSheet", TextBound::StyleSheet);
+  self->setStyleSheet(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_StyleSheet(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerText(self->styleSheet());
+}
+nlohmann::json QWidget_WindowTitle(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerText(self->windowTitle());
+}
+nlohmann::json QWidget_SetWindowIcon(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setWindowIcon(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_WindowIcon(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QIcon>(self->windowIcon(), c.table, "gui.QIcon");
+}
+nlohmann::json QWidget_SetWindowIconText(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->setWindowIconText(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_WindowIconText(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerText(self->windowIconText());
+}
+nlohmann::json QWidget_SetWindowRole(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->setWindowRole(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_WindowRole(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerText(self->windowRole());
+}
+nlohmann::json QWidget_SetWindowFilePath(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "filePath");
+  self->setWindowFilePath(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_WindowFilePath(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerText(self->windowFilePath());
+}
+nlohmann::json QWidget_SetWindowOpacity(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "level"));
+  self->setWindowOpacity(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_WindowOpacity(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(static_cast<double>(self->windowOpacity()));
+}
+nlohmann::json QWidget_IsWindowModified(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->isWindowModified());
+}
+nlohmann::json QWidget_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "a0", TextBound::RichText);
+  self->setToolTip(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerText(self->toolTip());
+}
+nlohmann::json QWidget_SetToolTipDuration(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  self->setToolTipDuration(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_ToolTipDuration(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->toolTipDuration());
+}
+nlohmann::json QWidget_SetStatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->setStatusTip(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_StatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerText(self->statusTip());
+}
+nlohmann::json QWidget_SetWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "a0", TextBound::RichText);
+  self->setWhatsThis(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_WhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerText(self->whatsThis());
+}
+nlohmann::json QWidget_AccessibleName(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerText(self->accessibleName());
+}
+nlohmann::json QWidget_SetAccessibleName(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "name");
+  self->setAccessibleName(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_AccessibleDescription(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerText(self->accessibleDescription());
+}
+nlohmann::json QWidget_SetAccessibleDescription(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "description");
+  self->setAccessibleDescription(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetLayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum_59a8ea94, 3);
+  self->setLayoutDirection(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_LayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerEnum(self->layoutDirection());
+}
+nlohmann::json QWidget_UnsetLayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->unsetLayoutDirection();
+  return nullptr;
+}
+nlohmann::json QWidget_SetLocale(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
+  self->setLocale(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_Locale(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
+}
+nlohmann::json QWidget_UnsetLocale(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->unsetLocale();
+  return nullptr;
+}
+nlohmann::json QWidget_IsRightToLeft(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->isRightToLeft());
+}
+nlohmann::json QWidget_IsLeftToRight(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->isLeftToRight());
+}
+nlohmann::json QWidget_SetFocus(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->setFocus();
+  return nullptr;
+}
+nlohmann::json QWidget_IsActiveWindow(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->isActiveWindow());
+}
+nlohmann::json QWidget_ActivateWindow(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->activateWindow();
+  return nullptr;
+}
+nlohmann::json QWidget_ClearFocus(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->clearFocus();
+  return nullptr;
+}
+nlohmann::json QWidget_SetFocus2(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "reason", kEnum_ef99b5e7, 9);
+  self->setFocus(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_FocusPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerEnum(self->focusPolicy());
+}
+nlohmann::json QWidget_SetFocusPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum_bbe2b9f7, 5);
+  self->setFocusPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_HasFocus(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->hasFocus());
+}
+nlohmann::json static_QWidget_SetTabOrder(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "a1");
+  QWidget::setTabOrder(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWidget_SetFocusProxy(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->setFocusProxy(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_FocusProxy(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->focusProxy())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidget_ContextMenuPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerEnum(self->contextMenuPolicy());
+}
+nlohmann::json QWidget_SetContextMenuPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readEnum<Qt::ContextMenuPolicy>(c.arg(0), "policy", kEnum_1736f77c, 5);
+  self->setContextMenuPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_ReleaseMouse(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->releaseMouse();
+  return nullptr;
+}
+nlohmann::json QWidget_ReleaseKeyboard(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->releaseKeyboard();
+  return nullptr;
+}
+nlohmann::json QWidget_GrabShortcut(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
+  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum_92ca0597, 4);
+  return nlohmann::json(self->grabShortcut(a0, a1));
+}
+nlohmann::json QWidget_ReleaseShortcut(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  self->releaseShortcut(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetShortcutEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  const auto a1 = readBool(c.arg(1), "enable");
+  self->setShortcutEnabled(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWidget_SetShortcutAutoRepeat(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  const auto a1 = readBool(c.arg(1), "enable");
+  self->setShortcutAutoRepeat(a0, a1);
+  return nullptr;
+}
+nlohmann::json static_QWidget_MouseGrabber(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QWidget::mouseGrabber())), c.table, "widgets.QWidget");
+}
+nlohmann::json static_QWidget_KeyboardGrabber(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QWidget::keyboardGrabber())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidget_UpdatesEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->updatesEnabled());
+}
+nlohmann::json QWidget_SetUpdatesEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setUpdatesEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_GraphicsProxyWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->graphicsProxyWidget())), c.table, "widgets.QGraphicsProxyWidget");
+}
+nlohmann::json QWidget_Update(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->update();
+  return nullptr;
+}
+nlohmann::json QWidget_Repaint(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->repaint();
+  return nullptr;
+}
+nlohmann::json QWidget_Update2(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  self->update(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QWidget_Update3(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->update(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_Update4(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "a0");
+  self->update(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_Repaint2(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  self->repaint(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QWidget_Repaint3(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->repaint(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_Repaint4(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "a0");
+  self->repaint(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetHidden(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "hidden");
+  self->setHidden(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_Show(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->show();
+  return nullptr;
+}
+nlohmann::json QWidget_Hide(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->hide();
+  return nullptr;
+}
+nlohmann::json QWidget_ShowMinimized(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->showMinimized();
+  return nullptr;
+}
+nlohmann::json QWidget_ShowMaximized(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->showMaximized();
+  return nullptr;
+}
+nlohmann::json QWidget_ShowFullScreen(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->showFullScreen();
+  return nullptr;
+}
+nlohmann::json QWidget_ShowNormal(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->showNormal();
+  return nullptr;
+}
+nlohmann::json QWidget_Close(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->close());
+}
+nlohmann::json QWidget_Raise(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->raise();
+  return nullptr;
+}
+nlohmann::json QWidget_Lower(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->lower();
+  return nullptr;
+}
+nlohmann::json QWidget_StackUnder(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->stackUnder(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_Move(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  self->move(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWidget_Move2(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  self->move(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_Resize(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  self->resize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWidget_Resize2(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  self->resize(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  self->setGeometry(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QWidget_SetGeometry2(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SaveGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerBytes(self->saveGeometry());
+}
+nlohmann::json QWidget_RestoreGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readBytes(c.arg(0), "geometry");
+  return nlohmann::json(self->restoreGeometry(a0));
+}
+nlohmann::json QWidget_AdjustSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->adjustSize();
+  return nullptr;
+}
+nlohmann::json QWidget_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QWidget_IsVisibleTo(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  return nlohmann::json(self->isVisibleTo(a0));
+}
+nlohmann::json QWidget_IsHidden(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->isHidden());
+}
+nlohmann::json QWidget_IsMinimized(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->isMinimized());
+}
+nlohmann::json QWidget_IsMaximized(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->isMaximized());
+}
+nlohmann::json QWidget_IsFullScreen(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->isFullScreen());
+}
+nlohmann::json QWidget_WindowState(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerFlags(self->windowState());
+}
+nlohmann::json QWidget_SetWindowState(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::WindowState>>(c.arg(0), "state", 15LL);
+  self->setWindowState(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_OverrideWindowState(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::WindowState>>(c.arg(0), "state", 15LL);
+  self->overrideWindowState(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QWidget_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QWidget_SizePolicy(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QSizePolicy>(self->sizePolicy(), c.table, "widgets.QSizePolicy");
+}
+nlohmann::json QWidget_SetSizePolicy(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QSizePolicy>(c.arg(0), c, "widgets.QSizePolicy", "a0");
+  self->setSizePolicy(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetSizePolicy2(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum_cb98a3c6, 7);
+  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum_cb98a3c6, 7);
+  self->setSizePolicy(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWidget_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QWidget_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QWidget_VisibleRegion(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QRegion>(self->visibleRegion(), c.table, "gui.QRegion");
+}
+nlohmann::json QWidget_SetContentsMargins(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "left");
+  const auto a1 = readInt<int>(c.arg(1), "top");
+  const auto a2 = readInt<int>(c.arg(2), "right");
+  const auto a3 = readInt<int>(c.arg(3), "bottom");
+  self->setContentsMargins(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QWidget_SetContentsMargins2(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
+  self->setContentsMargins(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_ContentsMargins(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QMargins>(self->contentsMargins(), c.table, "core.QMargins");
+}
+nlohmann::json QWidget_ContentsRect(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerValue<QRect>(self->contentsRect(), c.table, "core.QRect");
+}
+nlohmann::json QWidget_Layout(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->layout())), c.table, "widgets.QLayout");
+}
+nlohmann::json QWidget_UpdateGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->updateGeometry();
+  return nullptr;
+}
+nlohmann::json QWidget_Scroll(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  self->scroll(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWidget_Scroll2(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "a2");
+  self->scroll(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QWidget_FocusWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->focusWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidget_NextInFocusChain(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->nextInFocusChain())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidget_PreviousInFocusChain(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->previousInFocusChain())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidget_AcceptDrops(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->acceptDrops());
+}
+nlohmann::json QWidget_SetAcceptDrops(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setAcceptDrops(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  refuseAncestor(a0, self, "action");
+  self->addAction(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_AddActions(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readList<QList<QAction *>>(c.arg(0), "actions", [&](const nlohmann::json& e) { return readObject<QAction>(e, c, "QAction", false, "actions"); });
+  self->addActions(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_InsertActions(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readList<QList<QAction *>>(c.arg(1), "actions", [&](const nlohmann::json& e) { return readObject<QAction>(e, c, "QAction", false, "actions"); });
+  self->insertActions(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWidget_InsertAction(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readObject<QAction>(c.arg(1), c, "QAction", false, "action");
+  refuseAncestor(a1, self, "action");
+  self->insertAction(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWidget_RemoveAction(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  refuseAncestor(a0, self, "action");
+  self->removeAction(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_Actions(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerList(self->actions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAction"); });
+}
+nlohmann::json QWidget_ParentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidget_SetWindowFlags(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readWindowFlags(c.arg(0), "type");
+  self->setWindowFlags(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_WindowFlags(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerFlags(self->windowFlags());
+}
+nlohmann::json QWidget_SetWindowFlag(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum_00d6bf43, 37);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setWindowFlag(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWidget_OverrideWindowFlags(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readWindowFlags(c.arg(0), "type");
+  self->overrideWindowFlags(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_WindowType(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerEnum(self->windowType());
+}
+nlohmann::json QWidget_ChildAt(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->childAt(a0, a1))), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidget_ChildAt2(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->childAt(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidget_SetAttribute(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum_2834006b, 112);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setAttribute(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWidget_TestAttribute(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum_2834006b, 112);
+  return nlohmann::json(self->testAttribute(a0));
+}
+nlohmann::json QWidget_EnsurePolished(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  self->ensurePolished();
+  return nullptr;
+}
+nlohmann::json QWidget_IsAncestorOf(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "child");
+  return nlohmann::json(self->isAncestorOf(a0));
+}
+nlohmann::json QWidget_AutoFillBackground(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return nlohmann::json(self->autoFillBackground());
+}
+nlohmann::json QWidget_SetAutoFillBackground(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setAutoFillBackground(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_WindowHandle(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->windowHandle())), c.table, "gui.QWindow");
+}
+nlohmann::json QWidget_Screen(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->screen())), c.table, "gui.QScreen");
+}
+nlohmann::json QWidget_ConnectWindowTitleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWidget::windowTitleChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QWidget_ConnectWindowIconChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWidget::windowIconChanged, self, [deliver, table, self](QIcon s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QIcon>(s0, t, "gui.QIcon")}); });
+    });
+  });
+}
+nlohmann::json QWidget_ConnectWindowIconTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWidget::windowIconTextChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QWidget_ConnectCustomContextMenuRequested(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWidget::customContextMenuRequested, self, [deliver, table, self](QPoint s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QPoint>(s0, t, "core.QPoint")}); });
+    });
+  });
+}
+nlohmann::json QWidget_InputMethodQuery(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum_44bd42d1, 19);
+  return answerVariant(self->inputMethodQuery(a0), c.table);
+}
+nlohmann::json QWidget_InputMethodHints(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  return answerFlags(self->inputMethodHints());
+}
+nlohmann::json QWidget_SetInputMethodHints(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(0), "hints", 4294909951LL);
+  self->setInputMethodHints(a0);
+  return nullptr;
+}
+void* as_QWidget_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QWidget_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QWidget_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QWidget_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QWidget_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QWidget_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QWidget_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QWidget_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QWidget_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QWidget_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QWidget = {"widgets.QWidget", kMembers_QWidget, 265, ReceiverKind::Object};
+
+// ---- QWidgetAction
+void* as_QWidgetAction(void* receiver) {
+  return static_cast<QWidgetAction*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QWidgetAction(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
+  return answerNewObject(new QWidgetAction(a0), c.table, "widgets.QWidgetAction");
+}
+nlohmann::json QWidgetAction_SetDefaultWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->setDefaultWidget(a0);
+  return nullptr;
+}
+nlohmann::json QWidgetAction_DefaultWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidgetAction_RequestWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  refuseAncestor(a0, self, "parent");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->requestWidget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidgetAction_ReleaseWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->releaseWidget(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QWidgetAction[] = {
+    {"ActionGroup", &QAction_ActionGroup, as_QAction, 0},
+    {"Activate", &QAction_Activate, as_QAction, 1},
+    {"AssociatedGraphicsWidgets", &QAction_AssociatedGraphicsWidgets, as_QAction, 0},
+    {"AssociatedWidgets", &QAction_AssociatedWidgets, as_QAction, 0},
+    {"AutoRepeat", &QAction_AutoRepeat, as_QAction, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectChanged", &QAction_ConnectChanged, as_QAction, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHovered", &QAction_ConnectHovered, as_QAction, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectToggled", &QAction_ConnectToggled, as_QAction, 1},
+    {"ConnectTriggered", &QAction_ConnectTriggered, as_QAction, 1},
+    {"Data", &QAction_Data, as_QAction, 0},
+    {"DefaultWidget", &QWidgetAction_DefaultWidget, as_QWidgetAction, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"Font", &QAction_Font, as_QAction, 0},
+    {"Hover", &QAction_Hover, as_QAction, 0},
+    {"Icon", &QAction_Icon, as_QAction, 0},
+    {"IconText", &QAction_IconText, as_QAction, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsCheckable", &QAction_IsCheckable, as_QAction, 0},
+    {"IsChecked", &QAction_IsChecked, as_QAction, 0},
+    {"IsEnabled", &QAction_IsEnabled, as_QAction, 0},
+    {"IsIconVisibleInMenu", &QAction_IsIconVisibleInMenu, as_QAction, 0},
+    {"IsSeparator", &QAction_IsSeparator, as_QAction, 0},
+    {"IsShortcutVisibleInContextMenu", &QAction_IsShortcutVisibleInContextMenu, as_QAction, 0},
+    {"IsVisible", &QAction_IsVisible, as_QAction, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Menu", &QAction_Menu, as_QAction, 0},
+    {"MenuRole", &QAction_MenuRole, as_QAction, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QAction_ParentWidget, as_QAction, 0},
+    {"Priority", &QAction_Priority, as_QAction, 0},
+    {"ReleaseWidget", &QWidgetAction_ReleaseWidget, as_QWidgetAction, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RequestWidget", &QWidgetAction_RequestWidget, as_QWidgetAction, 1},
+    {"SetActionGroup", &QAction_SetActionGroup, as_QAction, 1},
+    {"SetAutoRepeat", &QAction_SetAutoRepeat, as_QAction, 1},
+    {"SetCheckable", &QAction_SetCheckable, as_QAction, 1},
+    {"SetChecked", &QAction_SetChecked, as_QAction, 1},
+    {"SetData", &QAction_SetData, as_QAction, 1},
+    {"SetDefaultWidget", &QWidgetAction_SetDefaultWidget, as_QWidgetAction, 1},
+    {"SetDisabled", &QAction_SetDisabled, as_QAction, 1},
+    {"SetEnabled", &QAction_SetEnabled, as_QAction, 1},
+    {"SetFont", &QAction_SetFont, as_QAction, 1},
+    {"SetIcon", &QAction_SetIcon, as_QAction, 1},
+    {"SetIconText", &QAction_SetIconText, as_QAction, 1},
+    {"SetIconVisibleInMenu", &QAction_SetIconVisibleInMenu, as_QAction, 1},
+    {"SetMenu", &QAction_SetMenu, as_QAction, 1},
+    {"SetMenuRole", &QAction_SetMenuRole, as_QAction, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPriority", &QAction_SetPriority, as_QAction, 1},
+    {"SetSeparator", &QAction_SetSeparator, as_QAction, 1},
+    {"SetShortcut", &QAction_SetShortcut, as_QAction, 1},
+    {"SetShortcutContext", &QAction_SetShortcutContext, as_QAction, 1},
+    {"SetShortcutVisibleInContextMenu", &QAction_SetShortcutVisibleInContextMenu, as_QAction, 1},
+    {"SetShortcuts", &QAction_SetShortcuts, as_QAction, 1},
+    {"SetShortcuts2", &QAction_SetShortcuts2, as_QAction, 1},
+    {"SetStatusTip", &QAction_SetStatusTip, as_QAction, 1},
+    {"SetText", &QAction_SetText, as_QAction, 1},
+    {"SetToolTip", &QAction_SetToolTip, as_QAction, 1},
+    {"SetVisible", &QAction_SetVisible, as_QAction, 1},
+    {"SetWhatsThis", &QAction_SetWhatsThis, as_QAction, 1},
+    {"Shortcut", &QAction_Shortcut, as_QAction, 0},
+    {"ShortcutContext", &QAction_ShortcutContext, as_QAction, 0},
+    {"Shortcuts", &QAction_Shortcuts, as_QAction, 0},
+    {"ShowStatusText", &QAction_ShowStatusText, as_QAction, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QAction_StatusTip, as_QAction, 0},
+    {"Text", &QAction_Text, as_QAction, 0},
+    {"Toggle", &QAction_Toggle, as_QAction, 0},
+    {"ToolTip", &QAction_ToolTip, as_QAction, 0},
+    {"Trigger", &QAction_Trigger, as_QAction, 0},
+    {"WhatsThis", &QAction_WhatsThis, as_QAction, 0},
+};
+extern const GeneratedClass kClass_QWidgetAction = {"widgets.QWidgetAction", kMembers_QWidgetAction, 85, ReceiverKind::Object};
+
+// ---- QWidgetData
+nlohmann::json QWidgetData_DestroyQWidgetData(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QWidgetData[] = {
+    {"DestroyQWidgetData", &QWidgetData_DestroyQWidgetData, nullptr, 0},
+};
+extern const GeneratedClass kClass_QWidgetData = {"widgets.QWidgetData", kMembers_QWidgetData, 1, ReceiverKind::Value};
+
+// ---- QWidgetItem
+nlohmann::json QWidgetItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QWidgetItem_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QWidgetItem_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QWidgetItem_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QWidgetItem_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QWidgetItem_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QWidgetItem_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+}
+nlohmann::json QWidgetItem_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidgetItem_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QWidgetItem_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QWidgetItem_ControlTypes(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerFlags(self->controlTypes());
+}
+void* as_QWidgetItem_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QWidgetItem*>(static_cast<QLayoutItem*>(receiver)));
+}
+void* as_QWidgetItem_to_QWidgetItem(void* receiver) {
+  return static_cast<QWidgetItem*>(static_cast<QLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QWidgetItem[] = {
+    {"Alignment", &QLayoutItem_Alignment, as_QWidgetItem_to_QLayoutItem, 0},
+    {"ControlTypes", &QWidgetItem_ControlTypes, as_QWidgetItem_to_QWidgetItem, 0},
+    {"ExpandingDirections", &QWidgetItem_ExpandingDirections, as_QWidgetItem_to_QWidgetItem, 0},
+    {"Geometry", &QWidgetItem_Geometry, as_QWidgetItem_to_QWidgetItem, 0},
+    {"HasHeightForWidth", &QWidgetItem_HasHeightForWidth, as_QWidgetItem_to_QWidgetItem, 0},
+    {"HeightForWidth", &QWidgetItem_HeightForWidth, as_QWidgetItem_to_QWidgetItem, 1},
+    {"Invalidate", &QLayoutItem_Invalidate, as_QWidgetItem_to_QLayoutItem, 0},
+    {"IsEmpty", &QWidgetItem_IsEmpty, as_QWidgetItem_to_QWidgetItem, 0},
+    {"Layout", &QLayoutItem_Layout, as_QWidgetItem_to_QLayoutItem, 0},
+    {"MaximumSize", &QWidgetItem_MaximumSize, as_QWidgetItem_to_QWidgetItem, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QWidgetItem_to_QLayoutItem, 1},
+    {"MinimumSize", &QWidgetItem_MinimumSize, as_QWidgetItem_to_QWidgetItem, 0},
+    {"SetAlignment", &QLayoutItem_SetAlignment, as_QWidgetItem_to_QLayoutItem, 1},
+    {"SetGeometry", &QWidgetItem_SetGeometry, as_QWidgetItem_to_QWidgetItem, 1},
+    {"SizeHint", &QWidgetItem_SizeHint, as_QWidgetItem_to_QWidgetItem, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QWidgetItem_to_QLayoutItem, 0},
+    {"Widget", &QWidgetItem_Widget, as_QWidgetItem_to_QWidgetItem, 0},
+};
+extern const GeneratedClass kClass_QWidgetItem = {"widgets.QWidgetItem", kMembers_QWidgetItem, 17, ReceiverKind::Item};
+
+// ---- QWidgetItemV2
+nlohmann::json QWidgetItemV2_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItemV2*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QWidgetItemV2_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItemV2*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QWidgetItemV2_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItemV2*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QWidgetItemV2_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItemV2*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+void* as_QWidgetItemV2_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver)));
+}
+void* as_QWidgetItemV2_to_QWidgetItem(void* receiver) {
+  return static_cast<QWidgetItem*>(static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver)));
+}
+void* as_QWidgetItemV2_to_QWidgetItemV2(void* receiver) {
+  return static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QWidgetItemV2[] = {
+    {"Alignment", &QLayoutItem_Alignment, as_QWidgetItemV2_to_QLayoutItem, 0},
+    {"ControlTypes", &QWidgetItem_ControlTypes, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"ExpandingDirections", &QWidgetItem_ExpandingDirections, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"Geometry", &QWidgetItem_Geometry, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"HasHeightForWidth", &QWidgetItem_HasHeightForWidth, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"HeightForWidth", &QWidgetItemV2_HeightForWidth, as_QWidgetItemV2_to_QWidgetItemV2, 1},
+    {"Invalidate", &QLayoutItem_Invalidate, as_QWidgetItemV2_to_QLayoutItem, 0},
+    {"IsEmpty", &QWidgetItem_IsEmpty, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"Layout", &QLayoutItem_Layout, as_QWidgetItemV2_to_QLayoutItem, 0},
+    {"MaximumSize", &QWidgetItemV2_MaximumSize, as_QWidgetItemV2_to_QWidgetItemV2, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QWidgetItemV2_to_QLayoutItem, 1},
+    {"MinimumSize", &QWidgetItemV2_MinimumSize, as_QWidgetItemV2_to_QWidgetItemV2, 0},
+    {"SetAlignment", &QLayoutItem_SetAlignment, as_QWidgetItemV2_to_QLayoutItem, 1},
+    {"SetGeometry", &QWidgetItem_SetGeometry, as_QWidgetItemV2_to_QWidgetItem, 1},
+    {"SizeHint", &QWidgetItemV2_SizeHint, as_QWidgetItemV2_to_QWidgetItemV2, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QWidgetItemV2_to_QLayoutItem, 0},
+    {"Widget", &QWidgetItem_Widget, as_QWidgetItemV2_to_QWidgetItem, 0},
+};
+extern const GeneratedClass kClass_QWidgetItemV2 = {"widgets.QWidgetItemV2", kMembers_QWidgetItemV2, 17, ReceiverKind::Item};
+
+// ---- QWindow
+void* as_QWindow(void* receiver) {
+  return static_cast<QWindow*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QWindow(GeneratedCall& c) {
+  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", true, "screen");
+  return answerNewObject(new QWindow(a0), c.table, "gui.QWindow");
+}
+nlohmann::json new_QWindow2(GeneratedCall& c) {
+  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "parent");
+  return answerNewObject(new QWindow(a0), c.table, "gui.QWindow");
+}
+nlohmann::json QWindow_SetSurfaceType(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readEnum<QSurface::SurfaceType>(c.arg(0), "surfaceType", kEnum_8e08fb01, 6);
+  self->setSurfaceType(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SurfaceType(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerEnum(self->surfaceType());
+}
+nlohmann::json QWindow_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QWindow_Visibility(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerEnum(self->visibility());
+}
+nlohmann::json QWindow_SetVisibility(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readEnum<QWindow::Visibility>(c.arg(0), "v", kEnum_8e08fb01, 6);
+  self->setVisibility(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Create(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->create();
+  return nullptr;
+}
+nlohmann::json QWindow_WinId(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->winId());
+}
+nlohmann::json QWindow_Parent(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readEnum<QWindow::AncestorMode>(c.arg(0), "mode", kEnum_b3c55716, 2);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parent(a0))), c.table, "gui.QWindow");
+}
+nlohmann::json QWindow_Parent2(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parent())), c.table, "gui.QWindow");
+}
+nlohmann::json QWindow_SetParent(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "parent");
+  refuseAncestor(a0, self, "parent");
+  self->setParent(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_IsTopLevel(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->isTopLevel());
+}
+nlohmann::json QWindow_IsModal(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->isModal());
+}
+nlohmann::json QWindow_Modality(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerEnum(self->modality());
+}
+nlohmann::json QWindow_SetModality(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "modality", kEnum_59a8ea94, 3);
+  self->setModality(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
+  self->setFormat(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Format(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json QWindow_RequestedFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QSurfaceFormat>(self->requestedFormat(), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json QWindow_SetFlags(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readWindowFlags(c.arg(0), "flags");
+  self->setFlags(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerFlags(self->flags());
+}
+nlohmann::json QWindow_SetFlag(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum_00d6bf43, 37);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setFlag(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWindow_Type(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerEnum(self->type());
+}
+nlohmann::json QWindow_Title(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerText(self->title());
+}
+nlohmann::json QWindow_SetOpacity(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "level"));
+  self->setOpacity(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Opacity(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(static_cast<double>(self->opacity()));
+}
+nlohmann::json QWindow_SetMask(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "region");
+  self->setMask(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Mask(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QRegion>(self->mask(), c.table, "gui.QRegion");
+}
+nlohmann::json QWindow_IsActive(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->isActive());
+}
+nlohmann::json QWindow_ReportContentOrientationChange(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum_1bcfadd2, 5);
+  self->reportContentOrientationChange(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_ContentOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerEnum(self->contentOrientation());
+}
+nlohmann::json QWindow_DevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
+}
+nlohmann::json QWindow_WindowState(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerEnum(self->windowState());
+}
+nlohmann::json QWindow_WindowStates(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerFlags(self->windowStates());
+}
+nlohmann::json QWindow_SetWindowState(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readEnum<Qt::WindowState>(c.arg(0), "state", kEnum_1bcfadd2, 5);
+  self->setWindowState(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetWindowStates(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::WindowState>>(c.arg(0), "states", 15LL);
+  self->setWindowStates(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetTransientParent(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "parent");
+  refuseAncestor(a0, self, "parent");
+  self->setTransientParent(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_TransientParent(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->transientParent())), c.table, "gui.QWindow");
+}
+nlohmann::json QWindow_IsAncestorOf(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "child");
+  const auto a1 = readEnum<QWindow::AncestorMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
+  return nlohmann::json(self->isAncestorOf(a0, a1));
+}
+nlohmann::json QWindow_IsExposed(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->isExposed());
+}
+nlohmann::json QWindow_MinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->minimumWidth());
+}
+nlohmann::json QWindow_MinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->minimumHeight());
+}
+nlohmann::json QWindow_MaximumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->maximumWidth());
+}
+nlohmann::json QWindow_MaximumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->maximumHeight());
+}
+nlohmann::json QWindow_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QWindow_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QWindow_BaseSize(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QSize>(self->baseSize(), c.table, "core.QSize");
+}
+nlohmann::json QWindow_SizeIncrement(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QSize>(self->sizeIncrement(), c.table, "core.QSize");
+}
+nlohmann::json QWindow_SetMinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setMinimumSize(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetMaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setMaximumSize(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetBaseSize(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setBaseSize(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetSizeIncrement(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setSizeIncrement(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+}
+nlohmann::json QWindow_FrameMargins(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QMargins>(self->frameMargins(), c.table, "core.QMargins");
+}
+nlohmann::json QWindow_FrameGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QRect>(self->frameGeometry(), c.table, "core.QRect");
+}
+nlohmann::json QWindow_FramePosition(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QPoint>(self->framePosition(), c.table, "core.QPoint");
+}
+nlohmann::json QWindow_SetFramePosition(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  self->setFramePosition(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Width(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->width());
+}
+nlohmann::json QWindow_Height(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->height());
+}
+nlohmann::json QWindow_X(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->x());
+}
+nlohmann::json QWindow_Y(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->y());
+}
+nlohmann::json QWindow_Size(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+}
+nlohmann::json QWindow_Position(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QPoint>(self->position(), c.table, "core.QPoint");
+}
+nlohmann::json QWindow_SetPosition(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  self->setPosition(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetPosition2(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "posx");
+  const auto a1 = readInt<int>(c.arg(1), "posy");
+  self->setPosition(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWindow_Resize(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "newSize");
+  self->resize(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Resize2(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  self->resize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWindow_SetFilePath(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readText(c.arg(0), "filePath");
+  self->setFilePath(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_FilePath(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerText(self->filePath());
+}
+nlohmann::json QWindow_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+}
+nlohmann::json QWindow_Destroy(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->destroy();
+  return nullptr;
+}
+nlohmann::json QWindow_SetKeyboardGrabEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readBool(c.arg(0), "grab");
+  return nlohmann::json(self->setKeyboardGrabEnabled(a0));
+}
+nlohmann::json QWindow_SetMouseGrabEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readBool(c.arg(0), "grab");
+  return nlohmann::json(self->setMouseGrabEnabled(a0));
+}
+nlohmann::json QWindow_Screen(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->screen())), c.table, "gui.QScreen");
+}
+nlohmann::json QWindow_SetScreen(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
+  refuseAncestor(a0, self, "screen");
+  self->setScreen(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_FocusObject(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->focusObject())), c.table, "core.QObject");
+}
+nlohmann::json QWindow_MapToGlobal(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return answerValue<QPoint>(self->mapToGlobal(a0), c.table, "core.QPoint");
+}
+nlohmann::json QWindow_MapFromGlobal(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return answerValue<QPoint>(self->mapFromGlobal(a0), c.table, "core.QPoint");
+}
+nlohmann::json QWindow_Cursor(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return answerValue<QCursor>(self->cursor(), c.table, "gui.QCursor");
+}
+nlohmann::json QWindow_SetCursor(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
+  self->setCursor(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_UnsetCursor(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->unsetCursor();
+  return nullptr;
+}
+nlohmann::json QWindow_RequestActivate(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->requestActivate();
+  return nullptr;
+}
+nlohmann::json QWindow_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Show(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->show();
+  return nullptr;
+}
+nlohmann::json QWindow_Hide(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->hide();
+  return nullptr;
+}
+nlohmann::json QWindow_ShowMinimized(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->showMinimized();
+  return nullptr;
+}
+nlohmann::json QWindow_ShowMaximized(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->showMaximized();
+  return nullptr;
+}
+nlohmann::json QWindow_ShowFullScreen(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->showFullScreen();
+  return nullptr;
+}
+nlohmann::json QWindow_ShowNormal(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->showNormal();
+  return nullptr;
+}
+nlohmann::json QWindow_Close(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->close());
+}
+nlohmann::json QWindow_Raise(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->raise();
+  return nullptr;
+}
+nlohmann::json QWindow_Lower(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->lower();
+  return nullptr;
+}
+nlohmann::json QWindow_StartSystemResize(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::Edge>>(c.arg(0), "edges", 15LL);
+  return nlohmann::json(self->startSystemResize(a0));
+}
+nlohmann::json QWindow_StartSystemMove(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  return nlohmann::json(self->startSystemMove());
+}
+nlohmann::json QWindow_SetTitle(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->setTitle(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetX(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "arg");
+  self->setX(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetY(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "arg");
+  self->setY(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "arg");
+  self->setWidth(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetHeight(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "arg");
+  self->setHeight(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "posx");
+  const auto a1 = readInt<int>(c.arg(1), "posy");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  self->setGeometry(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QWindow_SetGeometry2(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetMinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  self->setMinimumWidth(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetMinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  self->setMinimumHeight(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetMaximumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  self->setMaximumWidth(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_SetMaximumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  self->setMaximumHeight(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_Alert(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  self->alert(a0);
+  return nullptr;
+}
+nlohmann::json QWindow_RequestUpdate(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  self->requestUpdate();
+  return nullptr;
+}
+nlohmann::json QWindow_ConnectScreenChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::screenChanged, self, [deliver, table, self](QScreen* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
+    });
+  });
+}
+nlohmann::json QWindow_ConnectModalityChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::modalityChanged, self, [deliver, table, self](Qt::WindowModality s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QWindow_ConnectWindowStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::windowStateChanged, self, [deliver, table, self](Qt::WindowState s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QWindow_ConnectWindowTitleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::windowTitleChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QWindow_ConnectXChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::xChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QWindow_ConnectYChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::yChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QWindow_ConnectWidthChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::widthChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QWindow_ConnectHeightChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::heightChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QWindow_ConnectMinimumWidthChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::minimumWidthChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QWindow_ConnectMinimumHeightChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::minimumHeightChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QWindow_ConnectMaximumWidthChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::maximumWidthChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QWindow_ConnectMaximumHeightChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::maximumHeightChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QWindow_ConnectVisibleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::visibleChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QWindow_ConnectVisibilityChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::visibilityChanged, self, [deliver, table, self](QWindow::Visibility s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QWindow_ConnectActiveChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::activeChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QWindow_ConnectContentOrientationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::contentOrientationChanged, self, [deliver, table, self](Qt::ScreenOrientation s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QWindow_ConnectFocusObjectChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::focusObjectChanged, self, [deliver, table, self](QObject* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}); });
+    });
+  });
+}
+nlohmann::json QWindow_ConnectOpacityChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::opacityChanged, self, [deliver, table, self](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+    });
+  });
+}
+nlohmann::json QWindow_ConnectTransientParentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWindow::transientParentChanged, self, [deliver, table, self](QWindow* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QWindow")}); });
+    });
+  });
+}
+void* as_QWindow_to_QSurface(void* receiver) {
+  return static_cast<QSurface*>(static_cast<QWindow*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QWindow[] = {
+    {"Alert", &QWindow_Alert, as_QWindow, 1},
+    {"BaseSize", &QWindow_BaseSize, as_QWindow, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Close", &QWindow_Close, as_QWindow, 0},
+    {"ConnectActiveChanged", &QWindow_ConnectActiveChanged, as_QWindow, 1},
+    {"ConnectContentOrientationChanged", &QWindow_ConnectContentOrientationChanged, as_QWindow, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFocusObjectChanged", &QWindow_ConnectFocusObjectChanged, as_QWindow, 1},
+    {"ConnectHeightChanged", &QWindow_ConnectHeightChanged, as_QWindow, 1},
+    {"ConnectMaximumHeightChanged", &QWindow_ConnectMaximumHeightChanged, as_QWindow, 1},
+    {"ConnectMaximumWidthChanged", &QWindow_ConnectMaximumWidthChanged, as_QWindow, 1},
+    {"ConnectMinimumHeightChanged", &QWindow_ConnectMinimumHeightChanged, as_QWindow, 1},
+    {"ConnectMinimumWidthChanged", &QWindow_ConnectMinimumWidthChanged, as_QWindow, 1},
+    {"ConnectModalityChanged", &QWindow_ConnectModalityChanged, as_QWindow, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOpacityChanged", &QWindow_ConnectOpacityChanged, as_QWindow, 1},
+    {"ConnectScreenChanged", &QWindow_ConnectScreenChanged, as_QWindow, 1},
+    {"ConnectTransientParentChanged", &QWindow_ConnectTransientParentChanged, as_QWindow, 1},
+    {"ConnectVisibilityChanged", &QWindow_ConnectVisibilityChanged, as_QWindow, 1},
+    {"ConnectVisibleChanged", &QWindow_ConnectVisibleChanged, as_QWindow, 1},
+    {"ConnectWidthChanged", &QWindow_ConnectWidthChanged, as_QWindow, 1},
+    {"ConnectWindowStateChanged", &QWindow_ConnectWindowStateChanged, as_QWindow, 1},
+    {"ConnectWindowTitleChanged", &QWindow_ConnectWindowTitleChanged, as_QWindow, 1},
+    {"ConnectXChanged", &QWindow_ConnectXChanged, as_QWindow, 1},
+    {"ConnectYChanged", &QWindow_ConnectYChanged, as_QWindow, 1},
+    {"ContentOrientation", &QWindow_ContentOrientation, as_QWindow, 0},
+    {"Create", &QWindow_Create, as_QWindow, 0},
+    {"Cursor", &QWindow_Cursor, as_QWindow, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Destroy", &QWindow_Destroy, as_QWindow, 0},
+    {"DevicePixelRatio", &QWindow_DevicePixelRatio, as_QWindow, 0},
+    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectContentOrientationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFocusObjectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMaximumHeightChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMaximumWidthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMinimumHeightChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMinimumWidthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectModalityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScreenChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTransientParentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibilityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
+    {"FilePath", &QWindow_FilePath, as_QWindow, 0},
+    {"Flags", &QWindow_Flags, as_QWindow, 0},
+    {"FocusObject", &QWindow_FocusObject, as_QWindow, 0},
+    {"Format", &QWindow_Format, as_QWindow, 0},
+    {"FrameGeometry", &QWindow_FrameGeometry, as_QWindow, 0},
+    {"FrameMargins", &QWindow_FrameMargins, as_QWindow, 0},
+    {"FramePosition", &QWindow_FramePosition, as_QWindow, 0},
+    {"Geometry", &QWindow_Geometry, as_QWindow, 0},
+    {"Height", &QWindow_Height, as_QWindow, 0},
+    {"Hide", &QWindow_Hide, as_QWindow, 0},
+    {"Icon", &QWindow_Icon, as_QWindow, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsActive", &QWindow_IsActive, as_QWindow, 0},
+    {"IsAncestorOf", &QWindow_IsAncestorOf, as_QWindow, 2},
+    {"IsExposed", &QWindow_IsExposed, as_QWindow, 0},
+    {"IsModal", &QWindow_IsModal, as_QWindow, 0},
+    {"IsTopLevel", &QWindow_IsTopLevel, as_QWindow, 0},
+    {"IsVisible", &QWindow_IsVisible, as_QWindow, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Lower", &QWindow_Lower, as_QWindow, 0},
+    {"MapFromGlobal", &QWindow_MapFromGlobal, as_QWindow, 1},
+    {"MapToGlobal", &QWindow_MapToGlobal, as_QWindow, 1},
+    {"Mask", &QWindow_Mask, as_QWindow, 0},
+    {"MaximumHeight", &QWindow_MaximumHeight, as_QWindow, 0},
+    {"MaximumSize", &QWindow_MaximumSize, as_QWindow, 0},
+    {"MaximumWidth", &QWindow_MaximumWidth, as_QWindow, 0},
+    {"MinimumHeight", &QWindow_MinimumHeight, as_QWindow, 0},
+    {"MinimumSize", &QWindow_MinimumSize, as_QWindow, 0},
+    {"MinimumWidth", &QWindow_MinimumWidth, as_QWindow, 0},
+    {"Modality", &QWindow_Modality, as_QWindow, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Opacity", &QWindow_Opacity, as_QWindow, 0},
+    {"Parent", &QWindow_Parent, as_QWindow, 1},
+    {"Parent2", &QWindow_Parent2, as_QWindow, 0},
+    {"Position", &QWindow_Position, as_QWindow, 0},
+    {"Raise", &QWindow_Raise, as_QWindow, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"ReportContentOrientationChange", &QWindow_ReportContentOrientationChange, as_QWindow, 1},
+    {"RequestActivate", &QWindow_RequestActivate, as_QWindow, 0},
+    {"RequestUpdate", &QWindow_RequestUpdate, as_QWindow, 0},
+    {"RequestedFormat", &QWindow_RequestedFormat, as_QWindow, 0},
+    {"Resize", &QWindow_Resize, as_QWindow, 1},
+    {"Resize2", &QWindow_Resize2, as_QWindow, 2},
+    {"Screen", &QWindow_Screen, as_QWindow, 0},
+    {"SetBaseSize", &QWindow_SetBaseSize, as_QWindow, 1},
+    {"SetCursor", &QWindow_SetCursor, as_QWindow, 1},
+    {"SetFilePath", &QWindow_SetFilePath, as_QWindow, 1},
+    {"SetFlag", &QWindow_SetFlag, as_QWindow, 2},
+    {"SetFlags", &QWindow_SetFlags, as_QWindow, 1},
+    {"SetFormat", &QWindow_SetFormat, as_QWindow, 1},
+    {"SetFramePosition", &QWindow_SetFramePosition, as_QWindow, 1},
+    {"SetGeometry", &QWindow_SetGeometry, as_QWindow, 4},
+    {"SetGeometry2", &QWindow_SetGeometry2, as_QWindow, 1},
+    {"SetHeight", &QWindow_SetHeight, as_QWindow, 1},
+    {"SetIcon", &QWindow_SetIcon, as_QWindow, 1},
+    {"SetKeyboardGrabEnabled", &QWindow_SetKeyboardGrabEnabled, as_QWindow, 1},
+    {"SetMask", &QWindow_SetMask, as_QWindow, 1},
+    {"SetMaximumHeight", &QWindow_SetMaximumHeight, as_QWindow, 1},
+    {"SetMaximumSize", &QWindow_SetMaximumSize, as_QWindow, 1},
+    {"SetMaximumWidth", &QWindow_SetMaximumWidth, as_QWindow, 1},
+    {"SetMinimumHeight", &QWindow_SetMinimumHeight, as_QWindow, 1},
+    {"SetMinimumSize", &QWindow_SetMinimumSize, as_QWindow, 1},
+    {"SetMinimumWidth", &QWindow_SetMinimumWidth, as_QWindow, 1},
+    {"SetModality", &QWindow_SetModality, as_QWindow, 1},
+    {"SetMouseGrabEnabled", &QWindow_SetMouseGrabEnabled, as_QWindow, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpacity", &QWindow_SetOpacity, as_QWindow, 1},
+    {"SetParent", &QWindow_SetParent, as_QWindow, 1},
+    {"SetPosition", &QWindow_SetPosition, as_QWindow, 1},
+    {"SetPosition2", &QWindow_SetPosition2, as_QWindow, 2},
+    {"SetScreen", &QWindow_SetScreen, as_QWindow, 1},
+    {"SetSizeIncrement", &QWindow_SetSizeIncrement, as_QWindow, 1},
+    {"SetSurfaceType", &QWindow_SetSurfaceType, as_QWindow, 1},
+    {"SetTitle", &QWindow_SetTitle, as_QWindow, 1},
+    {"SetTransientParent", &QWindow_SetTransientParent, as_QWindow, 1},
+    {"SetVisibility", &QWindow_SetVisibility, as_QWindow, 1},
+    {"SetVisible", &QWindow_SetVisible, as_QWindow, 1},
+    {"SetWidth", &QWindow_SetWidth, as_QWindow, 1},
+    {"SetWindowState", &QWindow_SetWindowState, as_QWindow, 1},
+    {"SetWindowStates", &QWindow_SetWindowStates, as_QWindow, 1},
+    {"SetX", &QWindow_SetX, as_QWindow, 1},
+    {"SetY", &QWindow_SetY, as_QWindow, 1},
+    {"Show", &QWindow_Show, as_QWindow, 0},
+    {"ShowFullScreen", &QWindow_ShowFullScreen, as_QWindow, 0},
+    {"ShowMaximized", &QWindow_ShowMaximized, as_QWindow, 0},
+    {"ShowMinimized", &QWindow_ShowMinimized, as_QWindow, 0},
+    {"ShowNormal", &QWindow_ShowNormal, as_QWindow, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWindow_Size, as_QWindow, 0},
+    {"SizeIncrement", &QWindow_SizeIncrement, as_QWindow, 0},
+    {"StartSystemMove", &QWindow_StartSystemMove, as_QWindow, 0},
+    {"StartSystemResize", &QWindow_StartSystemResize, as_QWindow, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"SupportsOpenGL", &QSurface_SupportsOpenGL, as_QWindow_to_QSurface, 0},
+    {"SurfaceClass", &QSurface_SurfaceClass, as_QWindow_to_QSurface, 0},
+    {"SurfaceType", &QWindow_SurfaceType, as_QWindow, 0},
+    {"Title", &QWindow_Title, as_QWindow, 0},
+    {"TransientParent", &QWindow_TransientParent, as_QWindow, 0},
+    {"Type", &QWindow_Type, as_QWindow, 0},
+    {"UnsetCursor", &QWindow_UnsetCursor, as_QWindow, 0},
+    {"Visibility", &QWindow_Visibility, as_QWindow, 0},
+    {"Width", &QWindow_Width, as_QWindow, 0},
+    {"WinId", &QWindow_WinId, as_QWindow, 0},
+    {"WindowState", &QWindow_WindowState, as_QWindow, 0},
+    {"WindowStates", &QWindow_WindowStates, as_QWindow, 0},
+    {"X", &QWindow_X, as_QWindow, 0},
+    {"Y", &QWindow_Y, as_QWindow, 0},
+};
+extern const GeneratedClass kClass_QWindow = {"gui.QWindow", kMembers_QWindow, 162, ReceiverKind::Object};
+
+// ---- QWizard
+void* as_QWizard(void* receiver) {
+  return static_cast<QWizard*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QWizard(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerNewObject(new QWizard(a0, a1), c.table, "widgets.QWizard");
+}
+nlohmann::json QWizard_AddPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readObject<QWizardPage>(c.arg(0), c, "QWizardPage", false, "page");
+  refuseAncestor(a0, self, "page");
+  return nlohmann::json(self->addPage(a0));
+}
+nlohmann::json QWizard_SetPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  const auto a1 = readObject<QWizardPage>(c.arg(1), c, "QWizardPage", false, "page");
+  refuseAncestor(a1, self, "page");
+  self->setPage(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_RemovePage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  self->removePage(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_Page(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->page(a0))), c.table, "widgets.QWizardPage");
+}
+nlohmann::json QWizard_HasVisitedPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  return nlohmann::json(self->hasVisitedPage(a0));
+}
+nlohmann::json QWizard_VisitedPages(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerList(self->visitedPages(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QWizard_VisitedIds(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerList(self->visitedIds(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QWizard_PageIds(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerList(self->pageIds(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QWizard_SetStartId(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  self->setStartId(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_StartId(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return nlohmann::json(self->startId());
+}
+nlohmann::json QWizard_CurrentPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentPage())), c.table, "widgets.QWizardPage");
+}
+nlohmann::json QWizard_CurrentId(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return nlohmann::json(self->currentId());
+}
+nlohmann::json QWizard_ValidateCurrentPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return nlohmann::json(self->validateCurrentPage());
+}
+nlohmann::json QWizard_NextId(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return nlohmann::json(self->nextId());
+}
+nlohmann::json QWizard_SetField(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readText(c.arg(0), "name");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setField(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_Field(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readText(c.arg(0), "name");
+  return answerVariant(self->field(a0), c.table);
+}
+nlohmann::json QWizard_SetWizardStyle(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardStyle>(c.arg(0), "style", kEnum_92ca0597, 4);
+  self->setWizardStyle(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_WizardStyle(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerEnum(self->wizardStyle());
+}
+nlohmann::json QWizard_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum_cc94f2ca, 17);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum_cc94f2ca, 17);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QWizard_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readFlags<QFlags<QWizard::WizardOption>>(c.arg(0), "options", 131071LL);
+  self->setOptions(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_Options(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerFlags(self->options());
+}
+nlohmann::json QWizard_SetButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum_0f91de2e, 11);
+  const auto a1 = readText(c.arg(1), "text");
+  self->setButtonText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_ButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum_0f91de2e, 11);
+  return answerText(self->buttonText(a0));
+}
+nlohmann::json QWizard_SetButtonLayout(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readList<QList<QWizard::WizardButton>>(c.arg(0), "layout", [&](const nlohmann::json& e) { return readEnum<QWizard::WizardButton>(e, "layout", kEnum_0f91de2e, 11); });
+  self->setButtonLayout(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_SetButton(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum_0f91de2e, 11);
+  const auto a1 = readObject<QAbstractButton>(c.arg(1), c, "QAbstractButton", false, "button");
+  refuseAncestor(a1, self, "button");
+  self->setButton(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_Button(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum_0f91de2e, 11);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QWizard_SetTitleFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum_92ca0597, 4);
+  self->setTitleFormat(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_TitleFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerEnum(self->titleFormat());
+}
+nlohmann::json QWizard_SetSubTitleFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum_92ca0597, 4);
+  self->setSubTitleFormat(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_SubTitleFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerEnum(self->subTitleFormat());
+}
+nlohmann::json QWizard_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum_92ca0597, 4);
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  self->setPixmap(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum_92ca0597, 4);
+  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QWizard_SetSideWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setSideWidget(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_SideWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->sideWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWizard_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QWizard_ConnectCurrentIdChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::currentIdChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QWizard_ConnectHelpRequested(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::helpRequested, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QWizard_ConnectCustomButtonClicked(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::customButtonClicked, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QWizard_ConnectPageAdded(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::pageAdded, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QWizard_ConnectPageRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::pageRemoved, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QWizard_Back(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  self->back();
+  return nullptr;
+}
+nlohmann::json QWizard_Next(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  self->next();
+  return nullptr;
+}
+nlohmann::json QWizard_Restart(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  self->restart();
+  return nullptr;
+}
+void* as_QWizard_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QWizard*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QWizard[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddPage", &QWizard_AddPage, as_QWizard, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"Back", &QWizard_Back, as_QWizard, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Button", &QWizard_Button, as_QWizard, 1},
+    {"ButtonText", &QWizard_ButtonText, as_QWizard, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QWizard_to_QPaintDevice, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectCurrentIdChanged", &QWizard_ConnectCurrentIdChanged, as_QWizard, 1},
+    {"ConnectCustomButtonClicked", &QWizard_ConnectCustomButtonClicked, as_QWizard, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectHelpRequested", &QWizard_ConnectHelpRequested, as_QWizard, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPageAdded", &QWizard_ConnectPageAdded, as_QWizard, 1},
+    {"ConnectPageRemoved", &QWizard_ConnectPageRemoved, as_QWizard, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentId", &QWizard_CurrentId, as_QWizard, 0},
+    {"CurrentPage", &QWizard_CurrentPage, as_QWizard, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QWizard_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QWizard_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QWizard_to_QPaintDevice, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentIdChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomButtonClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectHelpRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPageAdded", &disconnectSignal, nullptr, 0},
+    {"DisconnectPageRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
+    {"Field", &QWizard_Field, as_QWizard, 1},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HasVisitedPage", &QWizard_HasVisitedPage, as_QWizard, 1},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QWizard_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QWizard_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QWizard_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"Next", &QWizard_Next, as_QWizard, 0},
+    {"NextId", &QWizard_NextId, as_QWizard, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Open", &QDialog_Open, as_QDialog, 0},
+    {"Options", &QWizard_Options, as_QWizard, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Page", &QWizard_Page, as_QWizard, 1},
+    {"PageIds", &QWizard_PageIds, as_QWizard, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QWizard_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QWizard_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QWizard_to_QPaintDevice, 0},
+    {"Pixmap", &QWizard_Pixmap, as_QWizard, 1},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemovePage", &QWizard_RemovePage, as_QWizard, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"Restart", &QWizard_Restart, as_QWizard, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButton", &QWizard_SetButton, as_QWizard, 2},
+    {"SetButtonLayout", &QWizard_SetButtonLayout, as_QWizard, 1},
+    {"SetButtonText", &QWizard_SetButtonText, as_QWizard, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
+    {"SetField", &QWizard_SetField, as_QWizard, 2},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QWizard_SetOption, as_QWizard, 2},
+    {"SetOptions", &QWizard_SetOptions, as_QWizard, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
+    {"SetPage", &QWizard_SetPage, as_QWizard, 2},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPixmap", &QWizard_SetPixmap, as_QWizard, 2},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSideWidget", &QWizard_SetSideWidget, as_QWizard, 1},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStartId", &QWizard_SetStartId, as_QWizard, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSubTitleFormat", &QWizard_SetSubTitleFormat, as_QWizard, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTitleFormat", &QWizard_SetTitleFormat, as_QWizard, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWizard_SetVisible, as_QWizard, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWizardStyle", &QWizard_SetWizardStyle, as_QWizard, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SideWidget", &QWizard_SideWidget, as_QWizard, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWizard_SizeHint, as_QWizard, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartId", &QWizard_StartId, as_QWizard, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SubTitleFormat", &QWizard_SubTitleFormat, as_QWizard, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QWizard_TestOption, as_QWizard, 1},
+    {"TitleFormat", &QWizard_TitleFormat, as_QWizard, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"ValidateCurrentPage", &QWizard_ValidateCurrentPage, as_QWizard, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisitedIds", &QWizard_VisitedIds, as_QWizard, 0},
+    {"VisitedPages", &QWizard_VisitedPages, as_QWizard, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QWizard_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WizardStyle", &QWizard_WizardStyle, as_QWizard, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QWizard = {"widgets.QWizard", kMembers_QWizard, 332, ReceiverKind::Object};
+
+// ---- QWizardPage
+void* as_QWizardPage(void* receiver) {
+  return static_cast<QWizardPage*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QWizardPage(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QWizardPage(a0), c.table, "widgets.QWizardPage");
+}
+nlohmann::json QWizardPage_SetTitle(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
+  self->setTitle(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_Title(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return answerText(self->title());
+}
+nlohmann::json QWizardPage_SetSubTitle(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "subTitle", TextBound::RichText);
+  self->setSubTitle(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_SubTitle(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return answerText(self->subTitle());
+}
+nlohmann::json QWizardPage_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum_92ca0597, 4);
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  self->setPixmap(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizardPage_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum_92ca0597, 4);
+  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QWizardPage_SetFinalPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readBool(c.arg(0), "finalPage");
+  self->setFinalPage(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_IsFinalPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->isFinalPage());
+}
+nlohmann::json QWizardPage_SetCommitPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readBool(c.arg(0), "commitPage");
+  self->setCommitPage(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_IsCommitPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->isCommitPage());
+}
+nlohmann::json QWizardPage_SetButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum_0f91de2e, 11);
+  const auto a1 = readText(c.arg(1), "text");
+  self->setButtonText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizardPage_ButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum_0f91de2e, 11);
+  return answerText(self->buttonText(a0));
+}
+nlohmann::json QWizardPage_InitializePage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  self->initializePage();
+  return nullptr;
+}
+nlohmann::json QWizardPage_CleanupPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  self->cleanupPage();
+  return nullptr;
+}
+nlohmann::json QWizardPage_ValidatePage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->validatePage());
+}
+nlohmann::json QWizardPage_IsComplete(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->isComplete());
+}
+nlohmann::json QWizardPage_NextId(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->nextId());
+}
+nlohmann::json QWizardPage_ConnectCompleteChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizardPage::completeChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QWizardPage_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QWizardPage*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QWizardPage[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonText", &QWizardPage_ButtonText, as_QWizardPage, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"CleanupPage", &QWizardPage_CleanupPage, as_QWizardPage, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QWizardPage_to_QPaintDevice, 0},
+    {"ConnectCompleteChanged", &QWizardPage_ConnectCompleteChanged, as_QWizardPage, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QWizardPage_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QWizardPage_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QWizardPage_to_QPaintDevice, 0},
+    {"DisconnectCompleteChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QWizardPage_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InitializePage", &QWizardPage_InitializePage, as_QWizardPage, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCommitPage", &QWizardPage_IsCommitPage, as_QWizardPage, 0},
+    {"IsComplete", &QWizardPage_IsComplete, as_QWizardPage, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFinalPage", &QWizardPage_IsFinalPage, as_QWizardPage, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QWizardPage_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QWizardPage_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextId", &QWizardPage_NextId, as_QWizardPage, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QWizardPage_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QWizardPage_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QWizardPage_to_QPaintDevice, 0},
+    {"Pixmap", &QWizardPage_Pixmap, as_QWizardPage, 1},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonText", &QWizardPage_SetButtonText, as_QWizardPage, 2},
+    {"SetCommitPage", &QWizardPage_SetCommitPage, as_QWizardPage, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFinalPage", &QWizardPage_SetFinalPage, as_QWizardPage, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPixmap", &QWizardPage_SetPixmap, as_QWizardPage, 2},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSubTitle", &QWizardPage_SetSubTitle, as_QWizardPage, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTitle", &QWizardPage_SetTitle, as_QWizardPage, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SubTitle", &QWizardPage_SubTitle, as_QWizardPage, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Title", &QWizardPage_Title, as_QWizardPage, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"ValidatePage", &QWizardPage_ValidatePage, as_QWizardPage, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QWizardPage_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QWizardPage = {"widgets.QWizardPage", kMembers_QWizardPage, 284, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

@@ -1,10 +1,14 @@
 #include "host/routing/wire_class.h"
 
-#include <array>
+#include <algorithm>
 
+#include "host/generated/restricted_classes.h"
 #include "protocol/proxy_registry.h"
 
 namespace vorn::uihost {
+
+static_assert(std::is_sorted(generated::kRestrictedClasses.begin(), generated::kRestrictedClasses.end()),
+              "isRestrictedClass searches the list by halves");
 
 std::string_view qtClassOfWire(std::string_view wireName) {
   const ProxyKind* kind = findProxyKind(wireName);
@@ -40,20 +44,12 @@ const QMetaObject* findInChain(const QMetaObject* meta, std::string_view qtClass
 }
 
 bool isRestrictedClass(const QMetaObject* meta) {
-  // Classes (and so all their subclasses) that reach beyond the GUI: the file
-  // system, processes, the network, threads, shared memory, dynamic code,
-  // settings stores and the clipboard of other programs.
-  static constexpr std::array<std::string_view, 24> kRestricted = {
-      "QIODevice",        "QProcess",        "QFileSystemWatcher", "QSettings",
-      "QLibrary",         "QPluginLoader",   "QFileSystemModel",   "QDirModel",
-      "QFileDialog",      "QFileSelector",   "QSaveFile",          "QTemporaryFile",
-      "QTranslator",      "QThread",         "QThreadPool",        "QSharedMemory",
-      "QTextBrowser",     "QMovie",          "QPdfWriter",         "QClipboard",
-      "QSessionManager",  "QSocketNotifier", "QAbstractNetworkCache", "QLocalSocket",
-  };
+  // The generated list is sorted, so each class of the chain costs one
+  // binary search.
+  const auto& restricted = generated::kRestrictedClasses;
   for (; meta != nullptr; meta = meta->superClass()) {
-    for (std::string_view name : kRestricted) {
-      if (name == meta->className()) return true;
+    if (std::binary_search(restricted.begin(), restricted.end(), std::string_view(meta->className()))) {
+      return true;
     }
   }
   return false;

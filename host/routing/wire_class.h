@@ -27,10 +27,11 @@ std::string wireClassOf(const QMetaObject* meta);
 const QMetaObject* findInChain(const QMetaObject* meta, std::string_view qtClass);
 
 /// True when the class or one of its bases gives access to files, processes,
-/// the network, threads, shared memory, plugins or other programs' data
-/// (QIODevice, QProcess, QFileSystemWatcher, QSettings, QLibrary,
-/// QPluginLoader, QFileSystemModel, QFileDialog, QFileSelector, QThread, ...).
-/// Such objects are never used as receivers or handed out as results.
+/// the network, threads, event loops, shared memory, plugins or other
+/// programs' data (QIODevice, QProcess, QFileSystemWatcher, QSettings,
+/// QLibrary, QPluginLoader, QFileSystemModel, QFileDialog, QThread, ...: the
+/// generated host/generated/restricted_classes.h). Such objects are never used
+/// as receivers or handed out as results.
 bool isRestrictedClass(const QMetaObject* meta);
 
 }  // namespace vorn::uihost

@@ -1,5 +1,6 @@
 # Reruns tools/generate_qt_api.py into WORK_DIR and fails when any file it
-# writes differs from the committed one.
+# writes (the class registry, the host's dispatch, the program's API, ...)
+# differs from the committed one.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 execute_process(

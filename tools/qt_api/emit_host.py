@@ -7,7 +7,9 @@ index of the classes and one of the constructors and static functions.
   host/generated/dispatch_index.cpp    the class index and the static index
 """
 
+import bisect
 import re
+import zlib
 
 from . import policy
 from .model import derives_from
@@ -33,14 +35,20 @@ def is_served(m):
 
 
 class Enums:
-    """The allowed values of each enumeration a piece reads, as static arrays."""
+    """The allowed values of each enumeration a piece reads, as static arrays.
+    An array is named by a hash of its values, not by its place in the piece,
+    so that a member added or removed renames no other array."""
 
     def __init__(self):
         self.arrays = {}
+        self.values_of = {}
 
     def name(self, values):
         if values not in self.arrays:
-            self.arrays[values] = f"kEnum{len(self.arrays)}"
+            name = f"kEnum_{zlib.crc32(','.join(map(str, values)).encode()):08x}"
+            if name in self.values_of:
+                raise ValueError(f"enumeration arrays {values} and {self.values_of[name]} share the name {name}")
+            self.arrays[values], self.values_of[name] = name, values
         return self.arrays[values]
 
     def definitions(self):
@@ -467,14 +475,26 @@ def covered(classes):
                   key=lambda c: c.name)
 
 
+# Each piece holds the classes whose names fall in one range, in byte order:
+# a class stays in its piece whatever changes elsewhere, so a change to one
+# class rewrites one piece. These are the first names of the pieces after
+# the first, picked so that the pieces are about 9,000 lines each for Qt
+# 5.15; moving a name moves only the classes between it and its neighbours.
+PIECE_STARTS = ["QCommandLinkButton", "QFrame", "QGraphicsWidget", "QListWidgetItem",
+                "QPolygon", "QStyleHintReturnMask", "QToolBox"]
+assert len(PIECE_STARTS) == GROUPS - 1 and PIECE_STARTS == sorted(PIECE_STARTS, key=str.encode)
+
+
+def piece_of(qt_class):
+    """The index of the dispatch piece that holds `qt_class`."""
+    return bisect.bisect_right(PIECE_STARTS, qt_class)
+
+
 def group_of(sorted_classes):
     groups = [[] for _ in range(GROUPS)]
-    weights = [0] * GROUPS
-    for info in sorted(sorted_classes, key=lambda c: -sum(1 for m in c.members if is_served(m))):
-        g = weights.index(min(weights))
-        groups[g].append(info)
-        weights[g] += sum(1 for m in info.members if is_served(m)) + 1
-    return [sorted(g, key=lambda c: c.name) for g in groups]
+    for info in sorted(sorted_classes, key=lambda c: c.name):
+        groups[piece_of(info.name)].append(info)
+    return groups
 
 
 def emit(classes):

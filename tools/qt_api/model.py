@@ -9,7 +9,6 @@ header order, the first without a number. Value classes also get
 "DestroyQClass".
 """
 
-import re
 from dataclasses import dataclass, field
 from typing import List, Optional
 
@@ -51,7 +50,8 @@ class ClassInfo:
     wire: str
     header: str
     cursor: object = None
-    bases: List[str] = field(default_factory=list)  # registered direct bases, in order
+    bases: List[str] = field(default_factory=list)  # registered direct public bases, in order
+    kind_bases: List[str] = field(default_factory=list)  # registered direct bases of any access, as spelled
     is_qobject: bool = False
     is_value: bool = False
     is_item: bool = False  # a heap object Qt may delete, followed by the host's subclass
@@ -69,13 +69,18 @@ def capitalized(name):
     return name[:1].upper() + name[1:]
 
 
-def read_registry(registry_path):
-    """{Qt class name: wire name} from the committed proxy registry table."""
-    names = {}
-    with open(registry_path, encoding="utf-8") as fh:
-        for module, cls in re.findall(r'\{"(core|gui|widgets)\.(\w+)",', fh.read()):
-            names.setdefault(cls, f"{module}.{cls}")
-    return names
+# Classes that Qt's headers define but that the toolkit has never named:
+# the registry's kinds are fixed, and programs are built against them.
+UNNAMED_CLASSES = {"QItemEditorFactory", "QMapDataBase", "QStyleHintReturn"}
+
+
+def _is_named_class(cursor):
+    """A top-level class or struct definition that the toolkit names: a Q
+    class, not private, not a template nor a specialisation of one."""
+    name = cursor.spelling
+    return (cursor.kind in (CK.CLASS_DECL, CK.STRUCT_DECL) and cursor.is_definition()
+            and name.startswith("Q") and "Private" not in name and name not in UNNAMED_CLASSES
+            and cursor.type.get_num_template_arguments() < 0)
 
 
 def _is_deleted(cursor):
@@ -83,27 +88,34 @@ def _is_deleted(cursor):
     return any(a == "=" and b == "delete" for a, b in zip(tokens, tokens[1:]))
 
 
-def collect_classes(unit, qt_include, registry):
-    """Every top-level, non-template class defined in a Qt module header whose
-    name the registry knows, keyed by name."""
+def collect_classes(unit, qt_include):
+    """Every named class (_is_named_class) defined in a header of QtCore,
+    QtGui or QtWidgets, keyed by name; the first definition wins."""
     classes = {}
     for cursor in unit.cursor.get_children():
-        if cursor.kind not in (CK.CLASS_DECL, CK.STRUCT_DECL) or not cursor.is_definition():
-            continue
-        name = cursor.spelling
-        if name not in registry or name in classes:
+        if not _is_named_class(cursor) or cursor.spelling in classes:
             continue
         module = module_of_file(cursor.location.file.name if cursor.location.file else None, qt_include)
         if module is None:
             continue
+        name = cursor.spelling
         header = cursor.location.file.name.split("/qt5/", 1)[-1]
-        classes[name] = ClassInfo(name, module, registry[name], header, cursor)
+        classes[name] = ClassInfo(name, module, f"{module}.{name}", header, cursor)
     for info in classes.values():
         for child in info.cursor.get_children():
-            if child.kind == CK.CXX_BASE_SPECIFIER and child.access_specifier == ACCESS.PUBLIC:
+            if child.kind != CK.CXX_BASE_SPECIFIER:
+                continue
+            if child.access_specifier == ACCESS.PUBLIC:
                 base = child.type.get_canonical().get_declaration().spelling
                 if base in classes and base not in info.bases:
                     info.bases.append(base)
+            # The kinds follow the base as the header spells it: a template
+            # (QList<QString>) or a typedef of a class is no kind of ours.
+            spelled = child.type.get_declaration()
+            if (spelled.kind in (CK.CLASS_DECL, CK.STRUCT_DECL) and child.type.get_num_template_arguments() < 0
+                    and spelled.spelling in classes and spelled.spelling not in info.kind_bases
+                    and spelled.spelling != info.name):
+                info.kind_bases.append(spelled.spelling)
     for info in classes.values():
         info.is_qobject = derives_from(info, "QObject", classes)
         info.restricted = any(derives_from(info, r, classes) for r in policy.RESTRICTED_CLASSES)
@@ -360,9 +372,8 @@ def select_classes(classes):
         classes[name].selected = True
 
 
-def build(unit, qt_include, registry_path):
-    registry = read_registry(registry_path)
-    classes = collect_classes(unit, qt_include, registry)
+def build(unit, qt_include):
+    classes = collect_classes(unit, qt_include)
     reader = KindReader(classes)
     for info in classes.values():
         collect_members(info, reader)

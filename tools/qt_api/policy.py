@@ -2,15 +2,16 @@
 
 # Classes (and everything derived from them) that reach the file system,
 # processes, threads, the network, settings, plugins, shared memory or the
-# clipboard. The host's run-time rule (host/wire_class.cpp) refuses the
-# same roots; the generator leaves their members out altogether.
+# clipboard. The generator leaves their members out altogether, and the
+# host's run-time rule refuses the objects of those that are QObjects (the
+# list it compares with is generated: host/generated/restricted_classes.h).
 RESTRICTED_CLASSES = [
     "QIODevice", "QProcess", "QFileSystemWatcher", "QSettings", "QLibrary",
     "QPluginLoader", "QFileSystemModel", "QDirModel", "QFileSelector",
     "QSaveFile", "QTemporaryFile", "QTranslator", "QThread", "QThreadPool",
     "QSharedMemory", "QTextBrowser", "QMovie", "QPdfWriter", "QClipboard",
     "QSessionManager", "QSocketNotifier", "QAbstractNetworkCache", "QLocalSocket",
-    # Not QObjects, so outside the run-time rule, but the same reach:
+    # Not QObjects (or not only), the same reach:
     "QDir", "QFileInfo", "QDirIterator", "QStorageInfo", "QLockFile", "QStandardPaths",
     "QDesktopServices", "QImageReader", "QImageWriter", "QTextDocumentWriter",
     "QPicture", "QPictureIO", "QPrinter", "QPrinterInfo", "QSystemSemaphore",
@@ -19,6 +20,10 @@ RESTRICTED_CLASSES = [
     "QMutex", "QRecursiveMutex", "QReadWriteLock", "QWaitCondition", "QThreadStorageData",
     "QFutureWatcherBase", "QStyleFactory", "QStylePlugin", "QGenericPluginFactory",
 ]
+# Classes whose static functions are served (the file dialogs that the user
+# answers) but whose objects the host's run-time rule keeps from the program
+# all the same: a dialog object could be pointed at any directory.
+RESTRICTED_OBJECTS = ["QFileDialog"]
 
 # Bases that are neither QObjects, value classes nor items, whose members are
 # served through the QObjects and value objects derived from them (a widget's
