@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include "toolkit/host_error_stream.h"
-#include "toolkit/test_seams.h"
 #include "launch/host_launch.h"
 #include "launch/host_readiness.h"
 #include "vorn/host_settings.h"

@@ -1,4 +1,3 @@
-#include "toolkit/test_seams.h"
 #include "support/fake_host.h"
 #include "support/loopback.h"
 
@@ -6,12 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <mutex>
-#include <strings.h>
 #include <thread>
 
 #include <httplib.h>
@@ -53,15 +49,6 @@ class CountingThreadPool : public httplib::TaskQueue {
 
 }  // namespace
 
-const std::string* RecordedRequest::header(std::string_view name) const {
-  for (const auto& [key, value] : headers) {
-    if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) {
-      return &value;
-    }
-  }
-  return nullptr;
-}
-
 struct FakeHost::State {
   httplib::Server server;
   std::thread thread;
@@ -70,11 +57,7 @@ struct FakeHost::State {
   std::atomic<std::size_t> accepted{0};
   std::atomic<std::size_t> open{0};  // connections being served
 
-  mutable std::mutex mutex;
-  mutable std::condition_variable arrived;
-  std::deque<FakeAnswer> queue;
-  Responder responder;
-  std::vector<RecordedRequest> requests;
+  RequestScript script;
 
   void serve(const httplib::Request& req, httplib::Response& res) {
     if (req.path == "/" + std::string(kWarmUpPath)) return;
@@ -84,20 +67,7 @@ struct FakeHost::State {
     for (const auto& [key, value] : req.headers) recorded.headers.emplace_back(key, value);
     recorded.body = req.body;
 
-    FakeAnswer answer;
-    Responder respond;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      requests.push_back(recorded);
-      if (!queue.empty()) {
-        answer = std::move(queue.front());
-        queue.pop_front();
-      } else {
-        respond = responder;
-      }
-    }
-    arrived.notify_all();
-    if (respond) answer = respond(recorded);
+    const FakeAnswer answer = script.answer(std::move(recorded));
 
     res.status = answer.status;
     for (const auto& [key, value] : answer.headers) res.set_header(key.c_str(), value);
@@ -192,39 +162,22 @@ std::string FakeHost::baseUrl() const {
 
 void FakeHost::pointClientHere() const { seams::setHostBaseUrl(baseUrl()); }
 
-void FakeHost::queueAnswer(FakeAnswer answer) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  state_->queue.push_back(std::move(answer));
-}
+void FakeHost::queueAnswer(FakeAnswer answer) { state_->script.queueAnswer(std::move(answer)); }
 
-void FakeHost::queueAnswers(std::vector<std::string> bodies) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  for (std::string& body : bodies) state_->queue.push_back(FakeAnswer{std::move(body)});
-}
+void FakeHost::queueAnswers(std::vector<std::string> bodies) { state_->script.queueAnswers(std::move(bodies)); }
 
-void FakeHost::setResponder(Responder responder) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  state_->responder = std::move(responder);
-}
+void FakeHost::setResponder(Responder responder) { state_->script.setResponder(std::move(responder)); }
 
-std::vector<RecordedRequest> FakeHost::requests() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  return state_->requests;
-}
+std::vector<RecordedRequest> FakeHost::requests() const { return state_->script.requests(); }
 
 std::vector<RecordedRequest> FakeHost::requestsTo(std::string_view path) const {
-  std::vector<RecordedRequest> matching;
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  for (const RecordedRequest& r : state_->requests) {
-    if (r.path == path) matching.push_back(r);
-  }
-  return matching;
+  return state_->script.requestsTo(path);
 }
 
+std::vector<std::string> FakeHost::bodiesTo(std::string_view path) const { return state_->script.bodiesTo(path); }
+
 bool FakeHost::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
-  std::unique_lock<std::mutex> lock(state_->mutex);
-  return state_->arrived.wait_for(lock, timeout,
-                                  [&] { return state_->requests.size() >= count; });
+  return state_->script.waitForRequests(count, timeout);
 }
 
 std::size_t FakeHost::connectionCount() const { return state_->accepted.load(); }

@@ -15,36 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "support/request_script.h"
+
 namespace vorn::test {
-
-struct RecordedRequest {
-  std::string method;
-  std::string path;  ///< such as "/syncCallIntoLocal"
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-
-  /// The first header of that name (any letter case), or nullptr.
-  const std::string* header(std::string_view name) const;
-};
-
-struct FakeAnswer {
-  FakeAnswer(std::string body = {}, int status = 200) : body(std::move(body)), status(status) {}
-
-  std::string body;
-  int status = 200;
-  /// Sent as they are, such as {"Content-Encoding", "gzip"} for a body that
-  /// is already compressed.
-  std::vector<std::pair<std::string, std::string>> headers;
-  /// A text type lets the server compress the body itself when the client
-  /// offers gzip; "application/octet-stream" keeps it as given.
-  std::string contentType = "text/plain";
-};
 
 class FakeHost {
  public:
   /// Works out the answer for one request; runs on a server thread, possibly
   /// on several at once.
-  using Responder = std::function<FakeAnswer(const RecordedRequest&)>;
+  using Responder = test::Responder;
 
   /// Starts listening on a port of its own; aborts the test program if no
   /// port can be bound. Answers with an empty body until told otherwise.
@@ -72,6 +51,8 @@ class FakeHost {
   std::vector<RecordedRequest> requests() const;
   /// The requests so far on `path` (such as "/syncCallIntoRemoteResponse").
   std::vector<RecordedRequest> requestsTo(std::string_view path) const;
+  /// The bodies of requestsTo(`path`), in order.
+  std::vector<std::string> bodiesTo(std::string_view path) const;
   /// Waits until at least `count` requests have arrived; false on time-out.
   bool waitForRequests(std::size_t count,
                        std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
