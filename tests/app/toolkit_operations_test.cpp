@@ -11,11 +11,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include "launch/host_launch.h"
 #include "transport/post_to_host.h"
 #include "vorn/vorn.h"
 #include "toolkit/toolkit_call.h"
+#include "toolkit/host_error_stream.h"
 #include "toolkit/toolkit_link.h"
+#include "callbacks/callable.h"
+#include "callbacks/callback_registry.h"
 #include "support/console_capture.h"
 #include "support/fake_host_link.h"
 #include "support/loopback.h"
@@ -449,6 +454,24 @@ TEST_F(ToolkitOperations, HandlerStoppedByABrokenAnswerIsAbandonedButStillAnswer
   EXPECT_EQ(sent[2], R"(["___return",""])");
   EXPECT_EQ(console_.err(),
             std::vector<std::string>{R"(uihost answered "MenuBar" with null, expected an object of class "widgets.QMenuBar")"});
+}
+
+// ---- The host's error stream ------------------------------------------------
+
+TEST_F(ToolkitOperations, ACallbackLinesResultGoesThroughTheToolkitsLink) {
+  registerCallable(60, "ConnectClicked", makeCallable([](bool) { return std::string("done"); }));
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string lines = "sync:[60,\"ConnectClicked\",true]\nasync:[60,\"ConnectClicked\",false]\n";
+  ASSERT_EQ(::write(fds[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  ::close(fds[1]);
+  serveHostErrorStream(fds[0]);  // returns at the end of the stream
+  ::close(fds[0]);
+  ASSERT_TRUE(host_.waitForRequests(2));
+  EXPECT_EQ(host_.bodiesTo("/syncCallIntoRemoteResponse"), std::vector<std::string>{R"("done")"});
+  EXPECT_EQ(host_.bodiesTo("/asyncCallIntoRemoteResponse"), std::vector<std::string>{R"("done")"});
+  EXPECT_TRUE(console_.err().empty());
+  EXPECT_TRUE(console_.out().empty());
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ struct FakeHost::State {
   std::atomic<std::size_t> accepted{0};
   std::atomic<std::size_t> open{0};  // connections being served
 
-  RequestScript script;
+  RequestScript* script = nullptr;  // the FakeHost's own, which outlives the server
 
   void serve(const httplib::Request& req, httplib::Response& res) {
     if (req.path == "/" + std::string(kWarmUpPath)) return;
@@ -67,7 +67,7 @@ struct FakeHost::State {
     for (const auto& [key, value] : req.headers) recorded.headers.emplace_back(key, value);
     recorded.body = req.body;
 
-    const FakeAnswer answer = script.answer(std::move(recorded));
+    const FakeAnswer answer = script->answer(std::move(recorded));
 
     res.status = answer.status;
     for (const auto& [key, value] : answer.headers) res.set_header(key.c_str(), value);
@@ -79,6 +79,7 @@ FakeHost::FakeHost() : FakeHost(0) {}
 
 FakeHost::FakeHost(int port) : state_(std::make_shared<State>()) {
   State& s = *state_;
+  s.script = this;
   s.server.new_task_queue = [&s] { return new CountingThreadPool(s.accepted, s.open, kServerThreads); };
   s.server.set_keep_alive_max_count(1000000);
   // A connection that the client still holds keeps a server thread waiting
@@ -161,24 +162,6 @@ std::string FakeHost::baseUrl() const {
 }
 
 void FakeHost::pointClientHere() const { seams::setHostBaseUrl(baseUrl()); }
-
-void FakeHost::queueAnswer(FakeAnswer answer) { state_->script.queueAnswer(std::move(answer)); }
-
-void FakeHost::queueAnswers(std::vector<std::string> bodies) { state_->script.queueAnswers(std::move(bodies)); }
-
-void FakeHost::setResponder(Responder responder) { state_->script.setResponder(std::move(responder)); }
-
-std::vector<RecordedRequest> FakeHost::requests() const { return state_->script.requests(); }
-
-std::vector<RecordedRequest> FakeHost::requestsTo(std::string_view path) const {
-  return state_->script.requestsTo(path);
-}
-
-std::vector<std::string> FakeHost::bodiesTo(std::string_view path) const { return state_->script.bodiesTo(path); }
-
-bool FakeHost::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
-  return state_->script.waitForRequests(count, timeout);
-}
 
 std::size_t FakeHost::connectionCount() const { return state_->accepted.load(); }
 

@@ -19,11 +19,10 @@
 
 namespace vorn::test {
 
-class FakeHost {
+/// The record and the script (RequestScript) are those of HTTP requests; a
+/// responder runs on a server thread, possibly on several at once.
+class FakeHost : public RequestScript {
  public:
-  /// Works out the answer for one request; runs on a server thread, possibly
-  /// on several at once.
-  using Responder = test::Responder;
 
   /// Starts listening on a port of its own; aborts the test program if no
   /// port can be bound. Answers with an empty body until told otherwise.
@@ -41,21 +40,6 @@ class FakeHost {
   /// Points postToHost at this server (setHostBaseUrl).
   void pointClientHere() const;
 
-  /// Answers to give, in order, to the next requests on any path.
-  void queueAnswer(FakeAnswer answer);
-  void queueAnswers(std::vector<std::string> bodies);
-  /// Used when the queue is empty.
-  void setResponder(Responder responder);
-
-  /// Every request so far, in the order they arrived.
-  std::vector<RecordedRequest> requests() const;
-  /// The requests so far on `path` (such as "/syncCallIntoRemoteResponse").
-  std::vector<RecordedRequest> requestsTo(std::string_view path) const;
-  /// The bodies of requestsTo(`path`), in order.
-  std::vector<std::string> bodiesTo(std::string_view path) const;
-  /// Waits until at least `count` requests have arrived; false on time-out.
-  bool waitForRequests(std::size_t count,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
   /// TCP connections accepted so far.
   std::size_t connectionCount() const;
 

@@ -14,6 +14,7 @@
 #include "protocol/proxy_registry.h"
 #include "support/console_capture.h"
 #include "support/fake_host.h"
+#include "support/fake_host_link.h"
 #include "support/loopback.h"
 
 namespace vorn {
@@ -188,6 +189,31 @@ TEST_F(CallHostTest, AnUnwritableMessageIsPostedWithAnEmptyBody) {
   EXPECT_EQ(postedBodies(), std::vector<std::string>{""});
   EXPECT_TRUE(console.out().empty());
   EXPECT_TRUE(console.err().empty());
+}
+
+TEST(CallHostLinkTest, EveryPostOfACallAndItsReturnMessagesGoesThroughTheGivenLink) {
+  FakeHost http;  // would see whatever went over HTTP instead
+  http.pointClientHere();
+  test::FakeHostLink link;
+  link.queueAnswers({R"(["___block","[7,\"ConnectClicked\",false]"])", "1",
+                     R"(["___block","[8,\"ConnectTriggered\",true]"])", "[null,2]"});
+  RecordingRunner runner;
+  runner.results = {"r1", "r2"};
+
+  EXPECT_EQ(callHost(link, Array{"", std::uint64_t{4200112}, "widgets.QDialog", "Exec"}, runner.runner()),
+            Value(1.0));
+  EXPECT_EQ(callHostBatch(link, R"([["","","a",""],["","","b",""]])", runner.runner()),
+            (Value(Array{Value(), 2.0})));
+
+  EXPECT_EQ(runner.payloads, (std::vector<std::string>{R"([7,"ConnectClicked",false])",
+                                                       R"([8,"ConnectTriggered",true])"}));
+  std::vector<std::string> posts;
+  for (const auto& request : link.requests()) posts.push_back(request.path + " " + request.body);
+  EXPECT_EQ(posts, (std::vector<std::string>{R"(/syncCallIntoLocal ["",4200112,"widgets.QDialog","Exec"])",
+                                             R"(/syncCallIntoLocal ["___return","r1"])",
+                                             R"(/syncBatchIntoLocal [["","","a",""],["","","b",""]])",
+                                             R"(/syncCallIntoLocal ["___return","r2"])"}));
+  EXPECT_TRUE(http.requests().empty());
 }
 
 TEST(CallHostFailureTest, NothingListeningPrintsTheMessageAndGivesNothing) {
