@@ -33,7 +33,7 @@
 
 #include "bench/built_host.h"
 #include "support/child_process.h"
-#include "support/process_usage.h"
+#include "support/process_facts.h"
 #include "support/host_environment.h"
 #include "support/loopback.h"
 

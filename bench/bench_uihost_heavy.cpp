@@ -37,7 +37,7 @@
 
 #include "bench/built_host.h"
 #include "support/child_process.h"
-#include "support/process_usage.h"
+#include "support/process_facts.h"
 #include "support/host_environment.h"
 #include "support/loopback.h"
 #include "support/temp_tree.h"

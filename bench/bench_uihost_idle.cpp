@@ -39,7 +39,7 @@
 #include "bench/built_host.h"
 #include "support/child_process.h"
 #include "support/loopback.h"
-#include "support/process_usage.h"
+#include "support/process_facts.h"
 #include "support/host_environment.h"
 
 #ifndef VORN_BENCH_DIR

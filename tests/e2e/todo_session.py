@@ -203,15 +203,7 @@ class TodoSession(Session):
             if self.read(self.item(name), "IsChecked") is not False:
                 raise Failure(f'the open item "{name}" changed')
 
-        hosts = self.host_pids()
-        if len(hosts) != 1:
-            raise Failure(f"expected one running host, found {hosts}")
-        self.close_window(main)
-        status = wait_for("the program to end", lambda: self.program.poll() is not None or None,
-                          step=0.1) and self.program.returncode
-        if status != 0:
-            raise Failure(f"the program ended with status {status}")
-        wait_for("the host to end", lambda: not self.host_pids())
+        self.close_and_expect_both_ended(main)
         print("passed: items added by Return and Add, ticked, filtered, resized, "
               "cleared after No and Yes; both processes ended, status 0")
 

@@ -242,6 +242,19 @@ class Session:
         self.program = subprocess.Popen([f"./{self.PROGRAM}"], cwd=self.work, env=env,
                                         stdout=self.out, stderr=self.err)
 
+    def close_and_expect_both_ended(self, main):
+        """With one host running, closes the main window; the program must
+        then end with status 0, and its host end too."""
+        hosts = self.host_pids()
+        if len(hosts) != 1:
+            raise Failure(f"expected one running host, found {hosts}")
+        self.close_window(main)
+        status = wait_for("the program to end", lambda: self.program.poll() is not None or None,
+                          step=0.1) and self.program.returncode
+        if status != 0:
+            raise Failure(f"the program ended with status {status}")
+        wait_for("the host to end", lambda: not self.host_pids())
+
     def host_token(self):
         """The launch token that the wrapper in uihost's place handed on."""
         token_file = os.path.join(self.work, "host-token")
@@ -421,15 +434,7 @@ class Session:
         self.close_dialog(dialog, finished_before=1)
         self.click_me(main, 1, expect_from=101)
 
-        hosts = self.host_pids()
-        if len(hosts) != 1:
-            raise Failure(f"expected one running host, found {hosts}")
-        self.close_window(main)
-        status = wait_for("the program to end", lambda: self.program.poll() is not None or None,
-                          step=0.1) and self.program.returncode
-        if status != 0:
-            raise Failure(f"the program ended with status {status}")
-        wait_for("the host to end", lambda: not self.host_pids())
+        self.close_and_expect_both_ended(main)
         print("passed: clicks counted and shown whole, the dialog's message shown whole, dialog opened and "
               "closed twice, both processes ended, status 0")
 

@@ -1,4 +1,4 @@
-#include "support/process_usage.h"
+#include "support/process_facts.h"
 
 #include <unistd.h>
 
@@ -23,6 +23,13 @@ std::optional<double> processCpuSeconds(pid_t pid) {
   unsigned long long systemTicks = 0;
   if (!(fields >> userTicks >> systemTicks)) return std::nullopt;
   return static_cast<double>(userTicks + systemTicks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+std::string ownProcessName() {
+  std::ifstream comm("/proc/self/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
 }
 
 }  // namespace vorn::test
