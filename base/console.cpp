@@ -1,4 +1,5 @@
 #include "vorn/console.h"
+#include "base/console_sink.h"
 
 #include "base/write_all.h"
 
@@ -38,7 +39,6 @@ void printLine(Stream stream, std::string_view line) {
 void printOut(std::string_view line) { printLine(Stream::Out, line); }
 void printErr(std::string_view line) { printLine(Stream::Err, line); }
 
-// Test seams, declared in toolkit/test_seams.h.
 namespace seams {
 void setConsoleSink(std::function<void(Stream, std::string_view)> sink) {
   std::lock_guard<std::mutex> lock(consoleMutex());

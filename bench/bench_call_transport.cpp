@@ -15,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "toolkit/test_seams.h"
 #include "bench/loopback_http_server.h"
 #include "toolkit/toolkit_call.h"
 #include "transport/call_host.h"

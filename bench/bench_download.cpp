@@ -20,7 +20,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "toolkit/test_seams.h"
+#include "base/console_sink.h"
 #include "launch/host_download.h"
 #include "launch/sha256.h"
 #include "vorn/console.h"

@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/host_token.h"
+#include "bench/built_host.h"
 #include "support/child_process.h"
 #include "support/host_environment.h"
 #include "support/loopback.h"
@@ -23,22 +24,6 @@
 
 namespace {
 
-constexpr int kHostPort = 8000;
-
-std::unique_ptr<vorn::test::ChildProcess> startHost() {
-  vorn::test::ChildSetup setup;
-  setup.program = std::string(VORN_BIN_DIR) + "/uihost";
-  if (const char* dir = std::getenv("VORN_BIN_DIR")) setup.program = std::string(dir) + "/uihost";
-  setup.environment = vorn::test::hostEnvironment();
-  setup.in = vorn::test::ChildStream::inherit();
-  auto host = std::make_unique<vorn::test::ChildProcess>(setup);
-  if (!host->started()) return nullptr;
-  for (int i = 0; i < 5000; ++i) {
-    if (vorn::test::loopbackAccepts(kHostPort)) return host;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return nullptr;
-}
 
 std::unique_ptr<vorn::test::ChildProcess> gHost;
 
@@ -80,7 +65,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   vorn::setHostToken(vorn::test::testHostToken());
-  gHost = startHost();
+  gHost = vorn::bench::startBuiltHost("bench_form");
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   gHost.reset();

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "base/host_token.h"
+#include "bench/built_host.h"
 #include "support/child_process.h"
 #include "support/host_environment.h"
 #include "support/loopback.h"
@@ -26,31 +27,15 @@
 
 namespace {
 
-constexpr int kHostPort = 8000;
 std::unique_ptr<vorn::test::ChildProcess> host;
 
 bool startHost() {
-  vorn::test::ChildSetup setup;
-  setup.program = std::string(VORN_BIN_DIR) + "/uihost";
-  if (const char* dir = std::getenv("VORN_BIN_DIR")) setup.program = std::string(dir) + "/uihost";
-  setup.environment = vorn::test::hostEnvironment();
-  setup.in = vorn::test::ChildStream::inherit();
-  host = std::make_unique<vorn::test::ChildProcess>(setup);
-  if (!host->started()) {
-    std::fprintf(stderr, "bench_form_batch: cannot start %s\n", setup.program.c_str());
-    return false;
-  }
+  host = vorn::bench::startBuiltHost("bench_form_batch");
+  if (!host) return false;
   vorn::setHostToken(vorn::test::testHostToken());
-  for (int i = 0; i < 5000; ++i) {
-    if (vorn::test::loopbackAccepts(kHostPort)) {
-      // The host ends with its last window: one stays open while the forms come and go.
-      vorn::QWidget::create(nullptr, vorn::Enum{0}).show();
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  std::fprintf(stderr, "bench_form_batch: the host did not listen on port %d\n", kHostPort);
-  return false;
+  // The host ends with its last window: one stays open while the forms come and go.
+  vorn::QWidget::create(nullptr, vorn::Enum{0}).show();
+  return true;
 }
 
 /// Builds the form of `rows` rows and shows it; gives its window.

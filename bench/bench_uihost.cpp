@@ -31,7 +31,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/built_host.h"
 #include "support/child_process.h"
+#include "support/process_facts.h"
 #include "support/host_environment.h"
 #include "support/loopback.h"
 
@@ -46,24 +48,9 @@ std::uint64_t labelHandle = 0;
 
 /// Spawns uihost and waits until it answers a call; false on failure.
 bool startHost() {
-  vorn::test::ChildSetup setup;
-  setup.program = std::string(VORN_BIN_DIR) + "/uihost";
-  if (const char* dir = std::getenv("VORN_BIN_DIR")) setup.program = std::string(dir) + "/uihost";
-  setup.environment = vorn::test::hostEnvironment();
-  setup.in = vorn::test::ChildStream::inherit();
-  host = std::make_unique<vorn::test::ChildProcess>(setup);
-  if (!host->started()) {
-    std::fprintf(stderr, "bench_uihost: cannot start %s\n", setup.program.c_str());
-    host.reset();
-    return false;
-  }
   // Polled every millisecond: the launch benchmark times this wait.
-  for (int i = 0; i < 5000; ++i) {
-    if (vorn::test::loopbackAccepts(kHostPort)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  std::fprintf(stderr, "bench_uihost: the host did not listen on port %d\n", kHostPort);
-  return false;
+  host = vorn::bench::startBuiltHost("bench_uihost", kHostPort);
+  return host != nullptr;
 }
 
 /// Kills and reaps the host, if one runs.
@@ -116,23 +103,12 @@ bool ensureSharedHost() {
   return labelHandle != 0;
 }
 
-/// CPU time the host has used so far, all its threads, user and system, in
-/// microseconds (/proc/<pid>/stat, clock ticks); -1 when unreadable.
+/// CPU time the host has used so far, all its threads, in microseconds; -1
+/// when unreadable.
 double hostCpuMicros() {
   if (!host) return -1;
-  FILE* stat = std::fopen(("/proc/" + std::to_string(host->pid()) + "/stat").c_str(), "r");
-  if (stat == nullptr) return -1;
-  char text[1024] = {};
-  const std::size_t got = std::fread(text, 1, sizeof text - 1, stat);
-  std::fclose(stat);
-  // Fields 14 and 15 (utime, stime) follow the command name in parentheses.
-  const char* rest = std::strrchr(text, ')');
-  if (got == 0 || rest == nullptr) return -1;
-  unsigned long long user = 0, system = 0;
-  if (std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) {
-    return -1;
-  }
-  return static_cast<double>(user + system) * 1e6 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  const std::optional<double> seconds = vorn::test::processCpuSeconds(host->pid());
+  return seconds ? *seconds * 1e6 : -1;
 }
 
 void setTextRequests(benchmark::State& state, int port) {
@@ -171,17 +147,8 @@ BENCHMARK(BM_SetTextOnNullServer)->Threads(1)->Threads(8)->UseRealTime();
 /// A connection to 127.0.0.1:8000 that sends `prefix` and nothing more; -1
 /// when none could be made within two seconds.
 int crowdConnection(const char* prefix) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  timeval patience{2, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(kHostPort);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
+  const int fd = vorn::test::connectToLoopback(kHostPort, std::chrono::milliseconds(0), std::chrono::seconds(2));
+  if (fd < 0) return -1;
   ::send(fd, prefix, std::strlen(prefix), MSG_NOSIGNAL);
   return fd;
 }

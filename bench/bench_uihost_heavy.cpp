@@ -35,7 +35,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/built_host.h"
 #include "support/child_process.h"
+#include "support/process_facts.h"
 #include "support/host_environment.h"
 #include "support/loopback.h"
 #include "support/temp_tree.h"
@@ -85,17 +87,9 @@ struct Host {
     return answer.is_object() && answer.contains("___pointer") ? answer["___pointer"].get<std::uint64_t>() : 0;
   }
 
-  /// User plus system CPU time of the host so far, in seconds.
-  double cpuSeconds() const {
-    std::ifstream stat("/proc/" + std::to_string(child->pid()) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
-    double user = 0, system = 0;
-    fields >> user >> system;
-    return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-  }
+  /// User plus system CPU time of the host so far, in seconds (0 when
+  /// unreadable).
+  double cpuSeconds() const { return vorn::test::processCpuSeconds(child->pid()).value_or(0); }
 
   /// Peak resident size in MB.
   double peakMegabytes() const {
@@ -112,11 +106,6 @@ struct Host {
     return 0;
   }
 };
-
-std::string builtHost() {
-  if (const char* dir = std::getenv("VORN_BIN_DIR")) return std::string(dir) + "/uihost";
-  return std::string(VORN_BIN_DIR) + "/uihost";
-}
 
 std::string repeated(const std::string& piece, std::size_t times) {
   std::string text;
@@ -190,7 +179,7 @@ std::string baselineHost() {
 }
 
 void BM_HostCpuPerCall(benchmark::State& state) {
-  hostCpuPerCall(state, static_cast<Mix>(state.range(0)), builtHost());
+  hostCpuPerCall(state, static_cast<Mix>(state.range(0)), vorn::bench::builtHostPath());
 }
 void BM_HostCpuPerCallBaseline(benchmark::State& state) {
   hostCpuPerCall(state, static_cast<Mix>(state.range(0)), baselineHost());
@@ -291,7 +280,7 @@ void heavyMessageOn(benchmark::State& state, const std::string& program) {
   state.counters["host_cpu_ms"] = 1e3 * cpu / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
   state.counters["host_peak_mb"] = peak;
 }
-void BM_HeavyMessage(benchmark::State& state) { heavyMessageOn(state, builtHost()); }
+void BM_HeavyMessage(benchmark::State& state) { heavyMessageOn(state, vorn::bench::builtHostPath()); }
 void BM_HeavyMessageBaseline(benchmark::State& state) { heavyMessageOn(state, baselineHost()); }
 BENCHMARK(BM_HeavyMessage)->DenseRange(0, 10)->ArgName("case")->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeavyMessageBaseline)

@@ -36,7 +36,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench/built_host.h"
 #include "support/child_process.h"
+#include "support/loopback.h"
+#include "support/process_facts.h"
 #include "support/host_environment.h"
 
 #ifndef VORN_BENCH_DIR
@@ -60,18 +63,7 @@ std::unique_ptr<vorn::test::ChildProcess> spawn(const std::string& program) {
 /// A connection to the host, or -1; gives up after two seconds (a host with
 /// a short listen backlog lets connections wait for SYN retries).
 int connectToHost() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  timeval patience{2, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(8000);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  return vorn::test::connectToLoopback(8000, std::chrono::milliseconds(0), std::chrono::seconds(2));
 }
 
 /// Sends `request` on `fd` and reads its bodiless answer; true for a 200.
@@ -114,7 +106,7 @@ long statusField(const std::string& status, const std::string& name) {
 
 struct Sample {
   long switches = 0;     // context switches of every thread
-  long cpuTicks = 0;     // utime + stime
+  double cpuSeconds = 0;  // user + system
   long threads = 0;
   long rssKiB = 0;
   std::chrono::steady_clock::time_point at;
@@ -135,21 +127,15 @@ Sample sample(pid_t pid) {
   const std::string status = readFile(base + "/status");
   s.threads = statusField(status, "Threads");
   s.rssKiB = statusField(status, "VmRSS");
-  const std::string stat = readFile(base + "/stat");
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14 || i == 15) s.cpuTicks += std::atol(field.c_str());
-  }
+  s.cpuSeconds = vorn::test::processCpuSeconds(pid).value_or(0);
   return s;
 }
 
 void report(const std::string& what, const Sample& before, const Sample& after) {
   const double seconds = std::chrono::duration<double>(after.at - before.at).count();
-  const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
   std::printf("%-58s %10.1f %8.2f %8ld %9.1f\n", what.c_str(),
               static_cast<double>(after.switches - before.switches) / seconds,
-              100.0 * static_cast<double>(after.cpuTicks - before.cpuTicks) / ticks / seconds, after.threads,
+              100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds, after.threads,
               static_cast<double>(after.rssKiB) / 1024.0);
 }
 
@@ -219,8 +205,7 @@ int main(int argc, char** argv) {
   ::getrlimit(RLIMIT_NOFILE, &limit);
   limit.rlim_cur = limit.rlim_max;
   ::setrlimit(RLIMIT_NOFILE, &limit);
-  const char* dir = std::getenv("VORN_BIN_DIR");
-  const std::string binDir = dir != nullptr ? dir : VORN_BIN_DIR;
+  const std::string binDir = vorn::bench::builtBinDir();
 
   const std::string span = "measured over " + std::to_string(seconds) + " s";
   std::printf("%-58s %10s %8s %8s %9s\n", span.c_str(), "wake-ups/s", "CPU %", "threads", "RSS MiB");

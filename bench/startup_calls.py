@@ -24,27 +24,17 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 import close_x11_window  # noqa: E402
 from user_session import Failure, wait_for, wait_for_port_free  # noqa: E402
+from xvfb import start_xvfb as start_xvfb_on_free_display  # noqa: E402
 
 
 def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 20
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip():
+    xvfb, display = start_xvfb_on_free_display(20)
+    if display is None:
         raise Failure("Xvfb did not start")
-    return xvfb, ":" + number.decode().strip()
+    return xvfb, display
 
 
 def calls_until_show(trace_path, first=False):

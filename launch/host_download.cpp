@@ -167,7 +167,6 @@ std::string downloadHost(const std::string& locatedPath, const std::string& sear
   return unpackHostArchive(archive, locatedPath, searchDirectory);
 }
 
-// Test seams, declared in toolkit/test_seams.h.
 namespace seams {
 void setDownloadCaFile(std::string path) { caFileOverride() = std::move(path); }
 }  // namespace seams

@@ -24,4 +24,12 @@ namespace vorn {
 std::string downloadHost(const std::string& locatedPath, const std::string& searchDirectory,
                          const HostSettings& settings);
 
+namespace seams {
+
+/// A CA bundle file for HTTPS verification instead of the system's; an empty
+/// path restores the system's. Before downloadHost; only tests change it.
+void setDownloadCaFile(std::string path);
+
+}  // namespace seams
+
 }  // namespace vorn

@@ -243,7 +243,6 @@ Status waitForHost() {
 bool (*startHostHook)(const ErrorStreamConsumer&) = startHost;
 Status (*waitForHostHook)() = waitForHost;
 
-// Test seams, declared in toolkit/test_seams.h.
 namespace seams {
 void setHostStartWait(std::chrono::nanoseconds wait) { hostStartWait = wait; }
 

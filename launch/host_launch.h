@@ -69,4 +69,18 @@ Status waitForHost();
 extern bool (*startHostHook)(const ErrorStreamConsumer& readErrorStream);
 extern Status (*waitForHostHook)();
 
+// Settings that only in-process tests of the launch change.
+namespace seams {
+
+/// Replaces the three-second start wait of startHost, so that the tests need
+/// not wait.
+void setHostStartWait(std::chrono::nanoseconds wait);
+
+/// Makes startHost check `port` instead of the host port and give up after
+/// `listenLimit` instead of thirty seconds, so that the tests run side by
+/// side.
+void setHostServing(std::uint16_t port, std::chrono::nanoseconds listenLimit);
+
+}  // namespace seams
+
 }  // namespace vorn

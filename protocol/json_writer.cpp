@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "base/utf8.h"
+#include "protocol/base64.h"
 
 namespace vorn {
 namespace {
@@ -149,29 +150,6 @@ bool appendFloat(std::string& out, Float value) {
   return true;
 }
 
-void appendBase64(std::string& out, const Bytes& bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  out += '"';
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) |
-                                bytes[i + 2];
-    const char quad[4] = {kAlphabet[(group >> 18) & 63], kAlphabet[(group >> 12) & 63],
-                          kAlphabet[(group >> 6) & 63], kAlphabet[group & 63]};
-    out.append(quad, 4);
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    std::uint32_t group = std::uint32_t{bytes[i]} << 16;
-    if (rest == 2) group |= std::uint32_t{bytes[i + 1]} << 8;
-    const char quad[4] = {kAlphabet[(group >> 18) & 63], kAlphabet[(group >> 12) & 63],
-                          rest == 2 ? kAlphabet[(group >> 6) & 63] : '=', '='};
-    out.append(quad, 4);
-  }
-  out += '"';
-}
-
 void appendReference(std::string& out, const ObjectProxy& proxy) {
   if (proxy.isNull()) {
     out += "null";
@@ -208,7 +186,9 @@ struct ValueWriter {
     return true;
   }
   bool operator()(const Bytes& bytes) const {
+    out += '"';
     appendBase64(out, bytes);
+    out += '"';
     return true;
   }
   bool operator()(const ObjectProxy& proxy) const {

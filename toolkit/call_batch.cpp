@@ -8,8 +8,8 @@
 #include "protocol/protocol_constants.h"
 #include "protocol/wire.h"
 #include "toolkit/toolkit_call.h"
+#include "toolkit/toolkit_link.h"
 #include "transport/call_host.h"
-#include "transport/post_to_host.h"
 #include "vorn/batch.h"
 #include "vorn/console.h"
 
@@ -55,7 +55,7 @@ void CallBatch::gather(Array message) {
   if (!append(message)) {
     // As a single call: what was gathered goes first, then the empty body.
     sendNow();
-    postToHost(protocol::kCallEndpoint, "");
+    toolkitLink().post(protocol::kCallEndpoint, "");
     return;
   }
   entries_.push_back({});
@@ -64,7 +64,7 @@ void CallBatch::gather(Array message) {
 ObjectProxy CallBatch::gatherConstructor(Array message, std::string_view operation, const ProxyKind& kind) {
   if (!append(message)) {
     sendNow();
-    postToHost(protocol::kCallEndpoint, "");
+    toolkitLink().post(protocol::kCallEndpoint, "");
     auto failed = std::make_shared<PendingHandle>(*this, 0);
     failed->fail(answerMismatchLine(operation, Value(), "an object of class \"" + std::string(kind.wireName) + "\""));
     return ObjectProxy(std::move(failed), kind);
@@ -78,7 +78,7 @@ ObjectProxy CallBatch::gatherConstructor(Array message, std::string_view operati
 Value CallBatch::sendWith(Array message) {
   if (!append(message)) {
     sendNow();
-    postToHost(protocol::kCallEndpoint, "");
+    toolkitLink().post(protocol::kCallEndpoint, "");
     return Value();
   }
   entries_.push_back({});
@@ -111,7 +111,7 @@ Value CallBatch::send() {
     ~Restore() { tGathering = outer; }
   } restore{std::exchange(tGathering, nullptr)};
   static const CallbackRunner dispatcher = runCallback;
-  Value answer = callHostBatch(std::move(text), dispatcher);
+  Value answer = callHostBatch(toolkitLink(), std::move(text), dispatcher);
 
   const Array* values = answer.as<Array>();
   const bool whole = values != nullptr && values->size() == entries.size();

@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "callbacks/error_stream_reader.h"
-#include "transport/post_to_host.h"
+#include "toolkit/toolkit_link.h"
 
 namespace vorn {
 
 void serveHostErrorStream(int fd) {
   runErrorStreamReader(fd, [](std::string_view endpoint, const std::string& result) {
-    postToHost(endpoint, result);  // the answer is not read
+    toolkitLink().post(endpoint, result);  // the answer is not read
   });
 }
 

@@ -4,8 +4,8 @@
 namespace vorn {
 
 /// runErrorStreamReader on `fd`, posting every callback line's result to the
-/// host with postToHost: what startApplication gives startHost to run on the
-/// host's error pipe. Blocks until the stream ends; closes nothing.
+/// host through toolkitLink(): what startApplication gives startHost to run
+/// on the host's error pipe. Blocks until the stream ends; closes nothing.
 void serveHostErrorStream(int fd);
 
 }  // namespace vorn

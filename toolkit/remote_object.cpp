@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "protocol/base64.h"
+#include "protocol/protocol_constants.h"
 #include "transport/call_host.h"
 #include "callbacks/callable.h"
 #include "callbacks/callback_registry.h"
@@ -10,46 +12,6 @@
 #include "toolkit/toolkit_call.h"
 
 namespace vorn {
-
-namespace {
-
-constexpr std::string_view kCallbackMarker = "___REMOTE_CALLBACK___";
-
-/// The value of one Base64 digit, or -1.
-int base64Digit(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
-std::optional<Bytes> fromBase64(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  Bytes bytes;
-  bytes.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    int digits[4];
-    int padding = 0;
-    for (int j = 0; j < 4; ++j) {
-      const char c = text[i + j];
-      if (c == '=' && i + 4 == text.size() && j >= 2) {
-        digits[j] = 0;
-        ++padding;
-        continue;
-      }
-      if (padding > 0 || (digits[j] = base64Digit(c)) < 0) return std::nullopt;
-    }
-    const std::uint32_t n = (digits[0] << 18) | (digits[1] << 12) | (digits[2] << 6) | digits[3];
-    bytes.push_back(static_cast<std::uint8_t>(n >> 16));
-    if (padding < 2) bytes.push_back(static_cast<std::uint8_t>(n >> 8));
-    if (padding < 1) bytes.push_back(static_cast<std::uint8_t>(n));
-  }
-  return bytes;
-}
-
-}  // namespace
 
 Value RemoteObject::remoteCall(std::string_view method, Array arguments) const {
   return callHost(methodCall(object_, method, std::move(arguments)));
@@ -60,7 +22,7 @@ void RemoteObject::remoteSend(std::string_view method, Array arguments) const {
 }
 
 void RemoteObject::remoteConnect(std::string_view operation, Callable callable) const {
-  callHostAndRegister(methodCall(object_, operation, {kCallbackMarker}), std::move(callable));
+  callHostAndRegister(methodCall(object_, operation, {protocol::kCallbackMarker}), std::move(callable));
 }
 
 void runHandler(const std::function<void()>& handler) {

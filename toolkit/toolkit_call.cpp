@@ -6,6 +6,7 @@
 #include "callbacks/run_callback.h"
 #include "protocol/json_writer.h"
 #include "toolkit/call_batch.h"
+#include "toolkit/toolkit_link.h"
 
 namespace vorn {
 namespace {
@@ -42,7 +43,7 @@ Value callHost(Array message) {
   }
   settleReceiver(message, nullptr);
   static const CallbackRunner dispatcher = runCallback;
-  return callHost(std::move(message), dispatcher);
+  return callHost(toolkitLink(), std::move(message), dispatcher);
 }
 
 void sendToHost(Array message) {

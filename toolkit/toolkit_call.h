@@ -16,9 +16,9 @@
 
 namespace vorn {
 
-/// callHost (transport/call_host.h) with runCallback, the CallbackRegistry's
-/// dispatcher, serving the BlockRequests: the call of every operation that
-/// reads its answer. Inside a vorn::Batch with calls gathered, they go first,
+/// callHost (transport/call_host.h) through toolkitLink() with runCallback,
+/// the CallbackRegistry's dispatcher, serving the BlockRequests: the call of
+/// every operation that reads its answer. Inside a vorn::Batch with calls gathered, they go first,
 /// in the same request, and this gives the answer of `message`.
 Value callHost(Array message);
 

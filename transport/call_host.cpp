@@ -5,7 +5,6 @@
 
 #include "protocol/json_reader.h"
 #include "protocol/json_writer.h"
-#include "transport/post_to_host.h"
 #include "protocol/protocol_constants.h"
 #include "protocol/wire.h"
 
@@ -23,15 +22,15 @@ const std::string* blockRequestPayload(const Value& answer) {
 }
 
 // Posts `text` to `endpoint`, then serves BlockRequests until the answer.
-Value exchange(std::string_view endpoint, const std::string& text, const CallbackRunner& runner) {
-  std::string answerText = postToHost(endpoint, text);
+Value exchange(HostLink& link, std::string_view endpoint, const std::string& text, const CallbackRunner& runner) {
+  std::string answerText = link.post(endpoint, text);
   for (;;) {
     std::optional<Value> answer = readJson(answerText);
     if (!answer) return Value();
     if (const std::string* payload = blockRequestPayload(*answer)) {
       std::string result = runner ? runner(*payload) : std::string();
       Value message(Array{Value(std::string(protocol::kReturnTag)), Value(std::move(result))});
-      answerText = postToHost(protocol::kCallEndpoint, writeJson(message).value_or(std::string()));
+      answerText = link.post(protocol::kCallEndpoint, writeJson(message).value_or(std::string()));
       continue;
     }
     Value result = std::move(*answer);
@@ -42,14 +41,14 @@ Value exchange(std::string_view endpoint, const std::string& text, const Callbac
 
 }  // namespace
 
-Value callHost(Array message, const CallbackRunner& runner) {
+Value callHost(HostLink& link, Array message, const CallbackRunner& runner) {
   Value current(std::move(message));
   toWire(current);
-  return exchange(protocol::kCallEndpoint, writeJson(current).value_or(std::string()), runner);
+  return exchange(link, protocol::kCallEndpoint, writeJson(current).value_or(std::string()), runner);
 }
 
-Value callHostBatch(std::string batchText, const CallbackRunner& runner) {
-  return exchange(protocol::kBatchEndpoint, batchText, runner);
+Value callHostBatch(HostLink& link, std::string batchText, const CallbackRunner& runner) {
+  return exchange(link, protocol::kBatchEndpoint, batchText, runner);
 }
 
 }  // namespace vorn

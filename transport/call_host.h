@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "transport/host_link.h"
 #include "vorn/value.h"
 
 namespace vorn {
@@ -12,7 +13,8 @@ namespace vorn {
 /// text for the ReturnMessage (empty when the callable yields nothing).
 using CallbackRunner = std::function<std::string(const std::string& payload)>;
 
-/// Sends `message` (a CallMessage) to "syncCallIntoLocal" and gives the
+/// Sends `message` (a CallMessage) through `link` to "syncCallIntoLocal",
+/// and every ReturnMessage after it through the same link, and gives the
 /// answer after fromWire, or nothing when the answer is empty or not exactly
 /// one JSON text. Each BlockRequest answer ["___block", payload] is served on
 /// this thread by `runner` and answered with ["___return", result], until an
@@ -21,14 +23,14 @@ using CallbackRunner = std::function<std::string(const std::string& payload)>;
 /// is an ordinary result; so is a BlockRequest when `runner` is empty, which
 /// is then answered with an empty result. The number of passes has no limit.
 /// Any thread; re-entrant (a runner may itself call callHost). Holds no lock
-/// while it waits or runs `runner`.
-Value callHost(Array message, const CallbackRunner& runner);
+/// while it waits or runs `runner`. `link` must stay alive until it returns.
+Value callHost(HostLink& link, Array message, const CallbackRunner& runner);
 
 /// As callHost, for a batch: posts `batchText` (the JSON text of an array of
 /// call messages) to "syncBatchIntoLocal"; BlockRequests are served the same
 /// way, their ReturnMessages going to "syncCallIntoLocal" as always. Gives
 /// the final answer after fromWire (the array of the messages' answers), or
 /// nothing.
-Value callHostBatch(std::string batchText, const CallbackRunner& runner);
+Value callHostBatch(HostLink& link, std::string batchText, const CallbackRunner& runner);
 
 }  // namespace vorn

@@ -76,7 +76,6 @@ std::string postToHost(std::string_view endpoint, std::string_view body) {
   return std::move(answer.body);
 }
 
-// Test seams, declared in toolkit/test_seams.h.
 namespace seams {
 
 void setHostBaseUrl(std::string url) {

@@ -20,4 +20,18 @@ namespace vorn {
 /// all threads; no time-out, never through a proxy.
 std::string postToHost(std::string_view endpoint, std::string_view body);
 
+// Settings that only tests and benchmarks change.
+namespace seams {
+
+/// Points postToHost at another base address such as
+/// "http://127.0.0.1:PORT/" so that tests can run side by side. Any thread;
+/// requests already under way keep the address they started with.
+void setHostBaseUrl(std::string baseUrl);
+
+/// Closes the kept-alive connections that no request is using, so that a
+/// test server can stop at once.
+void closeIdleHostConnections();
+
+}  // namespace seams
+
 }  // namespace vorn

@@ -1,4 +1,4 @@
-// vorn::Batch in-process against a fake host: what a scope gathers, when it
+// vorn::Batch in-process against an in-process host: what a scope gathers, when it
 // sends (scope end, a call that needs its answer, a handle read), what goes
 // out at once (other threads, handlers during the send), and what a refused
 // batch leaves behind.
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/console_capture.h"
-#include "support/fake_host.h"
+#include "support/fake_host_link.h"
 #include "vorn/vorn.h"
 #include "vorn/qt/QGridLayout.h"
 #include "vorn/qt/QLabel.h"
@@ -27,7 +27,7 @@ namespace {
 using json = nlohmann::json;
 using test::ConsoleCapture;
 using test::FakeAnswer;
-using test::FakeHost;
+using test::FakeHostLink;
 using test::RecordedRequest;
 
 constexpr std::uint64_t kFirstHandle = 1000;
@@ -49,7 +49,6 @@ json answerFor(const json& message, std::uint64_t& nextHandle) {
 class BatchScope : public ::testing::Test {
  protected:
   void SetUp() override {
-    host_.pointClientHere();
     host_.setResponder([this](const RecordedRequest& request) {
       std::uint64_t next = nextHandle_.load();
       json answer = nullptr;
@@ -72,7 +71,7 @@ class BatchScope : public ::testing::Test {
     return result;
   }
 
-  FakeHost host_;
+  FakeHostLink host_;
   ConsoleCapture console_;
   std::atomic<std::uint64_t> nextHandle_{kFirstHandle};
 };

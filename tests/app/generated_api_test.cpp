@@ -1,4 +1,4 @@
-// The generated typed API (include/vorn/qt/) in-process against a fake host:
+// The generated typed API (include/vorn/qt/) in-process against an in-process host:
 // the messages its wrappers send (the overload suffix only on the wire, the
 // receiver's own class, the argument kinds), its answer rules (declared
 // class or derived, numbers, texts, arrays) and its signal handlers.
@@ -10,7 +10,7 @@
 
 #include "toolkit/toolkit_call.h"
 #include "support/console_capture.h"
-#include "support/fake_host.h"
+#include "support/fake_host_link.h"
 #include "vorn/qt/QComboBox.h"
 #include "vorn/qt/QFileDialog.h"
 #include "vorn/qt/QGraphicsRectItem.h"
@@ -29,17 +29,12 @@ namespace vorn {
 namespace {
 
 using test::ConsoleCapture;
-using test::FakeHost;
+using test::FakeHostLink;
 
 class GeneratedApi : public ::testing::Test {
  protected:
-  void SetUp() override { host_.pointClientHere(); }
-  std::vector<std::string> bodies() const {
-    std::vector<std::string> result;
-    for (const auto& request : host_.requestsTo("/syncCallIntoLocal")) result.push_back(request.body);
-    return result;
-  }
-  FakeHost host_;
+  std::vector<std::string> bodies() const { return host_.bodiesTo("/syncCallIntoLocal"); }
+  FakeHostLink host_;
   ConsoleCapture console_;
 };
 

@@ -76,11 +76,7 @@ class LabelHost {
     });
   }
 
-  std::vector<std::string> bodies() const {
-    std::vector<std::string> result;
-    for (const auto& request : host.requestsTo("/syncCallIntoLocal")) result.push_back(request.body);
-    return result;
-  }
+  std::vector<std::string> bodies() const { return host.bodiesTo("/syncCallIntoLocal"); }
 
   test::FakeHost host;
 

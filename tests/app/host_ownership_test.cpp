@@ -19,6 +19,7 @@
 #include "support/child_process.h"
 #include "support/fake_host.h"
 #include "support/loopback.h"
+#include "support/process_facts.h"
 
 namespace vorn::test {
 namespace {
@@ -34,13 +35,6 @@ std::size_t requestsLoggedIn(const ProgramSandbox& sandbox) {
   std::size_t count = 0;
   for (std::size_t at = log.find("REQ\t"); at != std::string::npos; at = log.find("REQ\t", at + 1)) ++count;
   return count;
-}
-
-std::string ownName() {
-  std::ifstream in("/proc/self/comm");
-  std::string name;
-  std::getline(in, name);
-  return name;
 }
 
 bool port8000Accepts() { return loopbackAccepts(8000); }
@@ -113,7 +107,7 @@ class HandStartedHost : public PortOccupant {
 class ForeignServer : public PortOccupant {
  public:
   pid_t pid() const override { return getpid(); }
-  std::string name() const override { return ownName(); }
+  std::string name() const override { return ownProcessName(); }
   std::size_t requests() const override { return server_.requests().size(); }
 
  private:

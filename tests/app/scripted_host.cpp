@@ -49,6 +49,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/standin_host/call_answers.h"
+#include "support/standin_host/inherited_streams.h"
 #include "support/standin_host/launch_token.h"
 #include "support/standin_host/port8000_server.h"
 #include "support/standin_host/timed_exits.h"
@@ -259,34 +260,12 @@ void serve(const std::string& endpoint, const std::string& body, const std::stri
   logLine("ANS\t" + std::to_string(seq) + "\t" + answer);
 }
 
-std::string stdinState() {
-  char byte = 0;
-  ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-  return n == 0 ? "eof" : n > 0 ? "data" : "error";
-}
-
-std::string linkOf(const std::string& path) {
-  char target[512] = {};
-  ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
-  return n < 0 ? std::string("?") : std::string(target, static_cast<std::size_t>(n));
-}
-
-// True when a descriptor other than 2 refers to the same pipe as stderr.
-bool stderrPipeLeaked() {
-  const std::string stderrTarget = linkOf("/proc/self/fd/2");
-  for (int fd = 3; fd < 1024; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0) continue;
-    if (linkOf("/proc/self/fd/" + std::to_string(fd)) == stderrTarget) return true;
-  }
-  return false;
-}
-
 void writeProbe(int argc) {
   std::ofstream probe("fake-host-probe");
   probe << "argc=" << argc << "\n"
-        << "stdin=" << stdinState() << "\n"
-        << "stdout=" << linkOf("/proc/self/fd/1") << "\n"
-        << "stderr-leaked=" << (stderrPipeLeaked() ? "yes" : "no") << "\n"
+        << "stdin=" << standin::stdinState() << "\n"
+        << "stdout=" << standin::linkOf("/proc/self/fd/1") << "\n"
+        << "stderr-leaked=" << (standin::stderrPipeLeaked() ? "yes" : "no") << "\n"
         << "pid=" << getpid() << "\n"
         << "token=" << standin::tokenForm() << "\n";
 }

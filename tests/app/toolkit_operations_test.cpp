@@ -1,5 +1,6 @@
-// The toolkit operations in-process against a fake host on a port of its own:
-// the exact message each one sends, and how each answer rule treats answers.
+// The toolkit operations in-process against an in-process stand-in for the
+// host: the exact message each one sends, and how each answer rule treats
+// answers.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,20 +11,25 @@
 
 #include <nlohmann/json.hpp>
 
-#include "toolkit/test_seams.h"
+#include <unistd.h>
+
 #include "launch/host_launch.h"
 #include "transport/post_to_host.h"
 #include "vorn/vorn.h"
 #include "toolkit/toolkit_call.h"
+#include "toolkit/host_error_stream.h"
+#include "toolkit/toolkit_link.h"
+#include "callbacks/callable.h"
+#include "callbacks/callback_registry.h"
 #include "support/console_capture.h"
-#include "support/fake_host.h"
+#include "support/fake_host_link.h"
 #include "support/loopback.h"
 
 namespace vorn {
 namespace {
 
 using test::ConsoleCapture;
-using test::FakeHost;
+using test::FakeHostLink;
 
 const auto kMainWindow = makeProxy<qt::QMainWindow>(42);
 const auto kDialog = makeProxy<qt::QDialog>(43);
@@ -44,15 +50,9 @@ std::string reference(const char* className, unsigned long long handle) {
 
 class ToolkitOperations : public ::testing::Test {
  protected:
-  void SetUp() override { host_.pointClientHere(); }
+  std::vector<std::string> bodies() const { return host_.bodiesTo("/syncCallIntoLocal"); }
 
-  std::vector<std::string> bodies() const {
-    std::vector<std::string> result;
-    for (const auto& request : host_.requestsTo("/syncCallIntoLocal")) result.push_back(request.body);
-    return result;
-  }
-
-  FakeHost host_;
+  FakeHostLink host_;
   ConsoleCapture console_;
 };
 
@@ -351,11 +351,13 @@ TEST_F(AnswerRules, OperationsWithoutResultIgnoreWhateverComesBack) {
 }
 
 TEST_F(AnswerRules, OperationsWithoutResultGoOnWhenTheExchangeFails) {
+  // Over HTTP, to a port where nothing listens.
+  useToolkitLink(nullptr);
   seams::setHostBaseUrl("http://127.0.0.1:" + std::to_string(test::unusedLoopbackPort()) + "/");
   EXPECT_NO_THROW(setText(kLabel, "Clicked: 1"));
   EXPECT_NO_THROW(show(kMainWindow));
   EXPECT_THROW(menuBar(kMainWindow), OperationAbandoned);
-  host_.pointClientHere();
+  useToolkitLink(&host_);
 
   auto out = console_.out();
   ASSERT_EQ(out.size(), 3u);
@@ -452,6 +454,24 @@ TEST_F(ToolkitOperations, HandlerStoppedByABrokenAnswerIsAbandonedButStillAnswer
   EXPECT_EQ(sent[2], R"(["___return",""])");
   EXPECT_EQ(console_.err(),
             std::vector<std::string>{R"(uihost answered "MenuBar" with null, expected an object of class "widgets.QMenuBar")"});
+}
+
+// ---- The host's error stream ------------------------------------------------
+
+TEST_F(ToolkitOperations, ACallbackLinesResultGoesThroughTheToolkitsLink) {
+  registerCallable(60, "ConnectClicked", makeCallable([](bool) { return std::string("done"); }));
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string lines = "sync:[60,\"ConnectClicked\",true]\nasync:[60,\"ConnectClicked\",false]\n";
+  ASSERT_EQ(::write(fds[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  ::close(fds[1]);
+  serveHostErrorStream(fds[0]);  // returns at the end of the stream
+  ::close(fds[0]);
+  ASSERT_TRUE(host_.waitForRequests(2));
+  EXPECT_EQ(host_.bodiesTo("/syncCallIntoRemoteResponse"), std::vector<std::string>{R"("done")"});
+  EXPECT_EQ(host_.bodiesTo("/asyncCallIntoRemoteResponse"), std::vector<std::string>{R"("done")"});
+  EXPECT_TRUE(console_.err().empty());
+  EXPECT_TRUE(console_.out().empty());
 }
 
 }  // namespace

@@ -9,16 +9,15 @@
 #include "toolkit/toolkit_call.h"
 #include "transport/call_host.h"
 #include "callbacks/callback_registry.h"
-#include "support/fake_host.h"
+#include "support/fake_host_link.h"
 
 namespace vorn {
 namespace {
 
-using test::FakeHost;
+using test::FakeHostLink;
 
 TEST(NestedCallbackTest, ACallableCallingTheHostServesTheNextBlockRequestInline) {
-  FakeHost host;
-  host.pointClientHere();
+  FakeHostLink host;
   host.queueAnswers({
       R"(["___block","[8001,\"Outer\"]"])",  // answer to Start
       R"(["___block","[8002,\"Inner\"]"])",  // answer to the outer callable's own call
@@ -43,12 +42,11 @@ TEST(NestedCallbackTest, ACallableCallingTheHostServesTheNextBlockRequestInline)
 
   EXPECT_EQ(order, (std::vector<std::string>{"outer begins", "inner", "outer ends"}));
   EXPECT_TRUE(innerOnCaller);
-  std::vector<std::string> bodies;
-  for (const auto& r : host.requests()) bodies.push_back(r.body);
-  EXPECT_EQ(bodies, (std::vector<std::string>{R"(["","","Start",""])",
+  EXPECT_EQ(host.bodiesTo("/syncCallIntoLocal"), (std::vector<std::string>{R"(["","","Start",""])",
                                               R"(["",8001,"widgets.QDialog","Exec"])",
                                               R"(["___return",""])",
                                               R"(["___return","2"])"}));
+  EXPECT_EQ(host.requests().size(), 4u) << "every post went to syncCallIntoLocal";
 }
 
 }  // namespace

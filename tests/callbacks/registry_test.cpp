@@ -10,14 +10,14 @@
 #include "protocol/protocol_constants.h"
 #include "toolkit/connect_call.h"
 #include "support/console_capture.h"
-#include "support/fake_host.h"
+#include "support/fake_host_link.h"
 
 namespace vorn {
 namespace {
 
 using test::ConsoleCapture;
 using test::FakeAnswer;
-using test::FakeHost;
+using test::FakeHostLink;
 
 // What a callable found under (handle, key) gives when run without arguments.
 Value resultOf(std::uint64_t handle, std::string_view key) {
@@ -99,8 +99,7 @@ TEST(CallbackKeyTest, TakesTheTextBetweenTheFirstAndSecondColon) {
 
 class CallHostAndRegisterTest : public ::testing::Test {
  protected:
-  void SetUp() override { host.pointClientHere(); }
-  FakeHost host;
+  FakeHostLink host;
 };
 
 TEST_F(CallHostAndRegisterTest, RegistersUnderTheHandleAndKeyThenSendsTheMessage) {

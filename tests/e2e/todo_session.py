@@ -12,16 +12,16 @@ screenshots of the window and of the confirmation box. Every wait is bounded.
 
 Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool or import).
 """
-import argparse
 import json
 import os
-import shutil
 import subprocess
 import sys
 import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from session_main import session_main  # noqa: E402
 from user_session import WAIT, Failure, Session, wait_for, wait_for_port_free  # noqa: E402
 
 PROGRAM = "vorn-todo"
@@ -203,44 +203,15 @@ class TodoSession(Session):
             if self.read(self.item(name), "IsChecked") is not False:
                 raise Failure(f'the open item "{name}" changed')
 
-        hosts = self.host_pids()
-        if len(hosts) != 1:
-            raise Failure(f"expected one running host, found {hosts}")
-        self.close_window(main)
-        status = wait_for("the program to end", lambda: self.program.poll() is not None or None,
-                          step=0.1) and self.program.returncode
-        if status != 0:
-            raise Failure(f"the program ended with status {status}")
-        wait_for("the host to end", lambda: not self.host_pids())
+        self.close_and_expect_both_ended(main)
         print("passed: items added by Return and Add, ticked, filtered, resized, "
               "cleared after No and Yes; both processes ended, status 0")
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--bin-dir", required=True, help=f"directory of {PROGRAM} and uihost")
-    parser.add_argument("--shots", required=True, help="directory for the screenshots")
-    args = parser.parse_args()
-    for tool in ("Xvfb", "xdotool", "import"):
-        if shutil.which(tool) is None:
-            print(f"skipped: {tool} is not installed")
-            return 77
-    session = TodoSession(os.path.abspath(args.bin_dir), os.path.abspath(args.shots))
-    failed = False
-    try:
-        session.run()
-    except (Failure, subprocess.SubprocessError, OSError, ValueError, KeyError,
-            TypeError) as problem:
-        failed = True
-        print(f"FAILED: {problem}", file=sys.stderr)
-        for name in ("stdout.txt", "stderr.txt"):
-            path = os.path.join(session.work, name)
-            if os.path.exists(path):
-                with open(path, errors="replace") as f:
-                    print(f"--- program {name}:\n{f.read()[-4000:]}", file=sys.stderr)
-    finally:
-        session.cleanup(keep=failed)
-    return 1 if failed else 0
+    return session_main(TodoSession, __doc__.splitlines()[0], f"directory of {PROGRAM} and uihost",
+                        ("Xvfb", "xdotool", "import"),
+                        (Failure, subprocess.SubprocessError, OSError, ValueError, KeyError, TypeError))
 
 
 if __name__ == "__main__":

@@ -19,7 +19,6 @@ size it asks for ("SizeHint"). What the screen shows is read back with OCR
 Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool, ImageMagick or
 tesseract).
 """
-import argparse
 import json
 import os
 import shutil
@@ -31,7 +30,10 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import close_x11_window  # noqa: E402
+from session_main import session_main  # noqa: E402
+from xvfb import start_xvfb  # noqa: E402
 
 WAIT = 20.0  # seconds; the bound of every wait
 
@@ -167,23 +169,9 @@ class Session:
 
     # ---- X server and tools -------------------------------------------
     def start_xvfb(self):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                      "1024x768x24", "-nolisten", "tcp"],
-                                     pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + WAIT
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        if not number.strip():
+        self.xvfb, self.display = start_xvfb(WAIT)
+        if self.display is None:
             raise Failure("Xvfb did not start")
-        self.display = ":" + number.decode().strip()
 
     def env(self):
         env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "UIHOST_TRACE")}
@@ -253,6 +241,19 @@ class Session:
         self.err = open(os.path.join(self.work, "stderr.txt"), "w")
         self.program = subprocess.Popen([f"./{self.PROGRAM}"], cwd=self.work, env=env,
                                         stdout=self.out, stderr=self.err)
+
+    def close_and_expect_both_ended(self, main):
+        """With one host running, closes the main window; the program must
+        then end with status 0, and its host end too."""
+        hosts = self.host_pids()
+        if len(hosts) != 1:
+            raise Failure(f"expected one running host, found {hosts}")
+        self.close_window(main)
+        status = wait_for("the program to end", lambda: self.program.poll() is not None or None,
+                          step=0.1) and self.program.returncode
+        if status != 0:
+            raise Failure(f"the program ended with status {status}")
+        wait_for("the host to end", lambda: not self.host_pids())
 
     def host_token(self):
         """The launch token that the wrapper in uihost's place handed on."""
@@ -433,15 +434,7 @@ class Session:
         self.close_dialog(dialog, finished_before=1)
         self.click_me(main, 1, expect_from=101)
 
-        hosts = self.host_pids()
-        if len(hosts) != 1:
-            raise Failure(f"expected one running host, found {hosts}")
-        self.close_window(main)
-        status = wait_for("the program to end", lambda: self.program.poll() is not None or None,
-                          step=0.1) and self.program.returncode
-        if status != 0:
-            raise Failure(f"the program ended with status {status}")
-        wait_for("the host to end", lambda: not self.host_pids())
+        self.close_and_expect_both_ended(main)
         print("passed: clicks counted and shown whole, the dialog's message shown whole, dialog opened and "
               "closed twice, both processes ended, status 0")
 
@@ -462,29 +455,9 @@ class Session:
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--bin-dir", required=True, help="directory of vorn-qt-example and uihost")
-    parser.add_argument("--shots", required=True, help="directory for the screenshots")
-    args = parser.parse_args()
-    for tool in ("Xvfb", "xdotool", "import", "convert", "tesseract"):
-        if shutil.which(tool) is None:
-            print(f"skipped: {tool} is not installed")
-            return 77
-    session = Session(os.path.abspath(args.bin_dir), os.path.abspath(args.shots))
-    failed = False
-    try:
-        session.run()
-    except (Failure, subprocess.SubprocessError, OSError, ValueError, KeyError) as problem:
-        failed = True
-        print(f"FAILED: {problem}", file=sys.stderr)
-        for name in ("stdout.txt", "stderr.txt"):
-            path = os.path.join(session.work, name)
-            if os.path.exists(path):
-                with open(path, errors="replace") as f:
-                    print(f"--- program {name}:\n{f.read()[-4000:]}", file=sys.stderr)
-    finally:
-        session.cleanup(keep=failed)
-    return 1 if failed else 0
+    return session_main(Session, __doc__.splitlines()[0], "directory of vorn-qt-example and uihost",
+                        ("Xvfb", "xdotool", "import", "convert", "tesseract"),
+                        (Failure, subprocess.SubprocessError, OSError, ValueError, KeyError))
 
 
 if __name__ == "__main__":

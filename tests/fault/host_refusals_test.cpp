@@ -23,6 +23,7 @@
 #include "fault_sandbox.h"
 #include "support/child_process.h"
 #include "support/loopback.h"
+#include "support/process_facts.h"
 
 namespace vorn::test {
 namespace {
@@ -31,13 +32,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 std::string uihostPath() { return binDirectory() + "/uihost"; }
-
-std::string ownName() {
-  std::ifstream in("/proc/self/comm");
-  std::string name;
-  std::getline(in, name);
-  return name;
-}
 
 #define SKIP_WITHOUT_UIHOST()                                                  \
   if (!fs::exists(uihostPath())) GTEST_SKIP() << "this build has no uihost"
@@ -224,7 +218,7 @@ TEST(PortTaken, TheHostSaysSoAndExitsNonZeroAndTheProgramReportsAndEnds) {
   const std::vector<std::string> err = run.errLines();
   ASSERT_GE(err.size(), 2u) << run.err;
   EXPECT_EQ(err.back(), "127.0.0.1:8000 is held by another process (pid " + std::to_string(getpid()) + ", " +
-                            ownName() + "); is another copy running?");
+                            ownProcessName() + "); is another copy running?");
   EXPECT_TRUE(std::any_of(err.begin(), err.end() - 1, [](const std::string& line) {
     return line.rfind("uihost: cannot listen on 127.0.0.1:8000: ", 0) == 0;
   })) << run.err;

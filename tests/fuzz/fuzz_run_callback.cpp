@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/test_seams.h"
+#include "base/console_sink.h"
 #include "callbacks/callback_registry.h"
 #include "vorn/console.h"
 #include "protocol/json_reader.h"

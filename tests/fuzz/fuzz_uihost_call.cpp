@@ -35,7 +35,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "toolkit/test_seams.h"
+#include "base/console_sink.h"
 #include "vorn/console.h"
 #include "host/call_router.h"
 #include "host/routing/call_trace.h"

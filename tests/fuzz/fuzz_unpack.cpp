@@ -14,7 +14,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "toolkit/test_seams.h"
+#include "base/console_sink.h"
 #include "launch/archive_unpack.h"
 #include "vorn/console.h"
 

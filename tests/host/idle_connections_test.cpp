@@ -31,18 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 
 /// Connects to 127.0.0.1:8000 without sending anything; -1 on failure.
-int connectIdle() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(8000);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+int connectIdle() { return connectToLoopback(8000); }
 
 /// Open descriptors that close with the test.
 struct Sockets {

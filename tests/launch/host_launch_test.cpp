@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include "toolkit/host_error_stream.h"
-#include "toolkit/test_seams.h"
 #include "launch/host_launch.h"
 #include "launch/host_readiness.h"
 #include "vorn/host_settings.h"
@@ -24,6 +23,7 @@
 #include "support/console_capture.h"
 #include "support/fake_host.h"
 #include "support/loopback.h"
+#include "support/process_facts.h"
 #include "support/temp_tree.h"
 
 namespace vorn {
@@ -53,13 +53,6 @@ std::map<std::string, std::string> readReport(const std::string& path) {
 // Connects to `port` and closes again: lets a probe that waits for its
 // release go on to end itself.
 void releaseProbe(int port) { (void)test::loopbackAccepts(port); }
-
-std::string ownName() {
-  std::ifstream in("/proc/self/comm");
-  std::string name;
-  std::getline(in, name);
-  return name;
-}
 
 // The probe stands in for the host; by default it listens on a port of this
 // test's own (which startHost checks in place of 8000) until released.
@@ -321,7 +314,7 @@ TEST_F(HostLaunch, APortHeldByAnotherProcessIsRefusedAndTheHostEnded) {
     const Status outcome = waitForHost();
 
     const std::string refusal = "127.0.0.1:" + std::to_string(port_) + " is held by another process (pid " +
-                                std::to_string(getpid()) + ", " + ownName() + "); is another copy running?";
+                                std::to_string(getpid()) + ", " + test::ownProcessName() + "); is another copy running?";
     ASSERT_FALSE(lines.err().empty());
     EXPECT_EQ(lines.err().back(), refusal);
     if (*sleepMs == '\0') {

@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include "support/loopback.h"
+#include "support/standin_host/inherited_streams.h"
 
 extern char** environ;
 
@@ -39,20 +40,6 @@ namespace {
 std::string env(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
-}
-
-std::string linkOf(const std::string& path) {
-  char target[512] = {};
-  ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
-  return n < 0 ? std::string("?") : std::string(target, static_cast<std::size_t>(n));
-}
-
-bool stderrPipeLeaked() {
-  const std::string stderrTarget = linkOf("/proc/self/fd/2");
-  for (int fd = 3; fd < 1024; ++fd) {
-    if (fcntl(fd, F_GETFD) >= 0 && linkOf("/proc/self/fd/" + std::to_string(fd)) == stderrTarget) return true;
-  }
-  return false;
 }
 
 void writeAll(int fd, const std::string& text) {
@@ -119,14 +106,12 @@ int main(int argc, char** /*argv*/) {
   const std::string token = env("UIHOST_TOKEN");
   std::ofstream report;
   if (std::string path = env("VORN_PROBE_REPORT"); !path.empty()) {
-    char byte = 0;
-    ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     char cwd[4096] = {};
     report.open(path);
     report << "argc=" << argc << "\n"
-           << "stdin=" << (n == 0 ? "eof" : n > 0 ? "data" : "error") << "\n"
-           << "stdout=" << linkOf("/proc/self/fd/1") << "\n"
-           << "stderr-leaked=" << (stderrPipeLeaked() ? "yes" : "no") << "\n"
+           << "stdin=" << vorn::standin::stdinState() << "\n"
+           << "stdout=" << vorn::standin::linkOf("/proc/self/fd/1") << "\n"
+           << "stderr-leaked=" << (vorn::standin::stderrPipeLeaked() ? "yes" : "no") << "\n"
            << "cwd=" << (getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?") << "\n"
            << "echo=" << env("VORN_PROBE_ECHO") << "\n"
            << "token=" << tokenForm(token) << "\n"

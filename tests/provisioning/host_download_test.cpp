@@ -10,7 +10,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "toolkit/test_seams.h"
 #include "archive_server.h"
 #include "support/console_capture.h"
 #include "launch/host_download.h"

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "toolkit/test_seams.h"
 #include "archive_server.h"
 #include "launch/host_download.h"
 #include "launch/host_location.h"

@@ -1,4 +1,4 @@
-#include "toolkit/test_seams.h"
+#include "base/console_sink.h"
 #include "support/console_capture.h"
 
 #include <condition_variable>

@@ -1,4 +1,3 @@
-#include "toolkit/test_seams.h"
 #include "support/fake_host.h"
 #include "support/loopback.h"
 
@@ -6,12 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <mutex>
-#include <strings.h>
 #include <thread>
 
 #include <httplib.h>
@@ -53,15 +49,6 @@ class CountingThreadPool : public httplib::TaskQueue {
 
 }  // namespace
 
-const std::string* RecordedRequest::header(std::string_view name) const {
-  for (const auto& [key, value] : headers) {
-    if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) {
-      return &value;
-    }
-  }
-  return nullptr;
-}
-
 struct FakeHost::State {
   httplib::Server server;
   std::thread thread;
@@ -70,11 +57,7 @@ struct FakeHost::State {
   std::atomic<std::size_t> accepted{0};
   std::atomic<std::size_t> open{0};  // connections being served
 
-  mutable std::mutex mutex;
-  mutable std::condition_variable arrived;
-  std::deque<FakeAnswer> queue;
-  Responder responder;
-  std::vector<RecordedRequest> requests;
+  RequestScript* script = nullptr;  // the FakeHost's own, which outlives the server
 
   void serve(const httplib::Request& req, httplib::Response& res) {
     if (req.path == "/" + std::string(kWarmUpPath)) return;
@@ -84,20 +67,7 @@ struct FakeHost::State {
     for (const auto& [key, value] : req.headers) recorded.headers.emplace_back(key, value);
     recorded.body = req.body;
 
-    FakeAnswer answer;
-    Responder respond;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      requests.push_back(recorded);
-      if (!queue.empty()) {
-        answer = std::move(queue.front());
-        queue.pop_front();
-      } else {
-        respond = responder;
-      }
-    }
-    arrived.notify_all();
-    if (respond) answer = respond(recorded);
+    const FakeAnswer answer = script->answer(std::move(recorded));
 
     res.status = answer.status;
     for (const auto& [key, value] : answer.headers) res.set_header(key.c_str(), value);
@@ -109,6 +79,7 @@ FakeHost::FakeHost() : FakeHost(0) {}
 
 FakeHost::FakeHost(int port) : state_(std::make_shared<State>()) {
   State& s = *state_;
+  s.script = this;
   s.server.new_task_queue = [&s] { return new CountingThreadPool(s.accepted, s.open, kServerThreads); };
   s.server.set_keep_alive_max_count(1000000);
   // A connection that the client still holds keeps a server thread waiting
@@ -191,41 +162,6 @@ std::string FakeHost::baseUrl() const {
 }
 
 void FakeHost::pointClientHere() const { seams::setHostBaseUrl(baseUrl()); }
-
-void FakeHost::queueAnswer(FakeAnswer answer) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  state_->queue.push_back(std::move(answer));
-}
-
-void FakeHost::queueAnswers(std::vector<std::string> bodies) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  for (std::string& body : bodies) state_->queue.push_back(FakeAnswer{std::move(body)});
-}
-
-void FakeHost::setResponder(Responder responder) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  state_->responder = std::move(responder);
-}
-
-std::vector<RecordedRequest> FakeHost::requests() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  return state_->requests;
-}
-
-std::vector<RecordedRequest> FakeHost::requestsTo(std::string_view path) const {
-  std::vector<RecordedRequest> matching;
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  for (const RecordedRequest& r : state_->requests) {
-    if (r.path == path) matching.push_back(r);
-  }
-  return matching;
-}
-
-bool FakeHost::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
-  std::unique_lock<std::mutex> lock(state_->mutex);
-  return state_->arrived.wait_for(lock, timeout,
-                                  [&] { return state_->requests.size() >= count; });
-}
 
 std::size_t FakeHost::connectionCount() const { return state_->accepted.load(); }
 

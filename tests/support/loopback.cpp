@@ -93,14 +93,17 @@ void LoopbackListener::close() {
   port_ = 0;
 }
 
-int connectToLoopback(int port, std::chrono::milliseconds receiveTimeout) {
+int connectToLoopback(int port, std::chrono::milliseconds receiveTimeout, std::chrono::milliseconds sendTimeout) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  if (receiveTimeout.count() > 0) {
-    timeval limit{static_cast<time_t>(receiveTimeout.count() / 1000),
-                  static_cast<suseconds_t>(receiveTimeout.count() % 1000 * 1000)};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  }
+  const auto bound = [fd](int option, std::chrono::milliseconds timeout) {
+    if (timeout.count() <= 0) return;
+    const timeval limit{static_cast<time_t>(timeout.count() / 1000),
+                        static_cast<suseconds_t>(timeout.count() % 1000 * 1000)};
+    ::setsockopt(fd, SOL_SOCKET, option, &limit, sizeof limit);
+  };
+  bound(SO_RCVTIMEO, receiveTimeout);
+  bound(SO_SNDTIMEO, sendTimeout);
   const sockaddr_in address = loopbackAddress(port);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     ::close(fd);

@@ -37,8 +37,11 @@ class LoopbackListener {
 };
 
 /// A socket connected to 127.0.0.1:`port`, or -1. A non-zero
-/// `receiveTimeout` bounds each of its reads (SO_RCVTIMEO).
-int connectToLoopback(int port, std::chrono::milliseconds receiveTimeout = std::chrono::milliseconds(0));
+/// `receiveTimeout` bounds each of its reads (SO_RCVTIMEO); a non-zero
+/// `sendTimeout` bounds each write and the connect itself (SO_SNDTIMEO), for
+/// a server whose full backlog would leave the connect waiting on SYN retries.
+int connectToLoopback(int port, std::chrono::milliseconds receiveTimeout = std::chrono::milliseconds(0),
+                      std::chrono::milliseconds sendTimeout = std::chrono::milliseconds(0));
 /// True when 127.0.0.1:`port` accepts a connection now (it is closed again).
 bool loopbackAccepts(int port);
 /// Waits up to `patience` (polling every 20 ms) until loopbackAccepts(port).

@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/test_seams.h"
 #include "toolkit/toolkit_call.h"
 #include "transport/call_host.h"
 #include "transport/post_to_host.h"
 #include "protocol/proxy_registry.h"
 #include "support/console_capture.h"
 #include "support/fake_host.h"
+#include "support/fake_host_link.h"
 #include "support/loopback.h"
 
 namespace vorn {
@@ -110,7 +110,7 @@ TEST_F(CallHostTest, ReadsEachAnswerAsOneResult) {
   for (const Case& c : cases) {
     host.queueAnswer(c.answer);
     RecordingRunner runner;
-    EXPECT_EQ(callHost(Array{"", "", "core.QCoreApplication_Instance", ""}, runner.runner()),
+    EXPECT_EQ(callHost(httpHostLink(), Array{"", "", "core.QCoreApplication_Instance", ""}, runner.runner()),
               c.expected)
         << "answer: " << c.answer.body;
     EXPECT_TRUE(runner.payloads.empty()) << "answer: " << c.answer.body;
@@ -131,7 +131,7 @@ TEST_F(CallHostTest, ARefusedCallGivesNothingWhateverItsBody) {
 TEST_F(CallHostTest, ABlockRequestIsServedAndAnsweredWithAReturnMessage) {
   host.queueAnswers({R"(["___block","[7,\"ConnectClicked\",false]"])", "1"});
   RecordingRunner runner;
-  EXPECT_EQ(callHost(Array{"", std::uint64_t{4200112}, "widgets.QDialog", "Exec"}, runner.runner()),
+  EXPECT_EQ(callHost(httpHostLink(), Array{"", std::uint64_t{4200112}, "widgets.QDialog", "Exec"}, runner.runner()),
             Value(1.0));
   EXPECT_EQ(runner.payloads, std::vector<std::string>{R"([7,"ConnectClicked",false])"});
   EXPECT_EQ(postedBodies(), (std::vector<std::string>{R"(["",4200112,"widgets.QDialog","Exec"])",
@@ -142,7 +142,7 @@ TEST_F(CallHostTest, TheCallablesResultTravelsAsTextInTheReturnMessage) {
   host.queueAnswers({R"(["___block","[1,\"k\"]"])", "2"});
   RecordingRunner runner;
   runner.results = {R"({"___className":"widgets.QLabel","___pointer":4200368})"};
-  EXPECT_EQ(callHost(Array{"", "", "op", ""}, runner.runner()), Value(2.0));
+  EXPECT_EQ(callHost(httpHostLink(), Array{"", "", "op", ""}, runner.runner()), Value(2.0));
   const auto bodies = postedBodies();
   ASSERT_EQ(bodies.size(), 2u);
   EXPECT_EQ(bodies[1],
@@ -153,7 +153,7 @@ TEST_F(CallHostTest, TwoBlockRequestsInARowRunTwoCallablesInTurn) {
   host.queueAnswers({R"(["___block","[1,\"first\"]"])", R"(["___block","[2,\"second\"]"])", "3"});
   RecordingRunner runner;
   runner.results = {"10", ""};
-  EXPECT_EQ(callHost(Array{"", "", "op", ""}, runner.runner()), Value(3.0));
+  EXPECT_EQ(callHost(httpHostLink(), Array{"", "", "op", ""}, runner.runner()), Value(3.0));
   EXPECT_EQ(runner.payloads,
             (std::vector<std::string>{R"([1,"first"])", R"([2,"second"])"}));
   EXPECT_EQ(postedBodies(), (std::vector<std::string>{R"(["","","op",""])",
@@ -170,10 +170,10 @@ TEST_F(CallHostTest, ACallableMayCallTheHostInsideTheCall) {
   bool ranOnCaller = false;
   CallbackRunner runner = [&](const std::string&) {
     ranOnCaller = std::this_thread::get_id() == caller;
-    EXPECT_TRUE(callHost(accept, [](const std::string&) { return std::string(); }).isNothing());
+    EXPECT_TRUE(callHost(httpHostLink(), accept, [](const std::string&) { return std::string(); }).isNothing());
     return std::string();
   };
-  EXPECT_EQ(callHost(Array{"", std::uint64_t{4200112}, "widgets.QDialog", "Exec"}, runner),
+  EXPECT_EQ(callHost(httpHostLink(), Array{"", std::uint64_t{4200112}, "widgets.QDialog", "Exec"}, runner),
             Value(1.0));
   EXPECT_TRUE(ranOnCaller);
   EXPECT_EQ(postedBodies(), (std::vector<std::string>{R"(["",4200112,"widgets.QDialog","Exec"])",
@@ -189,6 +189,31 @@ TEST_F(CallHostTest, AnUnwritableMessageIsPostedWithAnEmptyBody) {
   EXPECT_EQ(postedBodies(), std::vector<std::string>{""});
   EXPECT_TRUE(console.out().empty());
   EXPECT_TRUE(console.err().empty());
+}
+
+TEST(CallHostLinkTest, EveryPostOfACallAndItsReturnMessagesGoesThroughTheGivenLink) {
+  FakeHost http;  // would see whatever went over HTTP instead
+  http.pointClientHere();
+  test::FakeHostLink link;
+  link.queueAnswers({R"(["___block","[7,\"ConnectClicked\",false]"])", "1",
+                     R"(["___block","[8,\"ConnectTriggered\",true]"])", "[null,2]"});
+  RecordingRunner runner;
+  runner.results = {"r1", "r2"};
+
+  EXPECT_EQ(callHost(link, Array{"", std::uint64_t{4200112}, "widgets.QDialog", "Exec"}, runner.runner()),
+            Value(1.0));
+  EXPECT_EQ(callHostBatch(link, R"([["","","a",""],["","","b",""]])", runner.runner()),
+            (Value(Array{Value(), 2.0})));
+
+  EXPECT_EQ(runner.payloads, (std::vector<std::string>{R"([7,"ConnectClicked",false])",
+                                                       R"([8,"ConnectTriggered",true])"}));
+  std::vector<std::string> posts;
+  for (const auto& request : link.requests()) posts.push_back(request.path + " " + request.body);
+  EXPECT_EQ(posts, (std::vector<std::string>{R"(/syncCallIntoLocal ["",4200112,"widgets.QDialog","Exec"])",
+                                             R"(/syncCallIntoLocal ["___return","r1"])",
+                                             R"(/syncBatchIntoLocal [["","","a",""],["","","b",""]])",
+                                             R"(/syncCallIntoLocal ["___return","r2"])"}));
+  EXPECT_TRUE(http.requests().empty());
 }
 
 TEST(CallHostFailureTest, NothingListeningPrintsTheMessageAndGivesNothing) {

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/test_seams.h"
 #include "transport/post_to_host.h"
 #include "support/console_capture.h"
 #include "support/fake_host.h"
