@@ -43,7 +43,9 @@ ALLOWED = {
     # The host, bottom up. Its lines go out through whole-line console output.
     "host/server": {"protocol", "vorn/console.h"},
     "host/process": set(),
-    "host/routing": {"protocol", "vorn/console.h"},
+    # The restricted-class list is generated data with no includes of its
+    # own; the wire-class rule below the dispatch reads it.
+    "host/routing": {"protocol", "vorn/console.h", "host/generated/restricted_classes.h"},
     "host/callbacks": {"protocol", "host/server", "host/routing"},
     "host/operations": {"protocol", "host/server", "host/routing", "host/callbacks"},
     # The generated dispatch calls the operations' support; the operations
