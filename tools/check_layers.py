@@ -86,6 +86,7 @@ def split_layers(folder):
 
 
 def may_include(folder, included, target):
+    """Whether a source of `folder` may include `included`, in layer `target`."""
     allowed = ALLOWED[folder]
     return target == folder or target in allowed or included in allowed
 
@@ -103,6 +104,7 @@ def collect(root):
             if directory != top and layer_of(relative_dir + "/") != folder:
                 subdirectories[:] = []  # a nested layer, walked as its own folder
                 continue
+            subdirectories.sort()  # the same order of lines on every file system
             for name in sorted(files):
                 if not name.endswith(SOURCE_SUFFIXES):
                     continue
