@@ -1,6 +1,6 @@
-// The application's handlers in-process against a fake host: the click
-// counter under overlapping clicks, the panel that widens for the count, and
-// the open handler's dialog run.
+// The application's handlers against an in-process stand-in for the host:
+// the click counter under overlapping clicks, the panel that widens for the
+// count, and the open handler's dialog run.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,7 +19,7 @@
 #include "app/message_box.h"
 #include "toolkit/toolkit_call.h"
 #include "support/console_capture.h"
-#include "support/fake_host.h"
+#include "support/fake_host_link.h"
 
 namespace vorn {
 namespace {
@@ -61,7 +61,6 @@ std::string setFixedWidthBody(int width) {
 class LabelHost {
  public:
   LabelHost() {
-    host.pointClientHere();
     host.setResponder([this](const test::RecordedRequest& request) {
       std::lock_guard<std::mutex> lock(mutex_);
       const std::string& body = request.body;
@@ -78,7 +77,7 @@ class LabelHost {
 
   std::vector<std::string> bodies() const { return host.bodiesTo("/syncCallIntoLocal"); }
 
-  test::FakeHost host;
+  test::FakeHostLink host;
 
  private:
   std::mutex mutex_;
@@ -171,8 +170,7 @@ TEST(ClickHandler, ABrokenAnswerLeavesThePanelForTheNextCount) {
 }
 
 TEST(CountPanel, AFitOvertakenByALongerCountNeverNarrowsThePanel) {
-  test::FakeHost host;
-  host.pointClientHere();
+  test::FakeHostLink host;
   std::mutex mutex;
   std::condition_variable changed;
   int sizeHints = 0, texts = 0;
@@ -219,7 +217,7 @@ TEST(CountPanel, AFitOvertakenByALongerCountNeverNarrowsThePanel) {
 /// A host for the open handler's dialog: each constructor and getter gets a
 /// fresh object of the class it asks for, from handle 100 on; "ContentsMargins"
 /// is answered `margins`, "Exec" `execAnswer`, everything else null.
-void serveDialogs(test::FakeHost& host, std::atomic<std::uint64_t>& nextHandle, std::string margins,
+void serveDialogs(test::FakeHostLink& host, std::atomic<std::uint64_t>& nextHandle, std::string margins,
                   std::string execAnswer) {
   host.setResponder([&nextHandle, margins, execAnswer](const test::RecordedRequest& request) {
     static const std::vector<std::pair<std::string, std::string>> results = {
@@ -240,8 +238,7 @@ void serveDialogs(test::FakeHost& host, std::atomic<std::uint64_t>& nextHandle, 
 }
 
 TEST(OpenHandler, SendsNothingAfterExecWhateverItsAnswer) {
-  test::FakeHost host;
-  host.pointClientHere();
+  test::FakeHostLink host;
   test::ConsoleCapture console;
   std::atomic<std::uint64_t> nextHandle{100};
   serveDialogs(host, nextHandle, "[11,11,11,11]", "-7.5");
@@ -267,8 +264,7 @@ TEST(OpenHandler, MarginsBrokenByTheHostLeaveTheMessageItsOwnWidthAndTheDialogOp
   };
   for (const auto& [answer, shown] : broken) {
     SCOPED_TRACE(answer);
-    test::FakeHost host;
-    host.pointClientHere();
+    test::FakeHostLink host;
     test::ConsoleCapture console;
     std::atomic<std::uint64_t> nextHandle{100};
     serveDialogs(host, nextHandle, answer, "1");
