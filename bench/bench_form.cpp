@@ -16,6 +16,7 @@
 #include "support/child_process.h"
 #include "support/host_environment.h"
 #include "support/loopback.h"
+#include "bench/host_idle.h"
 #include "vorn/qt/QGridLayout.h"
 #include "vorn/qt/QLabel.h"
 #include "vorn/qt/QLineEdit.h"
@@ -53,6 +54,7 @@ void BM_FormOnHost(benchmark::State& state) {
     state.PauseTiming();
     window.hide();
     window.deleteLater();
+    vorn::bench::waitUntilIdle(gHost->pid());  // painted and deleted
     state.ResumeTiming();
   }
   state.counters["calls"] = 3 + 4.0 * rows;

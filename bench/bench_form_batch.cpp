@@ -1,7 +1,8 @@
 // The form of N rows (a label and a line edit per row in a grid layout, then
 // "Show"), built through the typed API against the real host, with and
 // without a vorn::Batch. Each iteration builds a new window and times from
-// its first call to "Show" answered; the window is released untimed.
+// its first call to "Show" answered; the window is released untimed, and
+// the next iteration starts once the host is idle again.
 //   BM_FormOneCallAtATime/N: every call a request of its own.
 //   BM_FormInOneBatch/N: the whole form gathered and sent as one request.
 // Needs port 8000 free (run it under flock /tmp/vorn-port8000.lock).
@@ -19,6 +20,7 @@
 #include "support/child_process.h"
 #include "support/host_environment.h"
 #include "support/loopback.h"
+#include "bench/host_idle.h"
 #include "vorn/batch.h"
 #include "vorn/qt/QGridLayout.h"
 #include "vorn/qt/QLabel.h"
@@ -53,7 +55,13 @@ vorn::QWidget buildForm(int rows) {
   return window;
 }
 
-void release(const vorn::QWidget& window) { window.deleteLater(); }
+/// Hides and releases the form, and waits until the host has painted and
+/// deleted it.
+void release(const vorn::QWidget& window) {
+  window.hide();
+  window.deleteLater();
+  vorn::bench::waitUntilIdle(host->pid());
+}
 
 void BM_FormOneCallAtATime(benchmark::State& state) {
   if (!host && !startHost()) return state.SkipWithError("no host");
@@ -84,8 +92,8 @@ void BM_FormInOneBatch(benchmark::State& state) {
   state.counters["calls"] = 3.0 + 4.0 * rows;
 }
 
-BENCHMARK(BM_FormOneCallAtATime)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FormInOneBatch)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FormOneCallAtATime)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FormInOneBatch)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

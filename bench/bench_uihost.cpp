@@ -1,10 +1,11 @@
 // The host's serving cost. The built uihost runs offscreen as a child
-// process; side by side, the same requests go to a minimal loopback
-// cpp-httplib server that answers "null" and does nothing else, so the
-// difference is what the host adds (hand-over to the GUI thread, decoding,
-// the Qt call, the answer).
+// process; side by side, the same requests go to a minimal loopback server
+// (null_http_server.h) that answers "null" and does nothing else, so the
+// difference is what the host adds (reading, decoding, the Qt call, the
+// answer).
 //   BM_SetTextOnHost / BM_SetTextOnNullServer: "SetText" on a label, from 1
-//     and from 8 client threads, each with its own kept-alive connection.
+//     and from 8 client threads, each with its own kept-alive connection,
+//     posted by the program's own client (libcurl, one write per request).
 //   BM_SetTextWhileCrowded: "SetText" on the program's kept-alive connection
 //     while 2,000 idle connections and 300 that send half a header are open.
 //   BM_StartUpToShow: the program's 28 start-up messages, from
@@ -36,6 +37,8 @@
 #include "support/process_facts.h"
 #include "support/host_environment.h"
 #include "support/loopback.h"
+#include "bench/null_http_server.h"
+#include "transport/http_client.h"
 
 namespace {
 
@@ -119,16 +122,22 @@ void setTextRequests(benchmark::State& state, int port) {
     state.SkipWithError("the host did not start");
     return;
   }
-  auto c = client(port);
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/syncCallIntoLocal";
+  const std::string authorization = "Authorization: Bearer " + vorn::test::testHostToken();
   const json message = json::array({"", labelHandle, "widgets.QLabel", "SetText", "Clicked: 1"});
   const std::string body = message.dump();
+  vorn::HttpAnswer answer;
+  // Connected before timing starts.
+  if (!vorn::httpPost(url, body, &answer, authorization).ok() || answer.body != "null") {
+    state.SkipWithError("the call failed");
+    return;
+  }
   // With one client, what the host spends per call (tick-grained: run for
   // a second or more).
   const bool countHostCpu = port == kHostPort && state.threads() == 1;
   const double cpuBefore = countHostCpu ? hostCpuMicros() : -1;
   for (auto _ : state) {
-    auto result = c->Post("/syncCallIntoLocal", body, "text");
-    if (!result || result->body != "null") {
+    if (!vorn::httpPost(url, body, &answer, authorization).ok() || answer.body != "null") {
       state.SkipWithError("the call failed");
       break;
     }
@@ -256,21 +265,12 @@ BENCHMARK(BM_StartUpToShow)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  httplib::Server nullServer;
-  nullServer.set_keep_alive_max_count(1u << 30);
-  nullServer.set_keep_alive_timeout(60);
-  nullServer.set_tcp_nodelay(true);
-  nullServer.Post("/syncCallIntoLocal", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("null", "application/json");
-  });
-  nullServerPort = nullServer.bind_to_any_port("127.0.0.1");
-  std::thread serving([&] { nullServer.listen_after_bind(); });
+  const vorn::bench::NullHttpServer nullServer;
+  nullServerPort = nullServer.port();
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  nullServer.stop();
-  serving.join();
   stopHost();
   return 0;
 }

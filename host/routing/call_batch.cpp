@@ -82,9 +82,9 @@ void checkBatch(const json& body) {
       }
       checkReferences(message[element], i);
     }
-    // The shape, with a referring receiver standing in as a valid handle.
-    json shape = message;
-    if (isReference(shape[1])) shape[1] = 1;
+    // The shape of the header (the arguments have none), with a referring
+    // receiver standing in as a valid handle.
+    const json shape = json::array({message[0], isReference(message[1]) ? json(1) : message[1], message[2], message[3]});
     try {
       (void)parseCallMessage(shape);
     } catch (const CallRefused& refused) {

@@ -25,7 +25,10 @@ std::optional<std::uint64_t> handleFromJson(const nlohmann::json& value) {
   return static_cast<std::uint64_t>(number);
 }
 
-CallMessage parseCallMessage(const nlohmann::json& body) {
+namespace {
+
+/// Everything but the arguments; throws CallRefused for a malformed body.
+CallMessage parseHeader(const nlohmann::json& body) {
   if (!body.is_array() || body.empty() || !body[0].is_string()) {
     throw CallRefused("the message is not a call message");
   }
@@ -54,7 +57,26 @@ CallMessage parseCallMessage(const nlohmann::json& body) {
     message.operation = body[3].get<std::string>();
   }
   if (message.operation.empty()) throw CallRefused("the operation name is empty");
-  message.args = nlohmann::json(body.begin() + 4, body.end());
+  return message;
+}
+
+}  // namespace
+
+CallMessage parseCallMessage(const nlohmann::json& body) {
+  CallMessage message = parseHeader(body);
+  if (message.kind != CallMessage::Kind::Return) message.args = nlohmann::json(body.begin() + 4, body.end());
+  return message;
+}
+
+CallMessage parseCallMessage(nlohmann::json&& body) {
+  CallMessage message = parseHeader(body);
+  if (message.kind != CallMessage::Kind::Return) {
+    auto& elements = body.get_ref<nlohmann::json::array_t&>();
+    message.args = nlohmann::json::array();
+    auto& args = message.args.get_ref<nlohmann::json::array_t&>();
+    args.reserve(elements.size() - 4);
+    for (auto it = elements.begin() + 4; it != elements.end(); ++it) args.push_back(std::move(*it));
+  }
   return message;
 }
 

@@ -40,6 +40,9 @@ std::optional<std::uint64_t> handleFromJson(const nlohmann::json& value);
 /// ["", handle, class, method, args...] with an integral handle in 1..2^53,
 /// or ["___return", text].
 CallMessage parseCallMessage(const nlohmann::json& body);
+/// The same for a body that is no longer needed: its arguments are moved,
+/// not copied.
+CallMessage parseCallMessage(nlohmann::json&& body);
 
 /// A short label of the call for error lines: "SetText on widgets.QLabel 5"
 /// or "widgets.NewQLabel2".

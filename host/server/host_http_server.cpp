@@ -119,7 +119,7 @@ void HostHttpServer::serveReady() {
 }
 
 void HostHttpServer::acceptNext() {
-  acceptor_->async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+  acceptor_->async_accept(*context_, [this](boost::system::error_code ec, ServedSocket socket) {
     if (ec == asio::error::operation_aborted) return;  // finish() closed the acceptor
     if (ec) {
       // Out of descriptors, say: the connection stays in the backlog, so an

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/server/answer_head.h"
 #include "protocol/protocol_constants.h"
 #include "vorn/console.h"
 
@@ -112,7 +113,7 @@ class ClosingConnection : public std::enable_shared_from_this<ClosingConnection>
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
-  HttpConnection(tcp::socket socket, ConnectionShared& shared)
+  HttpConnection(ServedSocket socket, ConnectionShared& shared)
       : socket_(std::move(socket)), timer_(socket_.get_executor()), shared_(shared) {}
   ~HttpConnection() {
     if (ticket_) shared_.connectionSlots.release(*ticket_);
@@ -128,6 +129,10 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
       });
     });
     if (!ticket_) return refuseAndClose(std::move(socket_), closingResponse(503), shared_);
+    // Answers are first written without waiting (most fit the socket's
+    // buffer at once); only what does not fit waits for the socket.
+    beast::error_code ignored;
+    socket_.non_blocking(true, ignored);
     awaitRequest();
   }
 
@@ -248,8 +253,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     deadline_ = Clock::time_point::max();
     auto channel = std::make_shared<ReplyChannel>(
         [self = shared_from_this(),
-         executor = static_cast<asio::io_context&>(asio::query(socket_.get_executor(), asio::execution::context))
-                        .get_executor()](std::string text) mutable {
+         executor = socket_.get_executor()](std::string text) mutable {
           ++self->shared_.answersInFlight;
           // Written at once when answered while the server serves (the usual
           // case: in the same turn as the request was read); otherwise, from
@@ -265,24 +269,43 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     dispatch(std::move(request.body()), std::move(channel));
   }
 
-  void answer(std::string body, const char* contentType, bool counted) {
-    response_.emplace(http::status::ok, version_);
-    response_->set(http::field::content_type, contentType);
-    response_->keep_alive(keepAlive_);
-    response_->body() = std::move(body);
-    response_->prepare_payload();
+  void answer(std::string body, std::string_view contentType, bool counted) {
+    answerHead_ = okAnswerHead(version_, keepAlive_, contentType, body.size());
+    answerBody_ = std::move(body);
     setDeadline(Clock::now() + kTransferLimit);
-    http::async_write(socket_, *response_, [self = shared_from_this(), counted](beast::error_code ec, std::size_t) {
-      if (counted) --self->shared_.answersInFlight;
-      self->response_.reset();
-      if (ec) return self->closeNow();
-      if (!self->keepAlive_) {
-        beast::error_code ignored;
-        self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
-        return self->closeNow();
-      }
-      self->awaitRequest();
+    const std::array<asio::const_buffer, 2> whole{asio::buffer(answerHead_), asio::buffer(answerBody_)};
+    // One send of head and body; the rest, if the socket took only part,
+    // once it can take more.
+    beast::error_code ec;
+    const std::size_t sent = socket_.write_some(whole, ec);
+    if (ec == asio::error::would_block || ec == asio::error::try_again) ec = {};
+    beast::buffers_suffix<std::array<asio::const_buffer, 2>> rest(whole);
+    rest.consume(sent);
+    if (ec || beast::buffer_bytes(rest) == 0) {
+      // Carried on at once when nothing more was read: waiting for the next
+      // request only starts a read, which runs no handler here. A request
+      // already read would be served, inside the call that gave this
+      // answer: that waits for a handler of its own.
+      if (buffer_.size() == 0) return answerWritten(ec, counted);
+      return asio::post(socket_.get_executor(), [self = shared_from_this(), counted, ec] {
+        self->answerWritten(ec, counted);
+      });
+    }
+    asio::async_write(socket_, rest, [self = shared_from_this(), counted](beast::error_code failed, std::size_t) {
+      self->answerWritten(failed, counted);
     });
+  }
+
+  void answerWritten(beast::error_code ec, bool counted) {
+    if (counted) --shared_.answersInFlight;
+    std::string().swap(answerBody_);  // a large answer's memory goes back at once
+    if (ec) return closeNow();
+    if (!keepAlive_) {
+      beast::error_code ignored;
+      socket_.shutdown(tcp::socket::shutdown_send, ignored);
+      return closeNow();
+    }
+    awaitRequest();
   }
 
   /// A request that cannot be parsed: 413 for a declared length over the
@@ -339,12 +362,13 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
   enum class Target { Call, Batch, CallbackResult };
 
-  tcp::socket socket_;
-  asio::steady_timer timer_;
+  ServedSocket socket_;
+  asio::basic_waitable_timer<Clock, asio::wait_traits<Clock>, asio::io_context::executor_type> timer_;
   ConnectionShared& shared_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
-  std::optional<http::response<http::string_body>> response_;
+  std::string answerHead_;  // the answer being written: its status line and header,
+  std::string answerBody_;  // and its body
   Clock::time_point deadline_ = Clock::time_point::max();  // when the current wait runs out
   Clock::time_point armedFor_ = Clock::time_point::max();  // when the timer goes off
   bool headerTimed_ = false;     // the current header runs against kHeaderLimit
@@ -358,7 +382,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
 }  // namespace
 
-void startConnection(tcp::socket socket, ConnectionShared& shared) {
+void startConnection(ServedSocket socket, ConnectionShared& shared) {
   std::make_shared<HttpConnection>(std::move(socket), shared)->start();
 }
 

@@ -63,11 +63,15 @@ struct ConnectionShared {
   std::function<void()> wakeServer;
 };
 
+/// A connection's socket, bound to the server's own io_context: its
+/// operations skip the type-erased executor of tcp::socket.
+using ServedSocket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::io_context::executor_type>;
+
 /// Serves requests on `socket` until the peer closes, a limit runs out, a
 /// request is refused or it gives way to a newer connection. When every slot
 /// holds a connection that has shown the token, answers 503 and closes
 /// instead. On the serving thread.
-void startConnection(boost::asio::ip::tcp::socket socket, ConnectionShared& shared);
+void startConnection(ServedSocket socket, ConnectionShared& shared);
 
 /// Writes `response` (a whole HTTP response) and closes `socket`: at once
 /// when the peer has sent nothing, else after reading and dropping what it

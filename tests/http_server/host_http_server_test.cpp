@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -196,6 +197,56 @@ TEST_F(HostHttpServerTest, ACallServedOnTheLoopIsAnsweredInTheSameTurn) {
     ASSERT_TRUE(reply) << i;
     EXPECT_EQ(reply->body, "<" + std::to_string(i) + ">");
   }
+}
+
+TEST_F(HostHttpServerTest, AnAnswerLargerThanTheSocketTakesAtOnceArrivesWholeAndTheConnectionGoesOn) {
+  std::string large(8u * 1024 * 1024, ' ');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i % 26);
+  serveOnLoop = [&large](std::string body, ReplyChannelPtr channel) {
+    channel->answer(body == "large" ? large : "<" + body + ">");
+  };
+  auto c = client();
+  for (int round = 0; round < 2; ++round) {
+    auto reply = c->Post("/syncCallIntoLocal", "large", "text");
+    ASSERT_TRUE(reply) << round;
+    EXPECT_EQ(reply->body.size(), large.size());
+    EXPECT_TRUE(reply->body == large) << "round " << round;
+    auto small = c->Post("/syncCallIntoLocal", "small", "text");
+    ASSERT_TRUE(small) << round;
+    EXPECT_EQ(small->body, "<small>");
+  }
+}
+
+TEST_F(HostHttpServerTest, RequestsSentTogetherAreEachAnsweredInTurn) {
+  serveOnLoop = [](std::string body, ReplyChannelPtr channel) { channel->answer("<" + body + ">"); };
+  const int fd = test::connectToLoopback(server.port());
+  ASSERT_GE(fd, 0);
+  std::string requests;
+  for (const char* body : {"one", "two", "three"}) {
+    requests += "POST /syncCallIntoLocal HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                "\r\nAuthorization: Bearer " + kToken + "\r\nContent-Length: " + std::to_string(std::strlen(body)) +
+                "\r\n\r\n" + body;
+  }
+  ASSERT_TRUE(test::sendAll(fd, requests));
+  std::string answers;
+  char buffer[4096];
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (answers.find("<three>") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    answers.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  const auto one = answers.find("\r\n\r\n<one>");
+  const auto two = answers.find("\r\n\r\n<two>");
+  const auto three = answers.find("\r\n\r\n<three>");
+  ASSERT_NE(one, std::string::npos) << answers;
+  ASSERT_NE(two, std::string::npos) << answers;
+  ASSERT_NE(three, std::string::npos) << answers;
+  EXPECT_LT(one, two);
+  EXPECT_LT(two, three);
 }
 
 TEST_F(HostHttpServerTest, ANestedLoopServesOtherConnectionsWhileACallWaits) {
