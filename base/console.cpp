@@ -2,6 +2,7 @@
 
 #include "base/write_all.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unistd.h>

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "base/utf8.h"
+#include "protocol/value_variant.h"
 
 namespace vorn {
 namespace {
@@ -269,7 +270,7 @@ struct ValueWriter {
 };
 
 bool appendValue(std::string& out, const Value& value) {
-  return std::visit(ValueWriter{out}, value.data);
+  return std::visit(ValueWriter{out}, variantOf(value));
 }
 
 }  // namespace

@@ -65,12 +65,12 @@ ObjectProxy CallBatch::gatherConstructor(Array message, std::string_view operati
   if (!append(message)) {
     sendNow();
     postToHost(protocol::kCallEndpoint, "");
-    auto failed = std::make_shared<PendingHandle>(*this, 0);
+    auto failed = PendingHandleRef::make(*this, 0);
     failed->fail(answerMismatchLine(operation, Value(), "an object of class \"" + std::string(kind.wireName) + "\""));
     return ObjectProxy(std::move(failed), kind);
   }
   // Counted after append, which may have sent what came before.
-  auto made = std::make_shared<PendingHandle>(*this, entries_.size());
+  auto made = PendingHandleRef::make(*this, entries_.size());
   entries_.push_back({made, std::string(operation), &kind});
   return ObjectProxy(std::move(made), kind);
 }
