@@ -287,7 +287,6 @@ def write_header(path, kinds, index_of):
         "#pragma once",
         "",
         "#include <cstdint>",
-        "#include <string_view>",
         "",
         '#include "vorn/proxy.h"',
         "",
@@ -298,7 +297,10 @@ def write_header(path, kinds, index_of):
         bases = ", ".join(k["bases"])
         lines.append(f"struct {k['name']} {{")
         lines.append(f"  static constexpr std::uint16_t kindIndex = {index_of[k['name']]};")
-        lines.append(f"  static constexpr std::string_view wireName = \"{k['wire']}\";")
+        # A character array rather than a std::string_view: every class header
+        # of the typed API includes these tags, and 688 constant views cost
+        # each such unit a noticeable part of its compile time.
+        lines.append(f"  static constexpr char wireName[] = \"{k['wire']}\";")
         lines.append(f"  using Bases = ProxyBases<{bases}>;")
         lines.append("};")
     lines += ["", "}  // namespace vorn::qt", ""]
