@@ -139,8 +139,8 @@ Value CallBatch::send() {
 
 Batch::Batch() {
   if (CallBatch::gathering() != nullptr) return;  // joins the enclosing scope's batch
-  own_ = std::make_unique<CallBatch>();
-  outer_ = CallBatch::setGathering(own_.get());
+  own_ = new CallBatch();
+  outer_ = CallBatch::setGathering(own_);
 }
 
 Batch::~Batch() {
@@ -153,6 +153,7 @@ Batch::~Batch() {
     printErr(std::string("a batch could not be sent: ") + failure.what());
   }
   CallBatch::setGathering(outer_);
+  delete own_;
 }
 
 void Batch::send() {
