@@ -3,6 +3,7 @@
 
 #include "base/write_all.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unistd.h>

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "callbacks/callable.h"
+#include "protocol/value_variant.h"
 #include "vorn/proxy.h"
 #include "vorn/value.h"
 
@@ -31,7 +32,7 @@ struct Param;
 template <class T, ParamKind K>
 struct StoredAs {
   static ParamType type() { return ParamType{K, nullptr}; }
-  static T take(Value& v) { return std::get<T>(std::move(v.data)); }
+  static T take(Value& v) { return std::get<T>(std::move(variantOf(v))); }
 };
 
 template <> struct Param<bool> : StoredAs<bool, ParamKind::Bool> {};
@@ -55,7 +56,7 @@ template <>
 struct Param<std::u32string> {
   static ParamType type() { return ParamType{ParamKind::CodePoints, nullptr}; }
   static std::u32string take(Value& v) {
-    const auto& points = std::get<std::vector<std::uint32_t>>(v.data);
+    const auto& points = std::get<std::vector<std::uint32_t>>(variantOf(v));
     return std::u32string(points.begin(), points.end());
   }
 };
@@ -69,7 +70,7 @@ struct Param<Value> {
 template <class K>
 struct Param<Proxy<K>> {
   static ParamType type() { return ParamType{ParamKind::Proxy, &proxyKindAt(K::kindIndex)}; }
-  static Proxy<K> take(Value& v) { return Proxy<K>::wrap(std::get<ObjectProxy>(v.data)); }
+  static Proxy<K> take(Value& v) { return Proxy<K>::wrap(std::get<ObjectProxy>(variantOf(v))); }
 };
 
 /// The result type and parameter types of a function object, read from the

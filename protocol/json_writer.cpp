@@ -14,6 +14,7 @@
 
 #include "base/utf8.h"
 #include "protocol/base64.h"
+#include "protocol/value_variant.h"
 
 namespace vorn {
 namespace {
@@ -249,7 +250,7 @@ struct ValueWriter {
 };
 
 bool appendValue(std::string& out, const Value& value) {
-  return std::visit(ValueWriter{out}, value.data);
+  return std::visit(ValueWriter{out}, variantOf(value));
 }
 
 }  // namespace

@@ -66,4 +66,13 @@ void PendingHandle::markSent() { state_.store(State::Sent, std::memory_order_rel
 
 std::uint64_t ObjectProxy::pendingHandle() const { return pending_->handle(); }
 
+void PendingHandleRef::retainHandle(PendingHandle* handle) {
+  handle->references_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void PendingHandleRef::releaseHandle(PendingHandle* handle) {
+  // The last reference sees every other reference's writes before it deletes.
+  if (handle->references_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete handle;
+}
+
 }  // namespace vorn

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "protocol/proxy_registry.h"
+#include "protocol/value_variant.h"
 
 namespace vorn {
 namespace {
@@ -42,7 +43,7 @@ std::optional<std::uint64_t> pointerHandle(const Value& pointer) {
           return std::nullopt;
         }
       },
-      pointer.data);
+      variantOf(pointer));
 }
 
 // The proxy an ObjectReference stands for; nothing when the object is not
@@ -67,17 +68,17 @@ std::optional<ObjectProxy> referencedProxy(const Object& object) {
 Value& toWire(Value& value, const PendingHandle::Source* batch) {
   if (ObjectProxy* proxy = value.as<ObjectProxy>()) {
     if (proxy->isNull()) {
-      value.data = std::monostate{};
+      variantOf(value) = std::monostate{};
     } else if (const std::ptrdiff_t position = proxy->pending() ? proxy->pending()->positionIn(batch) : -1;
                position >= 0) {
       Object reference;
       reference.emplace(kAnswerKey, static_cast<std::uint64_t>(position));
-      value.data = std::move(reference);
+      variantOf(value) = std::move(reference);
     } else {
       Object reference;
       reference.emplace(kClassNameKey, std::string(proxy->className()));
       reference.emplace(kPointerKey, proxy->handle());
-      value.data = std::move(reference);
+      variantOf(value) = std::move(reference);
     }
   } else if (Object* object = value.as<Object>()) {
     for (auto& member : *object) toWire(member.second, batch);
@@ -92,7 +93,7 @@ Value& fromWire(Value& value) {
     for (Value& element : *array) fromWire(element);
   } else if (Object* object = value.as<Object>()) {
     if (std::optional<ObjectProxy> proxy = referencedProxy(*object)) {
-      value.data = *proxy;
+      variantOf(value) = *proxy;
     } else {
       for (auto& member : *object) fromWire(member.second);
     }
@@ -132,7 +133,7 @@ std::optional<std::int64_t> integerResult(const Value& value) {
           return std::nullopt;
         }
       },
-      value.data);
+      variantOf(value));
 }
 
 }  // namespace vorn

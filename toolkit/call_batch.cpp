@@ -65,12 +65,12 @@ ObjectProxy CallBatch::gatherConstructor(Array message, std::string_view operati
   if (!append(message)) {
     sendNow();
     toolkitLink().post(protocol::kCallEndpoint, "");
-    auto failed = std::make_shared<PendingHandle>(*this, 0);
+    auto failed = PendingHandleRef::make(*this, 0);
     failed->fail(answerMismatchLine(operation, Value(), "an object of class \"" + std::string(kind.wireName) + "\""));
     return ObjectProxy(std::move(failed), kind);
   }
   // Counted after append, which may have sent what came before.
-  auto made = std::make_shared<PendingHandle>(*this, entries_.size());
+  auto made = PendingHandleRef::make(*this, entries_.size());
   entries_.push_back({made, std::string(operation), &kind});
   return ObjectProxy(std::move(made), kind);
 }
@@ -139,8 +139,8 @@ Value CallBatch::send() {
 
 Batch::Batch() {
   if (CallBatch::gathering() != nullptr) return;  // joins the enclosing scope's batch
-  own_ = std::make_unique<CallBatch>();
-  outer_ = CallBatch::setGathering(own_.get());
+  own_ = new CallBatch();
+  outer_ = CallBatch::setGathering(own_);
 }
 
 Batch::~Batch() {
@@ -153,6 +153,7 @@ Batch::~Batch() {
     printErr(std::string("a batch could not be sent: ") + failure.what());
   }
   CallBatch::setGathering(outer_);
+  delete own_;
 }
 
 void Batch::send() {

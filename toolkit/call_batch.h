@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,9 +45,9 @@ class CallBatch final : public PendingHandle::Source {
 
  private:
   struct Entry {
-    std::shared_ptr<PendingHandle> made;  ///< a constructor's handle, else null
-    std::string operation;                ///< for the line when it was not made
-    const ProxyKind* kind = nullptr;      ///< what the constructor must answer
+    PendingHandleRef made;            ///< a constructor's handle, else null
+    std::string operation;            ///< for the line when it was not made
+    const ProxyKind* kind = nullptr;  ///< what the constructor must answer
   };
   /// Appends one converted message; false when it cannot be written (NaN).
   bool append(Array& message);

@@ -7,6 +7,7 @@
 #include "vorn/console.h"
 #include "callbacks/callback_registry.h"
 #include "protocol/protocol_constants.h"
+#include "protocol/value_variant.h"
 #include "protocol/wire.h"
 #include "toolkit/toolkit_call.h"
 
@@ -27,7 +28,7 @@ std::optional<std::uint64_t> handleOf(const Value& value) {
           return std::nullopt;
         }
       },
-      value.data);
+      variantOf(value));
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // Many calls in one request to the host.
 #pragma once
 
-#include <memory>
-
 namespace vorn {
 
 class CallBatch;
@@ -38,7 +36,7 @@ class Batch {
   void send();
 
  private:
-  std::unique_ptr<CallBatch> own_;  // null when joined to an outer scope
+  CallBatch* own_ = nullptr;        // owned; null when joined to an outer scope
   CallBatch* outer_ = nullptr;      // the batch that gathered before this scope
 };
 

@@ -3,7 +3,6 @@
 // ever interleave.
 #pragma once
 
-#include <functional>
 #include <string_view>
 
 namespace vorn {

@@ -10,6 +10,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+
+#include "vorn/proxy.h"
 
 namespace vorn {
 
@@ -51,7 +54,10 @@ class PendingHandle {
   void markSent();
 
  private:
+  friend class PendingHandleRef;
+
   enum class State { Gathered, Sent, Settled, Failed };
+  std::atomic<std::size_t> references_{1};  // PendingHandleRefs to it
   std::atomic<State> state_{State::Gathered};
   std::uint64_t handle_ = 0;        // once Settled
   Source* source_;                  // while Gathered
@@ -60,5 +66,10 @@ class PendingHandle {
   std::mutex mutex_;                // guards why_
   std::string why_;                 // once Failed
 };
+
+template <class... Args>
+PendingHandleRef PendingHandleRef::make(Args&&... args) {
+  return PendingHandleRef(new PendingHandle(std::forward<Args>(args)...));
+}
 
 }  // namespace vorn

@@ -11,9 +11,9 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace vorn {
 
@@ -35,6 +35,47 @@ struct ProxyKind {
   bool isA(const ProxyKind& base) const;
 };
 
+/// A counted reference to a PendingHandle: the proxies made by one
+/// constructor inside a batch and the batch itself share it, and the handle
+/// goes with the last reference. Counted in the handle itself, so that this
+/// header, which every class header includes, needs no <memory>.
+class PendingHandleRef {
+ public:
+  PendingHandleRef() = default;
+  /// A new handle (PendingHandle's constructor), referenced once.
+  template <class... Args>
+  static PendingHandleRef make(Args&&... args);
+
+  PendingHandleRef(const PendingHandleRef& other) : handle_(other.handle_) { retain(); }
+  PendingHandleRef(PendingHandleRef&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  PendingHandleRef& operator=(PendingHandleRef other) noexcept {
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  ~PendingHandleRef() { release(); }
+
+  explicit operator bool() const { return handle_ != nullptr; }
+  PendingHandle* get() const { return handle_; }
+  PendingHandle* operator->() const { return handle_; }
+  PendingHandle& operator*() const { return *handle_; }
+  friend bool operator==(const PendingHandleRef& a, const PendingHandleRef& b) {
+    return a.handle_ == b.handle_;
+  }
+
+ private:
+  explicit PendingHandleRef(PendingHandle* adopted) : handle_(adopted) {}
+  void retain() const {
+    if (handle_ != nullptr) retainHandle(handle_);
+  }
+  void release() const {
+    if (handle_ != nullptr) releaseHandle(handle_);
+  }
+  static void retainHandle(PendingHandle* handle);
+  static void releaseHandle(PendingHandle* handle);  // deletes it with its last reference
+
+  PendingHandle* handle_ = nullptr;
+};
+
 /// A proxy seen without its compile-time kind: what fromWire produces and a
 /// Value holds. A default-constructed ObjectProxy is the null proxy.
 class ObjectProxy {
@@ -43,7 +84,7 @@ class ObjectProxy {
   ObjectProxy(std::uint64_t handle, const ProxyKind& kind) : handle_(handle), kind_(&kind) {}
   /// A proxy of an object made inside a batch, whose handle comes with the
   /// batch's answer (pending_handle.h).
-  ObjectProxy(std::shared_ptr<PendingHandle> pending, const ProxyKind& kind)
+  ObjectProxy(PendingHandleRef pending, const ProxyKind& kind)
       : kind_(&kind), pending_(std::move(pending)) {}
 
   bool isNull() const { return kind_ == nullptr; }
@@ -52,7 +93,7 @@ class ObjectProxy {
   /// (PendingHandle::handle, which may throw OperationAbandoned).
   std::uint64_t handle() const { return pending_ ? pendingHandle() : handle_; }
   /// The handle that a proxy made inside a batch waits for; null otherwise.
-  const std::shared_ptr<PendingHandle>& pending() const { return pending_; }
+  const PendingHandleRef& pending() const { return pending_; }
   /// The wire class name the proxy was made as. Only for a non-null proxy.
   std::string_view className() const { return kind_->wireName; }
   /// The kind the proxy was made as; nullptr for the null proxy.
@@ -68,7 +109,7 @@ class ObjectProxy {
 
   std::uint64_t handle_ = 0;
   const ProxyKind* kind_ = nullptr;
-  std::shared_ptr<PendingHandle> pending_;  // set for a proxy made inside a batch
+  PendingHandleRef pending_;  // set for a proxy made inside a batch
 };
 
 /// The kind table, in ascending order of wire names (generated data).

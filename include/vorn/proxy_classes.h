@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "vorn/proxy.h"
 
@@ -14,3442 +13,3442 @@ namespace vorn::qt {
 
 struct QObject {
   static constexpr std::uint16_t kindIndex = 122;
-  static constexpr std::string_view wireName = "core.QObject";
+  static constexpr char wireName[] = "core.QObject";
   using Bases = ProxyBases<>;
 };
 struct QAbstractAnimation {
   static constexpr std::uint16_t kindIndex = 0;
-  static constexpr std::string_view wireName = "core.QAbstractAnimation";
+  static constexpr char wireName[] = "core.QAbstractAnimation";
   using Bases = ProxyBases<QObject>;
 };
 struct QAbstractConcatenable {
   static constexpr std::uint16_t kindIndex = 1;
-  static constexpr std::string_view wireName = "core.QAbstractConcatenable";
+  static constexpr char wireName[] = "core.QAbstractConcatenable";
   using Bases = ProxyBases<>;
 };
 struct QAbstractEventDispatcher {
   static constexpr std::uint16_t kindIndex = 2;
-  static constexpr std::string_view wireName = "core.QAbstractEventDispatcher";
+  static constexpr char wireName[] = "core.QAbstractEventDispatcher";
   using Bases = ProxyBases<QObject>;
 };
 struct QAbstractItemModel {
   static constexpr std::uint16_t kindIndex = 3;
-  static constexpr std::string_view wireName = "core.QAbstractItemModel";
+  static constexpr char wireName[] = "core.QAbstractItemModel";
   using Bases = ProxyBases<QObject>;
 };
 struct QAbstractListModel {
   static constexpr std::uint16_t kindIndex = 4;
-  static constexpr std::string_view wireName = "core.QAbstractListModel";
+  static constexpr char wireName[] = "core.QAbstractListModel";
   using Bases = ProxyBases<QAbstractItemModel>;
 };
 struct QAbstractNativeEventFilter {
   static constexpr std::uint16_t kindIndex = 5;
-  static constexpr std::string_view wireName = "core.QAbstractNativeEventFilter";
+  static constexpr char wireName[] = "core.QAbstractNativeEventFilter";
   using Bases = ProxyBases<>;
 };
 struct QAbstractProxyModel {
   static constexpr std::uint16_t kindIndex = 6;
-  static constexpr std::string_view wireName = "core.QAbstractProxyModel";
+  static constexpr char wireName[] = "core.QAbstractProxyModel";
   using Bases = ProxyBases<QAbstractItemModel>;
 };
 struct QAbstractState {
   static constexpr std::uint16_t kindIndex = 7;
-  static constexpr std::string_view wireName = "core.QAbstractState";
+  static constexpr char wireName[] = "core.QAbstractState";
   using Bases = ProxyBases<QObject>;
 };
 struct QAbstractTableModel {
   static constexpr std::uint16_t kindIndex = 8;
-  static constexpr std::string_view wireName = "core.QAbstractTableModel";
+  static constexpr char wireName[] = "core.QAbstractTableModel";
   using Bases = ProxyBases<QAbstractItemModel>;
 };
 struct QAbstractTransition {
   static constexpr std::uint16_t kindIndex = 9;
-  static constexpr std::string_view wireName = "core.QAbstractTransition";
+  static constexpr char wireName[] = "core.QAbstractTransition";
   using Bases = ProxyBases<QObject>;
 };
 struct QAnimationDriver {
   static constexpr std::uint16_t kindIndex = 10;
-  static constexpr std::string_view wireName = "core.QAnimationDriver";
+  static constexpr char wireName[] = "core.QAnimationDriver";
   using Bases = ProxyBases<QObject>;
 };
 struct QAnimationGroup {
   static constexpr std::uint16_t kindIndex = 11;
-  static constexpr std::string_view wireName = "core.QAnimationGroup";
+  static constexpr char wireName[] = "core.QAnimationGroup";
   using Bases = ProxyBases<QAbstractAnimation>;
 };
 struct QArrayData {
   static constexpr std::uint16_t kindIndex = 12;
-  static constexpr std::string_view wireName = "core.QArrayData";
+  static constexpr char wireName[] = "core.QArrayData";
   using Bases = ProxyBases<>;
 };
 struct QAssociativeIterable {
   static constexpr std::uint16_t kindIndex = 13;
-  static constexpr std::string_view wireName = "core.QAssociativeIterable";
+  static constexpr char wireName[] = "core.QAssociativeIterable";
   using Bases = ProxyBases<>;
 };
 struct QAtomicInt {
   static constexpr std::uint16_t kindIndex = 14;
-  static constexpr std::string_view wireName = "core.QAtomicInt";
+  static constexpr char wireName[] = "core.QAtomicInt";
   using Bases = ProxyBases<>;
 };
 struct QBasicMutex {
   static constexpr std::uint16_t kindIndex = 15;
-  static constexpr std::string_view wireName = "core.QBasicMutex";
+  static constexpr char wireName[] = "core.QBasicMutex";
   using Bases = ProxyBases<>;
 };
 struct QBasicTimer {
   static constexpr std::uint16_t kindIndex = 16;
-  static constexpr std::string_view wireName = "core.QBasicTimer";
+  static constexpr char wireName[] = "core.QBasicTimer";
   using Bases = ProxyBases<>;
 };
 struct QBitArray {
   static constexpr std::uint16_t kindIndex = 17;
-  static constexpr std::string_view wireName = "core.QBitArray";
+  static constexpr char wireName[] = "core.QBitArray";
   using Bases = ProxyBases<>;
 };
 struct QBitRef {
   static constexpr std::uint16_t kindIndex = 18;
-  static constexpr std::string_view wireName = "core.QBitRef";
+  static constexpr char wireName[] = "core.QBitRef";
   using Bases = ProxyBases<>;
 };
 struct QIODevice {
   static constexpr std::uint16_t kindIndex = 77;
-  static constexpr std::string_view wireName = "core.QIODevice";
+  static constexpr char wireName[] = "core.QIODevice";
   using Bases = ProxyBases<QObject>;
 };
 struct QBuffer {
   static constexpr std::uint16_t kindIndex = 19;
-  static constexpr std::string_view wireName = "core.QBuffer";
+  static constexpr char wireName[] = "core.QBuffer";
   using Bases = ProxyBases<QIODevice>;
 };
 struct QByteArray {
   static constexpr std::uint16_t kindIndex = 20;
-  static constexpr std::string_view wireName = "core.QByteArray";
+  static constexpr char wireName[] = "core.QByteArray";
   using Bases = ProxyBases<>;
 };
 struct QByteArrayDataPtr {
   static constexpr std::uint16_t kindIndex = 21;
-  static constexpr std::string_view wireName = "core.QByteArrayDataPtr";
+  static constexpr char wireName[] = "core.QByteArrayDataPtr";
   using Bases = ProxyBases<>;
 };
 struct QByteArrayList {
   static constexpr std::uint16_t kindIndex = 22;
-  static constexpr std::string_view wireName = "core.QByteArrayList";
+  static constexpr char wireName[] = "core.QByteArrayList";
   using Bases = ProxyBases<>;
 };
 struct QByteArrayMatcher {
   static constexpr std::uint16_t kindIndex = 23;
-  static constexpr std::string_view wireName = "core.QByteArrayMatcher";
+  static constexpr char wireName[] = "core.QByteArrayMatcher";
   using Bases = ProxyBases<>;
 };
 struct QByteRef {
   static constexpr std::uint16_t kindIndex = 24;
-  static constexpr std::string_view wireName = "core.QByteRef";
+  static constexpr char wireName[] = "core.QByteRef";
   using Bases = ProxyBases<>;
 };
 struct QCalendar {
   static constexpr std::uint16_t kindIndex = 25;
-  static constexpr std::string_view wireName = "core.QCalendar";
+  static constexpr char wireName[] = "core.QCalendar";
   using Bases = ProxyBases<>;
 };
 struct QCborArray {
   static constexpr std::uint16_t kindIndex = 26;
-  static constexpr std::string_view wireName = "core.QCborArray";
+  static constexpr char wireName[] = "core.QCborArray";
   using Bases = ProxyBases<>;
 };
 struct QCborError {
   static constexpr std::uint16_t kindIndex = 27;
-  static constexpr std::string_view wireName = "core.QCborError";
+  static constexpr char wireName[] = "core.QCborError";
   using Bases = ProxyBases<>;
 };
 struct QCborMap {
   static constexpr std::uint16_t kindIndex = 28;
-  static constexpr std::string_view wireName = "core.QCborMap";
+  static constexpr char wireName[] = "core.QCborMap";
   using Bases = ProxyBases<>;
 };
 struct QCborParserError {
   static constexpr std::uint16_t kindIndex = 29;
-  static constexpr std::string_view wireName = "core.QCborParserError";
+  static constexpr char wireName[] = "core.QCborParserError";
   using Bases = ProxyBases<>;
 };
 struct QCborStreamReader {
   static constexpr std::uint16_t kindIndex = 30;
-  static constexpr std::string_view wireName = "core.QCborStreamReader";
+  static constexpr char wireName[] = "core.QCborStreamReader";
   using Bases = ProxyBases<>;
 };
 struct QCborStreamWriter {
   static constexpr std::uint16_t kindIndex = 31;
-  static constexpr std::string_view wireName = "core.QCborStreamWriter";
+  static constexpr char wireName[] = "core.QCborStreamWriter";
   using Bases = ProxyBases<>;
 };
 struct QCborValue {
   static constexpr std::uint16_t kindIndex = 32;
-  static constexpr std::string_view wireName = "core.QCborValue";
+  static constexpr char wireName[] = "core.QCborValue";
   using Bases = ProxyBases<>;
 };
 struct QCborValueRef {
   static constexpr std::uint16_t kindIndex = 33;
-  static constexpr std::string_view wireName = "core.QCborValueRef";
+  static constexpr char wireName[] = "core.QCborValueRef";
   using Bases = ProxyBases<>;
 };
 struct QChar {
   static constexpr std::uint16_t kindIndex = 34;
-  static constexpr std::string_view wireName = "core.QChar";
+  static constexpr char wireName[] = "core.QChar";
   using Bases = ProxyBases<>;
 };
 struct QCharRef {
   static constexpr std::uint16_t kindIndex = 35;
-  static constexpr std::string_view wireName = "core.QCharRef";
+  static constexpr char wireName[] = "core.QCharRef";
   using Bases = ProxyBases<>;
 };
 struct QEvent {
   static constexpr std::uint16_t kindIndex = 57;
-  static constexpr std::string_view wireName = "core.QEvent";
+  static constexpr char wireName[] = "core.QEvent";
   using Bases = ProxyBases<>;
 };
 struct QChildEvent {
   static constexpr std::uint16_t kindIndex = 36;
-  static constexpr std::string_view wireName = "core.QChildEvent";
+  static constexpr char wireName[] = "core.QChildEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QCollator {
   static constexpr std::uint16_t kindIndex = 37;
-  static constexpr std::string_view wireName = "core.QCollator";
+  static constexpr char wireName[] = "core.QCollator";
   using Bases = ProxyBases<>;
 };
 struct QCollatorSortKey {
   static constexpr std::uint16_t kindIndex = 38;
-  static constexpr std::string_view wireName = "core.QCollatorSortKey";
+  static constexpr char wireName[] = "core.QCollatorSortKey";
   using Bases = ProxyBases<>;
 };
 struct QCommandLineOption {
   static constexpr std::uint16_t kindIndex = 39;
-  static constexpr std::string_view wireName = "core.QCommandLineOption";
+  static constexpr char wireName[] = "core.QCommandLineOption";
   using Bases = ProxyBases<>;
 };
 struct QCommandLineParser {
   static constexpr std::uint16_t kindIndex = 40;
-  static constexpr std::string_view wireName = "core.QCommandLineParser";
+  static constexpr char wireName[] = "core.QCommandLineParser";
   using Bases = ProxyBases<>;
 };
 struct QConcatenateTablesProxyModel {
   static constexpr std::uint16_t kindIndex = 41;
-  static constexpr std::string_view wireName = "core.QConcatenateTablesProxyModel";
+  static constexpr char wireName[] = "core.QConcatenateTablesProxyModel";
   using Bases = ProxyBases<QAbstractItemModel>;
 };
 struct QContiguousCacheData {
   static constexpr std::uint16_t kindIndex = 42;
-  static constexpr std::string_view wireName = "core.QContiguousCacheData";
+  static constexpr char wireName[] = "core.QContiguousCacheData";
   using Bases = ProxyBases<>;
 };
 struct QCoreApplication {
   static constexpr std::uint16_t kindIndex = 43;
-  static constexpr std::string_view wireName = "core.QCoreApplication";
+  static constexpr char wireName[] = "core.QCoreApplication";
   using Bases = ProxyBases<QObject>;
 };
 struct QCryptographicHash {
   static constexpr std::uint16_t kindIndex = 44;
-  static constexpr std::string_view wireName = "core.QCryptographicHash";
+  static constexpr char wireName[] = "core.QCryptographicHash";
   using Bases = ProxyBases<>;
 };
 struct QDataStream {
   static constexpr std::uint16_t kindIndex = 45;
-  static constexpr std::string_view wireName = "core.QDataStream";
+  static constexpr char wireName[] = "core.QDataStream";
   using Bases = ProxyBases<>;
 };
 struct QDate {
   static constexpr std::uint16_t kindIndex = 46;
-  static constexpr std::string_view wireName = "core.QDate";
+  static constexpr char wireName[] = "core.QDate";
   using Bases = ProxyBases<>;
 };
 struct QDateTime {
   static constexpr std::uint16_t kindIndex = 47;
-  static constexpr std::string_view wireName = "core.QDateTime";
+  static constexpr char wireName[] = "core.QDateTime";
   using Bases = ProxyBases<>;
 };
 struct QDeadlineTimer {
   static constexpr std::uint16_t kindIndex = 48;
-  static constexpr std::string_view wireName = "core.QDeadlineTimer";
+  static constexpr char wireName[] = "core.QDeadlineTimer";
   using Bases = ProxyBases<>;
 };
 struct QDebug {
   static constexpr std::uint16_t kindIndex = 49;
-  static constexpr std::string_view wireName = "core.QDebug";
+  static constexpr char wireName[] = "core.QDebug";
   using Bases = ProxyBases<>;
 };
 struct QDebugStateSaver {
   static constexpr std::uint16_t kindIndex = 50;
-  static constexpr std::string_view wireName = "core.QDebugStateSaver";
+  static constexpr char wireName[] = "core.QDebugStateSaver";
   using Bases = ProxyBases<>;
 };
 struct QDeferredDeleteEvent {
   static constexpr std::uint16_t kindIndex = 51;
-  static constexpr std::string_view wireName = "core.QDeferredDeleteEvent";
+  static constexpr char wireName[] = "core.QDeferredDeleteEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QDir {
   static constexpr std::uint16_t kindIndex = 52;
-  static constexpr std::string_view wireName = "core.QDir";
+  static constexpr char wireName[] = "core.QDir";
   using Bases = ProxyBases<>;
 };
 struct QDirIterator {
   static constexpr std::uint16_t kindIndex = 53;
-  static constexpr std::string_view wireName = "core.QDirIterator";
+  static constexpr char wireName[] = "core.QDirIterator";
   using Bases = ProxyBases<>;
 };
 struct QDynamicPropertyChangeEvent {
   static constexpr std::uint16_t kindIndex = 54;
-  static constexpr std::string_view wireName = "core.QDynamicPropertyChangeEvent";
+  static constexpr char wireName[] = "core.QDynamicPropertyChangeEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QEasingCurve {
   static constexpr std::uint16_t kindIndex = 55;
-  static constexpr std::string_view wireName = "core.QEasingCurve";
+  static constexpr char wireName[] = "core.QEasingCurve";
   using Bases = ProxyBases<>;
 };
 struct QElapsedTimer {
   static constexpr std::uint16_t kindIndex = 56;
-  static constexpr std::string_view wireName = "core.QElapsedTimer";
+  static constexpr char wireName[] = "core.QElapsedTimer";
   using Bases = ProxyBases<>;
 };
 struct QEventLoop {
   static constexpr std::uint16_t kindIndex = 58;
-  static constexpr std::string_view wireName = "core.QEventLoop";
+  static constexpr char wireName[] = "core.QEventLoop";
   using Bases = ProxyBases<QObject>;
 };
 struct QEventLoopLocker {
   static constexpr std::uint16_t kindIndex = 59;
-  static constexpr std::string_view wireName = "core.QEventLoopLocker";
+  static constexpr char wireName[] = "core.QEventLoopLocker";
   using Bases = ProxyBases<>;
 };
 struct QEventTransition {
   static constexpr std::uint16_t kindIndex = 60;
-  static constexpr std::string_view wireName = "core.QEventTransition";
+  static constexpr char wireName[] = "core.QEventTransition";
   using Bases = ProxyBases<QAbstractTransition>;
 };
 struct QException {
   static constexpr std::uint16_t kindIndex = 61;
-  static constexpr std::string_view wireName = "core.QException";
+  static constexpr char wireName[] = "core.QException";
   using Bases = ProxyBases<>;
 };
 struct QFactoryInterface {
   static constexpr std::uint16_t kindIndex = 62;
-  static constexpr std::string_view wireName = "core.QFactoryInterface";
+  static constexpr char wireName[] = "core.QFactoryInterface";
   using Bases = ProxyBases<>;
 };
 struct QFileDevice {
   static constexpr std::uint16_t kindIndex = 64;
-  static constexpr std::string_view wireName = "core.QFileDevice";
+  static constexpr char wireName[] = "core.QFileDevice";
   using Bases = ProxyBases<QIODevice>;
 };
 struct QFile {
   static constexpr std::uint16_t kindIndex = 63;
-  static constexpr std::string_view wireName = "core.QFile";
+  static constexpr char wireName[] = "core.QFile";
   using Bases = ProxyBases<QFileDevice>;
 };
 struct QFileInfo {
   static constexpr std::uint16_t kindIndex = 65;
-  static constexpr std::string_view wireName = "core.QFileInfo";
+  static constexpr char wireName[] = "core.QFileInfo";
   using Bases = ProxyBases<>;
 };
 struct QFileSelector {
   static constexpr std::uint16_t kindIndex = 66;
-  static constexpr std::string_view wireName = "core.QFileSelector";
+  static constexpr char wireName[] = "core.QFileSelector";
   using Bases = ProxyBases<QObject>;
 };
 struct QFileSystemWatcher {
   static constexpr std::uint16_t kindIndex = 67;
-  static constexpr std::string_view wireName = "core.QFileSystemWatcher";
+  static constexpr char wireName[] = "core.QFileSystemWatcher";
   using Bases = ProxyBases<QObject>;
 };
 struct QFinalState {
   static constexpr std::uint16_t kindIndex = 68;
-  static constexpr std::string_view wireName = "core.QFinalState";
+  static constexpr char wireName[] = "core.QFinalState";
   using Bases = ProxyBases<QAbstractState>;
 };
 struct QFlag {
   static constexpr std::uint16_t kindIndex = 69;
-  static constexpr std::string_view wireName = "core.QFlag";
+  static constexpr char wireName[] = "core.QFlag";
   using Bases = ProxyBases<>;
 };
 struct QFutureInterfaceBase {
   static constexpr std::uint16_t kindIndex = 70;
-  static constexpr std::string_view wireName = "core.QFutureInterfaceBase";
+  static constexpr char wireName[] = "core.QFutureInterfaceBase";
   using Bases = ProxyBases<>;
 };
 struct QFutureWatcherBase {
   static constexpr std::uint16_t kindIndex = 71;
-  static constexpr std::string_view wireName = "core.QFutureWatcherBase";
+  static constexpr char wireName[] = "core.QFutureWatcherBase";
   using Bases = ProxyBases<QObject>;
 };
 struct QGenericArgument {
   static constexpr std::uint16_t kindIndex = 72;
-  static constexpr std::string_view wireName = "core.QGenericArgument";
+  static constexpr char wireName[] = "core.QGenericArgument";
   using Bases = ProxyBases<>;
 };
 struct QGenericReturnArgument {
   static constexpr std::uint16_t kindIndex = 73;
-  static constexpr std::string_view wireName = "core.QGenericReturnArgument";
+  static constexpr char wireName[] = "core.QGenericReturnArgument";
   using Bases = ProxyBases<QGenericArgument>;
 };
 struct QHashData {
   static constexpr std::uint16_t kindIndex = 74;
-  static constexpr std::string_view wireName = "core.QHashData";
+  static constexpr char wireName[] = "core.QHashData";
   using Bases = ProxyBases<>;
 };
 struct QHashDummyValue {
   static constexpr std::uint16_t kindIndex = 75;
-  static constexpr std::string_view wireName = "core.QHashDummyValue";
+  static constexpr char wireName[] = "core.QHashDummyValue";
   using Bases = ProxyBases<>;
 };
 struct QHistoryState {
   static constexpr std::uint16_t kindIndex = 76;
-  static constexpr std::string_view wireName = "core.QHistoryState";
+  static constexpr char wireName[] = "core.QHistoryState";
   using Bases = ProxyBases<QAbstractState>;
 };
 struct QIdentityProxyModel {
   static constexpr std::uint16_t kindIndex = 78;
-  static constexpr std::string_view wireName = "core.QIdentityProxyModel";
+  static constexpr char wireName[] = "core.QIdentityProxyModel";
   using Bases = ProxyBases<QAbstractProxyModel>;
 };
 struct QIncompatibleFlag {
   static constexpr std::uint16_t kindIndex = 79;
-  static constexpr std::string_view wireName = "core.QIncompatibleFlag";
+  static constexpr char wireName[] = "core.QIncompatibleFlag";
   using Bases = ProxyBases<>;
 };
 struct QInternal {
   static constexpr std::uint16_t kindIndex = 80;
-  static constexpr std::string_view wireName = "core.QInternal";
+  static constexpr char wireName[] = "core.QInternal";
   using Bases = ProxyBases<>;
 };
 struct QItemSelection {
   static constexpr std::uint16_t kindIndex = 81;
-  static constexpr std::string_view wireName = "core.QItemSelection";
+  static constexpr char wireName[] = "core.QItemSelection";
   using Bases = ProxyBases<>;
 };
 struct QItemSelectionModel {
   static constexpr std::uint16_t kindIndex = 82;
-  static constexpr std::string_view wireName = "core.QItemSelectionModel";
+  static constexpr char wireName[] = "core.QItemSelectionModel";
   using Bases = ProxyBases<QObject>;
 };
 struct QItemSelectionRange {
   static constexpr std::uint16_t kindIndex = 83;
-  static constexpr std::string_view wireName = "core.QItemSelectionRange";
+  static constexpr char wireName[] = "core.QItemSelectionRange";
   using Bases = ProxyBases<>;
 };
 struct QJsonArray {
   static constexpr std::uint16_t kindIndex = 84;
-  static constexpr std::string_view wireName = "core.QJsonArray";
+  static constexpr char wireName[] = "core.QJsonArray";
   using Bases = ProxyBases<>;
 };
 struct QJsonDocument {
   static constexpr std::uint16_t kindIndex = 85;
-  static constexpr std::string_view wireName = "core.QJsonDocument";
+  static constexpr char wireName[] = "core.QJsonDocument";
   using Bases = ProxyBases<>;
 };
 struct QJsonObject {
   static constexpr std::uint16_t kindIndex = 86;
-  static constexpr std::string_view wireName = "core.QJsonObject";
+  static constexpr char wireName[] = "core.QJsonObject";
   using Bases = ProxyBases<>;
 };
 struct QJsonParseError {
   static constexpr std::uint16_t kindIndex = 87;
-  static constexpr std::string_view wireName = "core.QJsonParseError";
+  static constexpr char wireName[] = "core.QJsonParseError";
   using Bases = ProxyBases<>;
 };
 struct QJsonValue {
   static constexpr std::uint16_t kindIndex = 88;
-  static constexpr std::string_view wireName = "core.QJsonValue";
+  static constexpr char wireName[] = "core.QJsonValue";
   using Bases = ProxyBases<>;
 };
 struct QJsonValuePtr {
   static constexpr std::uint16_t kindIndex = 89;
-  static constexpr std::string_view wireName = "core.QJsonValuePtr";
+  static constexpr char wireName[] = "core.QJsonValuePtr";
   using Bases = ProxyBases<>;
 };
 struct QJsonValueRef {
   static constexpr std::uint16_t kindIndex = 90;
-  static constexpr std::string_view wireName = "core.QJsonValueRef";
+  static constexpr char wireName[] = "core.QJsonValueRef";
   using Bases = ProxyBases<>;
 };
 struct QJsonValueRefPtr {
   static constexpr std::uint16_t kindIndex = 91;
-  static constexpr std::string_view wireName = "core.QJsonValueRefPtr";
+  static constexpr char wireName[] = "core.QJsonValueRefPtr";
   using Bases = ProxyBases<>;
 };
 struct QLatin1Char {
   static constexpr std::uint16_t kindIndex = 92;
-  static constexpr std::string_view wireName = "core.QLatin1Char";
+  static constexpr char wireName[] = "core.QLatin1Char";
   using Bases = ProxyBases<>;
 };
 struct QLatin1String {
   static constexpr std::uint16_t kindIndex = 93;
-  static constexpr std::string_view wireName = "core.QLatin1String";
+  static constexpr char wireName[] = "core.QLatin1String";
   using Bases = ProxyBases<>;
 };
 struct QLibrary {
   static constexpr std::uint16_t kindIndex = 94;
-  static constexpr std::string_view wireName = "core.QLibrary";
+  static constexpr char wireName[] = "core.QLibrary";
   using Bases = ProxyBases<QObject>;
 };
 struct QLibraryInfo {
   static constexpr std::uint16_t kindIndex = 95;
-  static constexpr std::string_view wireName = "core.QLibraryInfo";
+  static constexpr char wireName[] = "core.QLibraryInfo";
   using Bases = ProxyBases<>;
 };
 struct QLine {
   static constexpr std::uint16_t kindIndex = 96;
-  static constexpr std::string_view wireName = "core.QLine";
+  static constexpr char wireName[] = "core.QLine";
   using Bases = ProxyBases<>;
 };
 struct QLineF {
   static constexpr std::uint16_t kindIndex = 97;
-  static constexpr std::string_view wireName = "core.QLineF";
+  static constexpr char wireName[] = "core.QLineF";
   using Bases = ProxyBases<>;
 };
 struct QLinkedListData {
   static constexpr std::uint16_t kindIndex = 98;
-  static constexpr std::string_view wireName = "core.QLinkedListData";
+  static constexpr char wireName[] = "core.QLinkedListData";
   using Bases = ProxyBases<>;
 };
 struct QListData {
   static constexpr std::uint16_t kindIndex = 99;
-  static constexpr std::string_view wireName = "core.QListData";
+  static constexpr char wireName[] = "core.QListData";
   using Bases = ProxyBases<>;
 };
 struct QLocale {
   static constexpr std::uint16_t kindIndex = 100;
-  static constexpr std::string_view wireName = "core.QLocale";
+  static constexpr char wireName[] = "core.QLocale";
   using Bases = ProxyBases<>;
 };
 struct QLockFile {
   static constexpr std::uint16_t kindIndex = 101;
-  static constexpr std::string_view wireName = "core.QLockFile";
+  static constexpr char wireName[] = "core.QLockFile";
   using Bases = ProxyBases<>;
 };
 struct QLoggingCategory {
   static constexpr std::uint16_t kindIndex = 102;
-  static constexpr std::string_view wireName = "core.QLoggingCategory";
+  static constexpr char wireName[] = "core.QLoggingCategory";
   using Bases = ProxyBases<>;
 };
 struct QMapNodeBase {
   static constexpr std::uint16_t kindIndex = 103;
-  static constexpr std::string_view wireName = "core.QMapNodeBase";
+  static constexpr char wireName[] = "core.QMapNodeBase";
   using Bases = ProxyBases<>;
 };
 struct QMargins {
   static constexpr std::uint16_t kindIndex = 104;
-  static constexpr std::string_view wireName = "core.QMargins";
+  static constexpr char wireName[] = "core.QMargins";
   using Bases = ProxyBases<>;
 };
 struct QMarginsF {
   static constexpr std::uint16_t kindIndex = 105;
-  static constexpr std::string_view wireName = "core.QMarginsF";
+  static constexpr char wireName[] = "core.QMarginsF";
   using Bases = ProxyBases<>;
 };
 struct QMessageAuthenticationCode {
   static constexpr std::uint16_t kindIndex = 106;
-  static constexpr std::string_view wireName = "core.QMessageAuthenticationCode";
+  static constexpr char wireName[] = "core.QMessageAuthenticationCode";
   using Bases = ProxyBases<>;
 };
 struct QMessageLogContext {
   static constexpr std::uint16_t kindIndex = 107;
-  static constexpr std::string_view wireName = "core.QMessageLogContext";
+  static constexpr char wireName[] = "core.QMessageLogContext";
   using Bases = ProxyBases<>;
 };
 struct QMessageLogger {
   static constexpr std::uint16_t kindIndex = 108;
-  static constexpr std::string_view wireName = "core.QMessageLogger";
+  static constexpr char wireName[] = "core.QMessageLogger";
   using Bases = ProxyBases<>;
 };
 struct QMetaClassInfo {
   static constexpr std::uint16_t kindIndex = 109;
-  static constexpr std::string_view wireName = "core.QMetaClassInfo";
+  static constexpr char wireName[] = "core.QMetaClassInfo";
   using Bases = ProxyBases<>;
 };
 struct QMetaEnum {
   static constexpr std::uint16_t kindIndex = 110;
-  static constexpr std::string_view wireName = "core.QMetaEnum";
+  static constexpr char wireName[] = "core.QMetaEnum";
   using Bases = ProxyBases<>;
 };
 struct QMetaMethod {
   static constexpr std::uint16_t kindIndex = 111;
-  static constexpr std::string_view wireName = "core.QMetaMethod";
+  static constexpr char wireName[] = "core.QMetaMethod";
   using Bases = ProxyBases<>;
 };
 struct QMetaObject {
   static constexpr std::uint16_t kindIndex = 112;
-  static constexpr std::string_view wireName = "core.QMetaObject";
+  static constexpr char wireName[] = "core.QMetaObject";
   using Bases = ProxyBases<>;
 };
 struct QMetaProperty {
   static constexpr std::uint16_t kindIndex = 113;
-  static constexpr std::string_view wireName = "core.QMetaProperty";
+  static constexpr char wireName[] = "core.QMetaProperty";
   using Bases = ProxyBases<>;
 };
 struct QMetaType {
   static constexpr std::uint16_t kindIndex = 114;
-  static constexpr std::string_view wireName = "core.QMetaType";
+  static constexpr char wireName[] = "core.QMetaType";
   using Bases = ProxyBases<>;
 };
 struct QMimeData {
   static constexpr std::uint16_t kindIndex = 115;
-  static constexpr std::string_view wireName = "core.QMimeData";
+  static constexpr char wireName[] = "core.QMimeData";
   using Bases = ProxyBases<QObject>;
 };
 struct QMimeDatabase {
   static constexpr std::uint16_t kindIndex = 116;
-  static constexpr std::string_view wireName = "core.QMimeDatabase";
+  static constexpr char wireName[] = "core.QMimeDatabase";
   using Bases = ProxyBases<>;
 };
 struct QMimeType {
   static constexpr std::uint16_t kindIndex = 117;
-  static constexpr std::string_view wireName = "core.QMimeType";
+  static constexpr char wireName[] = "core.QMimeType";
   using Bases = ProxyBases<>;
 };
 struct QModelIndex {
   static constexpr std::uint16_t kindIndex = 118;
-  static constexpr std::string_view wireName = "core.QModelIndex";
+  static constexpr char wireName[] = "core.QModelIndex";
   using Bases = ProxyBases<>;
 };
 struct QMutex {
   static constexpr std::uint16_t kindIndex = 119;
-  static constexpr std::string_view wireName = "core.QMutex";
+  static constexpr char wireName[] = "core.QMutex";
   using Bases = ProxyBases<QBasicMutex>;
 };
 struct QMutexLocker {
   static constexpr std::uint16_t kindIndex = 120;
-  static constexpr std::string_view wireName = "core.QMutexLocker";
+  static constexpr char wireName[] = "core.QMutexLocker";
   using Bases = ProxyBases<>;
 };
 struct QNoDebug {
   static constexpr std::uint16_t kindIndex = 121;
-  static constexpr std::string_view wireName = "core.QNoDebug";
+  static constexpr char wireName[] = "core.QNoDebug";
   using Bases = ProxyBases<>;
 };
 struct QObjectCleanupHandler {
   static constexpr std::uint16_t kindIndex = 123;
-  static constexpr std::string_view wireName = "core.QObjectCleanupHandler";
+  static constexpr char wireName[] = "core.QObjectCleanupHandler";
   using Bases = ProxyBases<QObject>;
 };
 struct QObjectData {
   static constexpr std::uint16_t kindIndex = 124;
-  static constexpr std::string_view wireName = "core.QObjectData";
+  static constexpr char wireName[] = "core.QObjectData";
   using Bases = ProxyBases<>;
 };
 struct QObjectUserData {
   static constexpr std::uint16_t kindIndex = 125;
-  static constexpr std::string_view wireName = "core.QObjectUserData";
+  static constexpr char wireName[] = "core.QObjectUserData";
   using Bases = ProxyBases<>;
 };
 struct QOperatingSystemVersion {
   static constexpr std::uint16_t kindIndex = 126;
-  static constexpr std::string_view wireName = "core.QOperatingSystemVersion";
+  static constexpr char wireName[] = "core.QOperatingSystemVersion";
   using Bases = ProxyBases<>;
 };
 struct QParallelAnimationGroup {
   static constexpr std::uint16_t kindIndex = 127;
-  static constexpr std::string_view wireName = "core.QParallelAnimationGroup";
+  static constexpr char wireName[] = "core.QParallelAnimationGroup";
   using Bases = ProxyBases<QAnimationGroup>;
 };
 struct QPauseAnimation {
   static constexpr std::uint16_t kindIndex = 128;
-  static constexpr std::string_view wireName = "core.QPauseAnimation";
+  static constexpr char wireName[] = "core.QPauseAnimation";
   using Bases = ProxyBases<QAbstractAnimation>;
 };
 struct QPersistentModelIndex {
   static constexpr std::uint16_t kindIndex = 129;
-  static constexpr std::string_view wireName = "core.QPersistentModelIndex";
+  static constexpr char wireName[] = "core.QPersistentModelIndex";
   using Bases = ProxyBases<>;
 };
 struct QPluginLoader {
   static constexpr std::uint16_t kindIndex = 130;
-  static constexpr std::string_view wireName = "core.QPluginLoader";
+  static constexpr char wireName[] = "core.QPluginLoader";
   using Bases = ProxyBases<QObject>;
 };
 struct QPluginMetaData {
   static constexpr std::uint16_t kindIndex = 131;
-  static constexpr std::string_view wireName = "core.QPluginMetaData";
+  static constexpr char wireName[] = "core.QPluginMetaData";
   using Bases = ProxyBases<>;
 };
 struct QPoint {
   static constexpr std::uint16_t kindIndex = 132;
-  static constexpr std::string_view wireName = "core.QPoint";
+  static constexpr char wireName[] = "core.QPoint";
   using Bases = ProxyBases<>;
 };
 struct QPointF {
   static constexpr std::uint16_t kindIndex = 133;
-  static constexpr std::string_view wireName = "core.QPointF";
+  static constexpr char wireName[] = "core.QPointF";
   using Bases = ProxyBases<>;
 };
 struct QProcess {
   static constexpr std::uint16_t kindIndex = 134;
-  static constexpr std::string_view wireName = "core.QProcess";
+  static constexpr char wireName[] = "core.QProcess";
   using Bases = ProxyBases<QIODevice>;
 };
 struct QProcessEnvironment {
   static constexpr std::uint16_t kindIndex = 135;
-  static constexpr std::string_view wireName = "core.QProcessEnvironment";
+  static constexpr char wireName[] = "core.QProcessEnvironment";
   using Bases = ProxyBases<>;
 };
 struct QVariantAnimation {
   static constexpr std::uint16_t kindIndex = 205;
-  static constexpr std::string_view wireName = "core.QVariantAnimation";
+  static constexpr char wireName[] = "core.QVariantAnimation";
   using Bases = ProxyBases<QAbstractAnimation>;
 };
 struct QPropertyAnimation {
   static constexpr std::uint16_t kindIndex = 136;
-  static constexpr std::string_view wireName = "core.QPropertyAnimation";
+  static constexpr char wireName[] = "core.QPropertyAnimation";
   using Bases = ProxyBases<QVariantAnimation>;
 };
 struct QRandomGenerator {
   static constexpr std::uint16_t kindIndex = 137;
-  static constexpr std::string_view wireName = "core.QRandomGenerator";
+  static constexpr char wireName[] = "core.QRandomGenerator";
   using Bases = ProxyBases<>;
 };
 struct QRandomGenerator64 {
   static constexpr std::uint16_t kindIndex = 138;
-  static constexpr std::string_view wireName = "core.QRandomGenerator64";
+  static constexpr char wireName[] = "core.QRandomGenerator64";
   using Bases = ProxyBases<QRandomGenerator>;
 };
 struct QReadLocker {
   static constexpr std::uint16_t kindIndex = 139;
-  static constexpr std::string_view wireName = "core.QReadLocker";
+  static constexpr char wireName[] = "core.QReadLocker";
   using Bases = ProxyBases<>;
 };
 struct QReadWriteLock {
   static constexpr std::uint16_t kindIndex = 140;
-  static constexpr std::string_view wireName = "core.QReadWriteLock";
+  static constexpr char wireName[] = "core.QReadWriteLock";
   using Bases = ProxyBases<>;
 };
 struct QRect {
   static constexpr std::uint16_t kindIndex = 141;
-  static constexpr std::string_view wireName = "core.QRect";
+  static constexpr char wireName[] = "core.QRect";
   using Bases = ProxyBases<>;
 };
 struct QRectF {
   static constexpr std::uint16_t kindIndex = 142;
-  static constexpr std::string_view wireName = "core.QRectF";
+  static constexpr char wireName[] = "core.QRectF";
   using Bases = ProxyBases<>;
 };
 struct QRecursiveMutex {
   static constexpr std::uint16_t kindIndex = 143;
-  static constexpr std::string_view wireName = "core.QRecursiveMutex";
+  static constexpr char wireName[] = "core.QRecursiveMutex";
   using Bases = ProxyBases<QMutex>;
 };
 struct QRegExp {
   static constexpr std::uint16_t kindIndex = 144;
-  static constexpr std::string_view wireName = "core.QRegExp";
+  static constexpr char wireName[] = "core.QRegExp";
   using Bases = ProxyBases<>;
 };
 struct QRegularExpression {
   static constexpr std::uint16_t kindIndex = 145;
-  static constexpr std::string_view wireName = "core.QRegularExpression";
+  static constexpr char wireName[] = "core.QRegularExpression";
   using Bases = ProxyBases<>;
 };
 struct QRegularExpressionMatch {
   static constexpr std::uint16_t kindIndex = 146;
-  static constexpr std::string_view wireName = "core.QRegularExpressionMatch";
+  static constexpr char wireName[] = "core.QRegularExpressionMatch";
   using Bases = ProxyBases<>;
 };
 struct QRegularExpressionMatchIterator {
   static constexpr std::uint16_t kindIndex = 147;
-  static constexpr std::string_view wireName = "core.QRegularExpressionMatchIterator";
+  static constexpr char wireName[] = "core.QRegularExpressionMatchIterator";
   using Bases = ProxyBases<>;
 };
 struct QResource {
   static constexpr std::uint16_t kindIndex = 148;
-  static constexpr std::string_view wireName = "core.QResource";
+  static constexpr char wireName[] = "core.QResource";
   using Bases = ProxyBases<>;
 };
 struct QRunnable {
   static constexpr std::uint16_t kindIndex = 149;
-  static constexpr std::string_view wireName = "core.QRunnable";
+  static constexpr char wireName[] = "core.QRunnable";
   using Bases = ProxyBases<>;
 };
 struct QSaveFile {
   static constexpr std::uint16_t kindIndex = 150;
-  static constexpr std::string_view wireName = "core.QSaveFile";
+  static constexpr char wireName[] = "core.QSaveFile";
   using Bases = ProxyBases<QFileDevice>;
 };
 struct QScopedPointerPodDeleter {
   static constexpr std::uint16_t kindIndex = 151;
-  static constexpr std::string_view wireName = "core.QScopedPointerPodDeleter";
+  static constexpr char wireName[] = "core.QScopedPointerPodDeleter";
   using Bases = ProxyBases<>;
 };
 struct QSemaphore {
   static constexpr std::uint16_t kindIndex = 152;
-  static constexpr std::string_view wireName = "core.QSemaphore";
+  static constexpr char wireName[] = "core.QSemaphore";
   using Bases = ProxyBases<>;
 };
 struct QSemaphoreReleaser {
   static constexpr std::uint16_t kindIndex = 153;
-  static constexpr std::string_view wireName = "core.QSemaphoreReleaser";
+  static constexpr char wireName[] = "core.QSemaphoreReleaser";
   using Bases = ProxyBases<>;
 };
 struct QSequentialAnimationGroup {
   static constexpr std::uint16_t kindIndex = 154;
-  static constexpr std::string_view wireName = "core.QSequentialAnimationGroup";
+  static constexpr char wireName[] = "core.QSequentialAnimationGroup";
   using Bases = ProxyBases<QAnimationGroup>;
 };
 struct QSequentialIterable {
   static constexpr std::uint16_t kindIndex = 155;
-  static constexpr std::string_view wireName = "core.QSequentialIterable";
+  static constexpr char wireName[] = "core.QSequentialIterable";
   using Bases = ProxyBases<>;
 };
 struct QSettings {
   static constexpr std::uint16_t kindIndex = 156;
-  static constexpr std::string_view wireName = "core.QSettings";
+  static constexpr char wireName[] = "core.QSettings";
   using Bases = ProxyBases<QObject>;
 };
 struct QSharedData {
   static constexpr std::uint16_t kindIndex = 157;
-  static constexpr std::string_view wireName = "core.QSharedData";
+  static constexpr char wireName[] = "core.QSharedData";
   using Bases = ProxyBases<>;
 };
 struct QSharedMemory {
   static constexpr std::uint16_t kindIndex = 158;
-  static constexpr std::string_view wireName = "core.QSharedMemory";
+  static constexpr char wireName[] = "core.QSharedMemory";
   using Bases = ProxyBases<QObject>;
 };
 struct QSignalBlocker {
   static constexpr std::uint16_t kindIndex = 159;
-  static constexpr std::string_view wireName = "core.QSignalBlocker";
+  static constexpr char wireName[] = "core.QSignalBlocker";
   using Bases = ProxyBases<>;
 };
 struct QSignalMapper {
   static constexpr std::uint16_t kindIndex = 160;
-  static constexpr std::string_view wireName = "core.QSignalMapper";
+  static constexpr char wireName[] = "core.QSignalMapper";
   using Bases = ProxyBases<QObject>;
 };
 struct QSignalTransition {
   static constexpr std::uint16_t kindIndex = 161;
-  static constexpr std::string_view wireName = "core.QSignalTransition";
+  static constexpr char wireName[] = "core.QSignalTransition";
   using Bases = ProxyBases<QAbstractTransition>;
 };
 struct QSize {
   static constexpr std::uint16_t kindIndex = 162;
-  static constexpr std::string_view wireName = "core.QSize";
+  static constexpr char wireName[] = "core.QSize";
   using Bases = ProxyBases<>;
 };
 struct QSizeF {
   static constexpr std::uint16_t kindIndex = 163;
-  static constexpr std::string_view wireName = "core.QSizeF";
+  static constexpr char wireName[] = "core.QSizeF";
   using Bases = ProxyBases<>;
 };
 struct QSocketDescriptor {
   static constexpr std::uint16_t kindIndex = 164;
-  static constexpr std::string_view wireName = "core.QSocketDescriptor";
+  static constexpr char wireName[] = "core.QSocketDescriptor";
   using Bases = ProxyBases<>;
 };
 struct QSocketNotifier {
   static constexpr std::uint16_t kindIndex = 165;
-  static constexpr std::string_view wireName = "core.QSocketNotifier";
+  static constexpr char wireName[] = "core.QSocketNotifier";
   using Bases = ProxyBases<QObject>;
 };
 struct QSortFilterProxyModel {
   static constexpr std::uint16_t kindIndex = 166;
-  static constexpr std::string_view wireName = "core.QSortFilterProxyModel";
+  static constexpr char wireName[] = "core.QSortFilterProxyModel";
   using Bases = ProxyBases<QAbstractProxyModel>;
 };
 struct QStandardPaths {
   static constexpr std::uint16_t kindIndex = 167;
-  static constexpr std::string_view wireName = "core.QStandardPaths";
+  static constexpr char wireName[] = "core.QStandardPaths";
   using Bases = ProxyBases<>;
 };
 struct QState {
   static constexpr std::uint16_t kindIndex = 168;
-  static constexpr std::string_view wireName = "core.QState";
+  static constexpr char wireName[] = "core.QState";
   using Bases = ProxyBases<QAbstractState>;
 };
 struct QStateMachine {
   static constexpr std::uint16_t kindIndex = 169;
-  static constexpr std::string_view wireName = "core.QStateMachine";
+  static constexpr char wireName[] = "core.QStateMachine";
   using Bases = ProxyBases<QState>;
 };
 struct QStaticByteArrayMatcherBase {
   static constexpr std::uint16_t kindIndex = 170;
-  static constexpr std::string_view wireName = "core.QStaticByteArrayMatcherBase";
+  static constexpr char wireName[] = "core.QStaticByteArrayMatcherBase";
   using Bases = ProxyBases<>;
 };
 struct QStaticPlugin {
   static constexpr std::uint16_t kindIndex = 171;
-  static constexpr std::string_view wireName = "core.QStaticPlugin";
+  static constexpr char wireName[] = "core.QStaticPlugin";
   using Bases = ProxyBases<>;
 };
 struct QStorageInfo {
   static constexpr std::uint16_t kindIndex = 172;
-  static constexpr std::string_view wireName = "core.QStorageInfo";
+  static constexpr char wireName[] = "core.QStorageInfo";
   using Bases = ProxyBases<>;
 };
 struct QString {
   static constexpr std::uint16_t kindIndex = 173;
-  static constexpr std::string_view wireName = "core.QString";
+  static constexpr char wireName[] = "core.QString";
   using Bases = ProxyBases<>;
 };
 struct QStringDataPtr {
   static constexpr std::uint16_t kindIndex = 174;
-  static constexpr std::string_view wireName = "core.QStringDataPtr";
+  static constexpr char wireName[] = "core.QStringDataPtr";
   using Bases = ProxyBases<>;
 };
 struct QStringList {
   static constexpr std::uint16_t kindIndex = 175;
-  static constexpr std::string_view wireName = "core.QStringList";
+  static constexpr char wireName[] = "core.QStringList";
   using Bases = ProxyBases<>;
 };
 struct QStringListModel {
   static constexpr std::uint16_t kindIndex = 176;
-  static constexpr std::string_view wireName = "core.QStringListModel";
+  static constexpr char wireName[] = "core.QStringListModel";
   using Bases = ProxyBases<QAbstractListModel>;
 };
 struct QStringMatcher {
   static constexpr std::uint16_t kindIndex = 177;
-  static constexpr std::string_view wireName = "core.QStringMatcher";
+  static constexpr char wireName[] = "core.QStringMatcher";
   using Bases = ProxyBases<>;
 };
 struct QStringRef {
   static constexpr std::uint16_t kindIndex = 178;
-  static constexpr std::string_view wireName = "core.QStringRef";
+  static constexpr char wireName[] = "core.QStringRef";
   using Bases = ProxyBases<>;
 };
 struct QStringView {
   static constexpr std::uint16_t kindIndex = 179;
-  static constexpr std::string_view wireName = "core.QStringView";
+  static constexpr char wireName[] = "core.QStringView";
   using Bases = ProxyBases<>;
 };
 struct QSysInfo {
   static constexpr std::uint16_t kindIndex = 180;
-  static constexpr std::string_view wireName = "core.QSysInfo";
+  static constexpr char wireName[] = "core.QSysInfo";
   using Bases = ProxyBases<>;
 };
 struct QSystemSemaphore {
   static constexpr std::uint16_t kindIndex = 181;
-  static constexpr std::string_view wireName = "core.QSystemSemaphore";
+  static constexpr char wireName[] = "core.QSystemSemaphore";
   using Bases = ProxyBases<>;
 };
 struct QTemporaryDir {
   static constexpr std::uint16_t kindIndex = 182;
-  static constexpr std::string_view wireName = "core.QTemporaryDir";
+  static constexpr char wireName[] = "core.QTemporaryDir";
   using Bases = ProxyBases<>;
 };
 struct QTemporaryFile {
   static constexpr std::uint16_t kindIndex = 183;
-  static constexpr std::string_view wireName = "core.QTemporaryFile";
+  static constexpr char wireName[] = "core.QTemporaryFile";
   using Bases = ProxyBases<QFile>;
 };
 struct QTextBoundaryFinder {
   static constexpr std::uint16_t kindIndex = 184;
-  static constexpr std::string_view wireName = "core.QTextBoundaryFinder";
+  static constexpr char wireName[] = "core.QTextBoundaryFinder";
   using Bases = ProxyBases<>;
 };
 struct QTextCodec {
   static constexpr std::uint16_t kindIndex = 185;
-  static constexpr std::string_view wireName = "core.QTextCodec";
+  static constexpr char wireName[] = "core.QTextCodec";
   using Bases = ProxyBases<>;
 };
 struct QTextDecoder {
   static constexpr std::uint16_t kindIndex = 186;
-  static constexpr std::string_view wireName = "core.QTextDecoder";
+  static constexpr char wireName[] = "core.QTextDecoder";
   using Bases = ProxyBases<>;
 };
 struct QTextEncoder {
   static constexpr std::uint16_t kindIndex = 187;
-  static constexpr std::string_view wireName = "core.QTextEncoder";
+  static constexpr char wireName[] = "core.QTextEncoder";
   using Bases = ProxyBases<>;
 };
 struct QTextStream {
   static constexpr std::uint16_t kindIndex = 188;
-  static constexpr std::string_view wireName = "core.QTextStream";
+  static constexpr char wireName[] = "core.QTextStream";
   using Bases = ProxyBases<>;
 };
 struct QTextStreamManipulator {
   static constexpr std::uint16_t kindIndex = 189;
-  static constexpr std::string_view wireName = "core.QTextStreamManipulator";
+  static constexpr char wireName[] = "core.QTextStreamManipulator";
   using Bases = ProxyBases<>;
 };
 struct QThread {
   static constexpr std::uint16_t kindIndex = 190;
-  static constexpr std::string_view wireName = "core.QThread";
+  static constexpr char wireName[] = "core.QThread";
   using Bases = ProxyBases<QObject>;
 };
 struct QThreadPool {
   static constexpr std::uint16_t kindIndex = 191;
-  static constexpr std::string_view wireName = "core.QThreadPool";
+  static constexpr char wireName[] = "core.QThreadPool";
   using Bases = ProxyBases<QObject>;
 };
 struct QThreadStorageData {
   static constexpr std::uint16_t kindIndex = 192;
-  static constexpr std::string_view wireName = "core.QThreadStorageData";
+  static constexpr char wireName[] = "core.QThreadStorageData";
   using Bases = ProxyBases<>;
 };
 struct QTime {
   static constexpr std::uint16_t kindIndex = 193;
-  static constexpr std::string_view wireName = "core.QTime";
+  static constexpr char wireName[] = "core.QTime";
   using Bases = ProxyBases<>;
 };
 struct QTimeLine {
   static constexpr std::uint16_t kindIndex = 194;
-  static constexpr std::string_view wireName = "core.QTimeLine";
+  static constexpr char wireName[] = "core.QTimeLine";
   using Bases = ProxyBases<QObject>;
 };
 struct QTimeZone {
   static constexpr std::uint16_t kindIndex = 195;
-  static constexpr std::string_view wireName = "core.QTimeZone";
+  static constexpr char wireName[] = "core.QTimeZone";
   using Bases = ProxyBases<>;
 };
 struct QTimer {
   static constexpr std::uint16_t kindIndex = 196;
-  static constexpr std::string_view wireName = "core.QTimer";
+  static constexpr char wireName[] = "core.QTimer";
   using Bases = ProxyBases<QObject>;
 };
 struct QTimerEvent {
   static constexpr std::uint16_t kindIndex = 197;
-  static constexpr std::string_view wireName = "core.QTimerEvent";
+  static constexpr char wireName[] = "core.QTimerEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QTranslator {
   static constexpr std::uint16_t kindIndex = 198;
-  static constexpr std::string_view wireName = "core.QTranslator";
+  static constexpr char wireName[] = "core.QTranslator";
   using Bases = ProxyBases<QObject>;
 };
 struct QTransposeProxyModel {
   static constexpr std::uint16_t kindIndex = 199;
-  static constexpr std::string_view wireName = "core.QTransposeProxyModel";
+  static constexpr char wireName[] = "core.QTransposeProxyModel";
   using Bases = ProxyBases<QAbstractProxyModel>;
 };
 struct QUnhandledException {
   static constexpr std::uint16_t kindIndex = 200;
-  static constexpr std::string_view wireName = "core.QUnhandledException";
+  static constexpr char wireName[] = "core.QUnhandledException";
   using Bases = ProxyBases<QException>;
 };
 struct QUrl {
   static constexpr std::uint16_t kindIndex = 201;
-  static constexpr std::string_view wireName = "core.QUrl";
+  static constexpr char wireName[] = "core.QUrl";
   using Bases = ProxyBases<>;
 };
 struct QUrlQuery {
   static constexpr std::uint16_t kindIndex = 202;
-  static constexpr std::string_view wireName = "core.QUrlQuery";
+  static constexpr char wireName[] = "core.QUrlQuery";
   using Bases = ProxyBases<>;
 };
 struct QUuid {
   static constexpr std::uint16_t kindIndex = 203;
-  static constexpr std::string_view wireName = "core.QUuid";
+  static constexpr char wireName[] = "core.QUuid";
   using Bases = ProxyBases<>;
 };
 struct QVariant {
   static constexpr std::uint16_t kindIndex = 204;
-  static constexpr std::string_view wireName = "core.QVariant";
+  static constexpr char wireName[] = "core.QVariant";
   using Bases = ProxyBases<>;
 };
 struct QVariantComparisonHelper {
   static constexpr std::uint16_t kindIndex = 206;
-  static constexpr std::string_view wireName = "core.QVariantComparisonHelper";
+  static constexpr char wireName[] = "core.QVariantComparisonHelper";
   using Bases = ProxyBases<>;
 };
 struct QVersionNumber {
   static constexpr std::uint16_t kindIndex = 207;
-  static constexpr std::string_view wireName = "core.QVersionNumber";
+  static constexpr char wireName[] = "core.QVersionNumber";
   using Bases = ProxyBases<>;
 };
 struct QWaitCondition {
   static constexpr std::uint16_t kindIndex = 208;
-  static constexpr std::string_view wireName = "core.QWaitCondition";
+  static constexpr char wireName[] = "core.QWaitCondition";
   using Bases = ProxyBases<>;
 };
 struct QWinEventNotifier {
   static constexpr std::uint16_t kindIndex = 209;
-  static constexpr std::string_view wireName = "core.QWinEventNotifier";
+  static constexpr char wireName[] = "core.QWinEventNotifier";
   using Bases = ProxyBases<QObject>;
 };
 struct QWriteLocker {
   static constexpr std::uint16_t kindIndex = 210;
-  static constexpr std::string_view wireName = "core.QWriteLocker";
+  static constexpr char wireName[] = "core.QWriteLocker";
   using Bases = ProxyBases<>;
 };
 struct QXmlStreamAttribute {
   static constexpr std::uint16_t kindIndex = 211;
-  static constexpr std::string_view wireName = "core.QXmlStreamAttribute";
+  static constexpr char wireName[] = "core.QXmlStreamAttribute";
   using Bases = ProxyBases<>;
 };
 struct QXmlStreamAttributes {
   static constexpr std::uint16_t kindIndex = 212;
-  static constexpr std::string_view wireName = "core.QXmlStreamAttributes";
+  static constexpr char wireName[] = "core.QXmlStreamAttributes";
   using Bases = ProxyBases<>;
 };
 struct QXmlStreamEntityDeclaration {
   static constexpr std::uint16_t kindIndex = 213;
-  static constexpr std::string_view wireName = "core.QXmlStreamEntityDeclaration";
+  static constexpr char wireName[] = "core.QXmlStreamEntityDeclaration";
   using Bases = ProxyBases<>;
 };
 struct QXmlStreamEntityResolver {
   static constexpr std::uint16_t kindIndex = 214;
-  static constexpr std::string_view wireName = "core.QXmlStreamEntityResolver";
+  static constexpr char wireName[] = "core.QXmlStreamEntityResolver";
   using Bases = ProxyBases<>;
 };
 struct QXmlStreamNamespaceDeclaration {
   static constexpr std::uint16_t kindIndex = 215;
-  static constexpr std::string_view wireName = "core.QXmlStreamNamespaceDeclaration";
+  static constexpr char wireName[] = "core.QXmlStreamNamespaceDeclaration";
   using Bases = ProxyBases<>;
 };
 struct QXmlStreamNotationDeclaration {
   static constexpr std::uint16_t kindIndex = 216;
-  static constexpr std::string_view wireName = "core.QXmlStreamNotationDeclaration";
+  static constexpr char wireName[] = "core.QXmlStreamNotationDeclaration";
   using Bases = ProxyBases<>;
 };
 struct QXmlStreamReader {
   static constexpr std::uint16_t kindIndex = 217;
-  static constexpr std::string_view wireName = "core.QXmlStreamReader";
+  static constexpr char wireName[] = "core.QXmlStreamReader";
   using Bases = ProxyBases<>;
 };
 struct QXmlStreamStringRef {
   static constexpr std::uint16_t kindIndex = 218;
-  static constexpr std::string_view wireName = "core.QXmlStreamStringRef";
+  static constexpr char wireName[] = "core.QXmlStreamStringRef";
   using Bases = ProxyBases<>;
 };
 struct QXmlStreamWriter {
   static constexpr std::uint16_t kindIndex = 219;
-  static constexpr std::string_view wireName = "core.QXmlStreamWriter";
+  static constexpr char wireName[] = "core.QXmlStreamWriter";
   using Bases = ProxyBases<>;
 };
 struct Qt {
   static constexpr std::uint16_t kindIndex = 220;
-  static constexpr std::string_view wireName = "core.Qt";
+  static constexpr char wireName[] = "core.Qt";
   using Bases = ProxyBases<>;
 };
 struct QtGlobal {
   static constexpr std::uint16_t kindIndex = 221;
-  static constexpr std::string_view wireName = "core.QtGlobal";
+  static constexpr char wireName[] = "core.QtGlobal";
   using Bases = ProxyBases<>;
 };
 struct QAbstractOpenGLFunctions {
   static constexpr std::uint16_t kindIndex = 222;
-  static constexpr std::string_view wireName = "gui.QAbstractOpenGLFunctions";
+  static constexpr char wireName[] = "gui.QAbstractOpenGLFunctions";
   using Bases = ProxyBases<>;
 };
 struct QAbstractTextDocumentLayout {
   static constexpr std::uint16_t kindIndex = 223;
-  static constexpr std::string_view wireName = "gui.QAbstractTextDocumentLayout";
+  static constexpr char wireName[] = "gui.QAbstractTextDocumentLayout";
   using Bases = ProxyBases<QObject>;
 };
 struct QAbstractUndoItem {
   static constexpr std::uint16_t kindIndex = 224;
-  static constexpr std::string_view wireName = "gui.QAbstractUndoItem";
+  static constexpr char wireName[] = "gui.QAbstractUndoItem";
   using Bases = ProxyBases<>;
 };
 struct QAccessible {
   static constexpr std::uint16_t kindIndex = 225;
-  static constexpr std::string_view wireName = "gui.QAccessible";
+  static constexpr char wireName[] = "gui.QAccessible";
   using Bases = ProxyBases<>;
 };
 struct QAccessibleActionInterface {
   static constexpr std::uint16_t kindIndex = 226;
-  static constexpr std::string_view wireName = "gui.QAccessibleActionInterface";
+  static constexpr char wireName[] = "gui.QAccessibleActionInterface";
   using Bases = ProxyBases<>;
 };
 struct QAccessibleInterface {
   static constexpr std::uint16_t kindIndex = 233;
-  static constexpr std::string_view wireName = "gui.QAccessibleInterface";
+  static constexpr char wireName[] = "gui.QAccessibleInterface";
   using Bases = ProxyBases<>;
 };
 struct QAccessibleObject {
   static constexpr std::uint16_t kindIndex = 234;
-  static constexpr std::string_view wireName = "gui.QAccessibleObject";
+  static constexpr char wireName[] = "gui.QAccessibleObject";
   using Bases = ProxyBases<QAccessibleInterface>;
 };
 struct QAccessibleApplication {
   static constexpr std::uint16_t kindIndex = 227;
-  static constexpr std::string_view wireName = "gui.QAccessibleApplication";
+  static constexpr char wireName[] = "gui.QAccessibleApplication";
   using Bases = ProxyBases<QAccessibleObject>;
 };
 struct QAccessibleBridge {
   static constexpr std::uint16_t kindIndex = 228;
-  static constexpr std::string_view wireName = "gui.QAccessibleBridge";
+  static constexpr char wireName[] = "gui.QAccessibleBridge";
   using Bases = ProxyBases<>;
 };
 struct QAccessibleBridgePlugin {
   static constexpr std::uint16_t kindIndex = 229;
-  static constexpr std::string_view wireName = "gui.QAccessibleBridgePlugin";
+  static constexpr char wireName[] = "gui.QAccessibleBridgePlugin";
   using Bases = ProxyBases<QObject>;
 };
 struct QAccessibleEditableTextInterface {
   static constexpr std::uint16_t kindIndex = 230;
-  static constexpr std::string_view wireName = "gui.QAccessibleEditableTextInterface";
+  static constexpr char wireName[] = "gui.QAccessibleEditableTextInterface";
   using Bases = ProxyBases<>;
 };
 struct QAccessibleEvent {
   static constexpr std::uint16_t kindIndex = 231;
-  static constexpr std::string_view wireName = "gui.QAccessibleEvent";
+  static constexpr char wireName[] = "gui.QAccessibleEvent";
   using Bases = ProxyBases<>;
 };
 struct QAccessibleImageInterface {
   static constexpr std::uint16_t kindIndex = 232;
-  static constexpr std::string_view wireName = "gui.QAccessibleImageInterface";
+  static constexpr char wireName[] = "gui.QAccessibleImageInterface";
   using Bases = ProxyBases<>;
 };
 struct QAccessiblePlugin {
   static constexpr std::uint16_t kindIndex = 235;
-  static constexpr std::string_view wireName = "gui.QAccessiblePlugin";
+  static constexpr char wireName[] = "gui.QAccessiblePlugin";
   using Bases = ProxyBases<QObject>;
 };
 struct QAccessibleStateChangeEvent {
   static constexpr std::uint16_t kindIndex = 236;
-  static constexpr std::string_view wireName = "gui.QAccessibleStateChangeEvent";
+  static constexpr char wireName[] = "gui.QAccessibleStateChangeEvent";
   using Bases = ProxyBases<QAccessibleEvent>;
 };
 struct QAccessibleTableCellInterface {
   static constexpr std::uint16_t kindIndex = 237;
-  static constexpr std::string_view wireName = "gui.QAccessibleTableCellInterface";
+  static constexpr char wireName[] = "gui.QAccessibleTableCellInterface";
   using Bases = ProxyBases<>;
 };
 struct QAccessibleTableInterface {
   static constexpr std::uint16_t kindIndex = 238;
-  static constexpr std::string_view wireName = "gui.QAccessibleTableInterface";
+  static constexpr char wireName[] = "gui.QAccessibleTableInterface";
   using Bases = ProxyBases<>;
 };
 struct QAccessibleTableModelChangeEvent {
   static constexpr std::uint16_t kindIndex = 239;
-  static constexpr std::string_view wireName = "gui.QAccessibleTableModelChangeEvent";
+  static constexpr char wireName[] = "gui.QAccessibleTableModelChangeEvent";
   using Bases = ProxyBases<QAccessibleEvent>;
 };
 struct QAccessibleTextCursorEvent {
   static constexpr std::uint16_t kindIndex = 240;
-  static constexpr std::string_view wireName = "gui.QAccessibleTextCursorEvent";
+  static constexpr char wireName[] = "gui.QAccessibleTextCursorEvent";
   using Bases = ProxyBases<QAccessibleEvent>;
 };
 struct QAccessibleTextInsertEvent {
   static constexpr std::uint16_t kindIndex = 241;
-  static constexpr std::string_view wireName = "gui.QAccessibleTextInsertEvent";
+  static constexpr char wireName[] = "gui.QAccessibleTextInsertEvent";
   using Bases = ProxyBases<QAccessibleTextCursorEvent>;
 };
 struct QAccessibleTextInterface {
   static constexpr std::uint16_t kindIndex = 242;
-  static constexpr std::string_view wireName = "gui.QAccessibleTextInterface";
+  static constexpr char wireName[] = "gui.QAccessibleTextInterface";
   using Bases = ProxyBases<>;
 };
 struct QAccessibleTextRemoveEvent {
   static constexpr std::uint16_t kindIndex = 243;
-  static constexpr std::string_view wireName = "gui.QAccessibleTextRemoveEvent";
+  static constexpr char wireName[] = "gui.QAccessibleTextRemoveEvent";
   using Bases = ProxyBases<QAccessibleTextCursorEvent>;
 };
 struct QAccessibleTextSelectionEvent {
   static constexpr std::uint16_t kindIndex = 244;
-  static constexpr std::string_view wireName = "gui.QAccessibleTextSelectionEvent";
+  static constexpr char wireName[] = "gui.QAccessibleTextSelectionEvent";
   using Bases = ProxyBases<QAccessibleTextCursorEvent>;
 };
 struct QAccessibleTextUpdateEvent {
   static constexpr std::uint16_t kindIndex = 245;
-  static constexpr std::string_view wireName = "gui.QAccessibleTextUpdateEvent";
+  static constexpr char wireName[] = "gui.QAccessibleTextUpdateEvent";
   using Bases = ProxyBases<QAccessibleTextCursorEvent>;
 };
 struct QAccessibleValueChangeEvent {
   static constexpr std::uint16_t kindIndex = 246;
-  static constexpr std::string_view wireName = "gui.QAccessibleValueChangeEvent";
+  static constexpr char wireName[] = "gui.QAccessibleValueChangeEvent";
   using Bases = ProxyBases<QAccessibleEvent>;
 };
 struct QAccessibleValueInterface {
   static constexpr std::uint16_t kindIndex = 247;
-  static constexpr std::string_view wireName = "gui.QAccessibleValueInterface";
+  static constexpr char wireName[] = "gui.QAccessibleValueInterface";
   using Bases = ProxyBases<>;
 };
 struct QActionEvent {
   static constexpr std::uint16_t kindIndex = 248;
-  static constexpr std::string_view wireName = "gui.QActionEvent";
+  static constexpr char wireName[] = "gui.QActionEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QApplicationStateChangeEvent {
   static constexpr std::uint16_t kindIndex = 249;
-  static constexpr std::string_view wireName = "gui.QApplicationStateChangeEvent";
+  static constexpr char wireName[] = "gui.QApplicationStateChangeEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QBackingStore {
   static constexpr std::uint16_t kindIndex = 250;
-  static constexpr std::string_view wireName = "gui.QBackingStore";
+  static constexpr char wireName[] = "gui.QBackingStore";
   using Bases = ProxyBases<>;
 };
 struct QPaintDevice {
   static constexpr std::uint16_t kindIndex = 391;
-  static constexpr std::string_view wireName = "gui.QPaintDevice";
+  static constexpr char wireName[] = "gui.QPaintDevice";
   using Bases = ProxyBases<>;
 };
 struct QPixmap {
   static constexpr std::uint16_t kindIndex = 406;
-  static constexpr std::string_view wireName = "gui.QPixmap";
+  static constexpr char wireName[] = "gui.QPixmap";
   using Bases = ProxyBases<QPaintDevice>;
 };
 struct QBitmap {
   static constexpr std::uint16_t kindIndex = 251;
-  static constexpr std::string_view wireName = "gui.QBitmap";
+  static constexpr char wireName[] = "gui.QBitmap";
   using Bases = ProxyBases<QPixmap>;
 };
 struct QBrush {
   static constexpr std::uint16_t kindIndex = 252;
-  static constexpr std::string_view wireName = "gui.QBrush";
+  static constexpr char wireName[] = "gui.QBrush";
   using Bases = ProxyBases<>;
 };
 struct QBrushData {
   static constexpr std::uint16_t kindIndex = 253;
-  static constexpr std::string_view wireName = "gui.QBrushData";
+  static constexpr char wireName[] = "gui.QBrushData";
   using Bases = ProxyBases<>;
 };
 struct QClipboard {
   static constexpr std::uint16_t kindIndex = 254;
-  static constexpr std::string_view wireName = "gui.QClipboard";
+  static constexpr char wireName[] = "gui.QClipboard";
   using Bases = ProxyBases<QObject>;
 };
 struct QCloseEvent {
   static constexpr std::uint16_t kindIndex = 255;
-  static constexpr std::string_view wireName = "gui.QCloseEvent";
+  static constexpr char wireName[] = "gui.QCloseEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QColor {
   static constexpr std::uint16_t kindIndex = 256;
-  static constexpr std::string_view wireName = "gui.QColor";
+  static constexpr char wireName[] = "gui.QColor";
   using Bases = ProxyBases<>;
 };
 struct QColorSpace {
   static constexpr std::uint16_t kindIndex = 257;
-  static constexpr std::string_view wireName = "gui.QColorSpace";
+  static constexpr char wireName[] = "gui.QColorSpace";
   using Bases = ProxyBases<>;
 };
 struct QColorTransform {
   static constexpr std::uint16_t kindIndex = 258;
-  static constexpr std::string_view wireName = "gui.QColorTransform";
+  static constexpr char wireName[] = "gui.QColorTransform";
   using Bases = ProxyBases<>;
 };
 struct QGradient {
   static constexpr std::uint16_t kindIndex = 281;
-  static constexpr std::string_view wireName = "gui.QGradient";
+  static constexpr char wireName[] = "gui.QGradient";
   using Bases = ProxyBases<>;
 };
 struct QConicalGradient {
   static constexpr std::uint16_t kindIndex = 259;
-  static constexpr std::string_view wireName = "gui.QConicalGradient";
+  static constexpr char wireName[] = "gui.QConicalGradient";
   using Bases = ProxyBases<QGradient>;
 };
 struct QInputEvent {
   static constexpr std::uint16_t kindIndex = 296;
-  static constexpr std::string_view wireName = "gui.QInputEvent";
+  static constexpr char wireName[] = "gui.QInputEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QContextMenuEvent {
   static constexpr std::uint16_t kindIndex = 260;
-  static constexpr std::string_view wireName = "gui.QContextMenuEvent";
+  static constexpr char wireName[] = "gui.QContextMenuEvent";
   using Bases = ProxyBases<QInputEvent>;
 };
 struct QCursor {
   static constexpr std::uint16_t kindIndex = 261;
-  static constexpr std::string_view wireName = "gui.QCursor";
+  static constexpr char wireName[] = "gui.QCursor";
   using Bases = ProxyBases<>;
 };
 struct QDesktopServices {
   static constexpr std::uint16_t kindIndex = 262;
-  static constexpr std::string_view wireName = "gui.QDesktopServices";
+  static constexpr char wireName[] = "gui.QDesktopServices";
   using Bases = ProxyBases<>;
 };
 struct QValidator {
   static constexpr std::uint16_t kindIndex = 470;
-  static constexpr std::string_view wireName = "gui.QValidator";
+  static constexpr char wireName[] = "gui.QValidator";
   using Bases = ProxyBases<QObject>;
 };
 struct QDoubleValidator {
   static constexpr std::uint16_t kindIndex = 263;
-  static constexpr std::string_view wireName = "gui.QDoubleValidator";
+  static constexpr char wireName[] = "gui.QDoubleValidator";
   using Bases = ProxyBases<QValidator>;
 };
 struct QDrag {
   static constexpr std::uint16_t kindIndex = 264;
-  static constexpr std::string_view wireName = "gui.QDrag";
+  static constexpr char wireName[] = "gui.QDrag";
   using Bases = ProxyBases<QObject>;
 };
 struct QDropEvent {
   static constexpr std::uint16_t kindIndex = 268;
-  static constexpr std::string_view wireName = "gui.QDropEvent";
+  static constexpr char wireName[] = "gui.QDropEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QDragMoveEvent {
   static constexpr std::uint16_t kindIndex = 267;
-  static constexpr std::string_view wireName = "gui.QDragMoveEvent";
+  static constexpr char wireName[] = "gui.QDragMoveEvent";
   using Bases = ProxyBases<QDropEvent>;
 };
 struct QDragEnterEvent {
   static constexpr std::uint16_t kindIndex = 265;
-  static constexpr std::string_view wireName = "gui.QDragEnterEvent";
+  static constexpr char wireName[] = "gui.QDragEnterEvent";
   using Bases = ProxyBases<QDragMoveEvent>;
 };
 struct QDragLeaveEvent {
   static constexpr std::uint16_t kindIndex = 266;
-  static constexpr std::string_view wireName = "gui.QDragLeaveEvent";
+  static constexpr char wireName[] = "gui.QDragLeaveEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QEnterEvent {
   static constexpr std::uint16_t kindIndex = 269;
-  static constexpr std::string_view wireName = "gui.QEnterEvent";
+  static constexpr char wireName[] = "gui.QEnterEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QExposeEvent {
   static constexpr std::uint16_t kindIndex = 270;
-  static constexpr std::string_view wireName = "gui.QExposeEvent";
+  static constexpr char wireName[] = "gui.QExposeEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QFileOpenEvent {
   static constexpr std::uint16_t kindIndex = 271;
-  static constexpr std::string_view wireName = "gui.QFileOpenEvent";
+  static constexpr char wireName[] = "gui.QFileOpenEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QFocusEvent {
   static constexpr std::uint16_t kindIndex = 272;
-  static constexpr std::string_view wireName = "gui.QFocusEvent";
+  static constexpr char wireName[] = "gui.QFocusEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QFont {
   static constexpr std::uint16_t kindIndex = 273;
-  static constexpr std::string_view wireName = "gui.QFont";
+  static constexpr char wireName[] = "gui.QFont";
   using Bases = ProxyBases<>;
 };
 struct QFontDatabase {
   static constexpr std::uint16_t kindIndex = 274;
-  static constexpr std::string_view wireName = "gui.QFontDatabase";
+  static constexpr char wireName[] = "gui.QFontDatabase";
   using Bases = ProxyBases<>;
 };
 struct QFontInfo {
   static constexpr std::uint16_t kindIndex = 275;
-  static constexpr std::string_view wireName = "gui.QFontInfo";
+  static constexpr char wireName[] = "gui.QFontInfo";
   using Bases = ProxyBases<>;
 };
 struct QFontMetrics {
   static constexpr std::uint16_t kindIndex = 276;
-  static constexpr std::string_view wireName = "gui.QFontMetrics";
+  static constexpr char wireName[] = "gui.QFontMetrics";
   using Bases = ProxyBases<>;
 };
 struct QFontMetricsF {
   static constexpr std::uint16_t kindIndex = 277;
-  static constexpr std::string_view wireName = "gui.QFontMetricsF";
+  static constexpr char wireName[] = "gui.QFontMetricsF";
   using Bases = ProxyBases<>;
 };
 struct QGenericPlugin {
   static constexpr std::uint16_t kindIndex = 278;
-  static constexpr std::string_view wireName = "gui.QGenericPlugin";
+  static constexpr char wireName[] = "gui.QGenericPlugin";
   using Bases = ProxyBases<QObject>;
 };
 struct QGenericPluginFactory {
   static constexpr std::uint16_t kindIndex = 279;
-  static constexpr std::string_view wireName = "gui.QGenericPluginFactory";
+  static constexpr char wireName[] = "gui.QGenericPluginFactory";
   using Bases = ProxyBases<>;
 };
 struct QGlyphRun {
   static constexpr std::uint16_t kindIndex = 280;
-  static constexpr std::string_view wireName = "gui.QGlyphRun";
+  static constexpr char wireName[] = "gui.QGlyphRun";
   using Bases = ProxyBases<>;
 };
 struct QGuiApplication {
   static constexpr std::uint16_t kindIndex = 282;
-  static constexpr std::string_view wireName = "gui.QGuiApplication";
+  static constexpr char wireName[] = "gui.QGuiApplication";
   using Bases = ProxyBases<QCoreApplication>;
 };
 struct QHelpEvent {
   static constexpr std::uint16_t kindIndex = 283;
-  static constexpr std::string_view wireName = "gui.QHelpEvent";
+  static constexpr char wireName[] = "gui.QHelpEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QHideEvent {
   static constexpr std::uint16_t kindIndex = 284;
-  static constexpr std::string_view wireName = "gui.QHideEvent";
+  static constexpr char wireName[] = "gui.QHideEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QHoverEvent {
   static constexpr std::uint16_t kindIndex = 285;
-  static constexpr std::string_view wireName = "gui.QHoverEvent";
+  static constexpr char wireName[] = "gui.QHoverEvent";
   using Bases = ProxyBases<QInputEvent>;
 };
 struct QIcon {
   static constexpr std::uint16_t kindIndex = 286;
-  static constexpr std::string_view wireName = "gui.QIcon";
+  static constexpr char wireName[] = "gui.QIcon";
   using Bases = ProxyBases<>;
 };
 struct QIconDragEvent {
   static constexpr std::uint16_t kindIndex = 287;
-  static constexpr std::string_view wireName = "gui.QIconDragEvent";
+  static constexpr char wireName[] = "gui.QIconDragEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QIconEngine {
   static constexpr std::uint16_t kindIndex = 288;
-  static constexpr std::string_view wireName = "gui.QIconEngine";
+  static constexpr char wireName[] = "gui.QIconEngine";
   using Bases = ProxyBases<>;
 };
 struct QIconEnginePlugin {
   static constexpr std::uint16_t kindIndex = 289;
-  static constexpr std::string_view wireName = "gui.QIconEnginePlugin";
+  static constexpr char wireName[] = "gui.QIconEnginePlugin";
   using Bases = ProxyBases<QObject>;
 };
 struct QImage {
   static constexpr std::uint16_t kindIndex = 290;
-  static constexpr std::string_view wireName = "gui.QImage";
+  static constexpr char wireName[] = "gui.QImage";
   using Bases = ProxyBases<QPaintDevice>;
 };
 struct QImageIOHandler {
   static constexpr std::uint16_t kindIndex = 291;
-  static constexpr std::string_view wireName = "gui.QImageIOHandler";
+  static constexpr char wireName[] = "gui.QImageIOHandler";
   using Bases = ProxyBases<>;
 };
 struct QImageIOPlugin {
   static constexpr std::uint16_t kindIndex = 292;
-  static constexpr std::string_view wireName = "gui.QImageIOPlugin";
+  static constexpr char wireName[] = "gui.QImageIOPlugin";
   using Bases = ProxyBases<QObject>;
 };
 struct QImageReader {
   static constexpr std::uint16_t kindIndex = 293;
-  static constexpr std::string_view wireName = "gui.QImageReader";
+  static constexpr char wireName[] = "gui.QImageReader";
   using Bases = ProxyBases<>;
 };
 struct QImageTextKeyLang {
   static constexpr std::uint16_t kindIndex = 294;
-  static constexpr std::string_view wireName = "gui.QImageTextKeyLang";
+  static constexpr char wireName[] = "gui.QImageTextKeyLang";
   using Bases = ProxyBases<>;
 };
 struct QImageWriter {
   static constexpr std::uint16_t kindIndex = 295;
-  static constexpr std::string_view wireName = "gui.QImageWriter";
+  static constexpr char wireName[] = "gui.QImageWriter";
   using Bases = ProxyBases<>;
 };
 struct QInputMethod {
   static constexpr std::uint16_t kindIndex = 297;
-  static constexpr std::string_view wireName = "gui.QInputMethod";
+  static constexpr char wireName[] = "gui.QInputMethod";
   using Bases = ProxyBases<QObject>;
 };
 struct QInputMethodEvent {
   static constexpr std::uint16_t kindIndex = 298;
-  static constexpr std::string_view wireName = "gui.QInputMethodEvent";
+  static constexpr char wireName[] = "gui.QInputMethodEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QInputMethodQueryEvent {
   static constexpr std::uint16_t kindIndex = 299;
-  static constexpr std::string_view wireName = "gui.QInputMethodQueryEvent";
+  static constexpr char wireName[] = "gui.QInputMethodQueryEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QIntValidator {
   static constexpr std::uint16_t kindIndex = 300;
-  static constexpr std::string_view wireName = "gui.QIntValidator";
+  static constexpr char wireName[] = "gui.QIntValidator";
   using Bases = ProxyBases<QValidator>;
 };
 struct QKeyEvent {
   static constexpr std::uint16_t kindIndex = 301;
-  static constexpr std::string_view wireName = "gui.QKeyEvent";
+  static constexpr char wireName[] = "gui.QKeyEvent";
   using Bases = ProxyBases<QInputEvent>;
 };
 struct QKeySequence {
   static constexpr std::uint16_t kindIndex = 302;
-  static constexpr std::string_view wireName = "gui.QKeySequence";
+  static constexpr char wireName[] = "gui.QKeySequence";
   using Bases = ProxyBases<>;
 };
 struct QLinearGradient {
   static constexpr std::uint16_t kindIndex = 303;
-  static constexpr std::string_view wireName = "gui.QLinearGradient";
+  static constexpr char wireName[] = "gui.QLinearGradient";
   using Bases = ProxyBases<QGradient>;
 };
 struct QMatrix {
   static constexpr std::uint16_t kindIndex = 304;
-  static constexpr std::string_view wireName = "gui.QMatrix";
+  static constexpr char wireName[] = "gui.QMatrix";
   using Bases = ProxyBases<>;
 };
 struct QMatrix4x4 {
   static constexpr std::uint16_t kindIndex = 305;
-  static constexpr std::string_view wireName = "gui.QMatrix4x4";
+  static constexpr char wireName[] = "gui.QMatrix4x4";
   using Bases = ProxyBases<>;
 };
 struct QMouseEvent {
   static constexpr std::uint16_t kindIndex = 306;
-  static constexpr std::string_view wireName = "gui.QMouseEvent";
+  static constexpr char wireName[] = "gui.QMouseEvent";
   using Bases = ProxyBases<QInputEvent>;
 };
 struct QMoveEvent {
   static constexpr std::uint16_t kindIndex = 307;
-  static constexpr std::string_view wireName = "gui.QMoveEvent";
+  static constexpr char wireName[] = "gui.QMoveEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QMovie {
   static constexpr std::uint16_t kindIndex = 308;
-  static constexpr std::string_view wireName = "gui.QMovie";
+  static constexpr char wireName[] = "gui.QMovie";
   using Bases = ProxyBases<QObject>;
 };
 struct QNativeGestureEvent {
   static constexpr std::uint16_t kindIndex = 309;
-  static constexpr std::string_view wireName = "gui.QNativeGestureEvent";
+  static constexpr char wireName[] = "gui.QNativeGestureEvent";
   using Bases = ProxyBases<QInputEvent>;
 };
 struct QSurface {
   static constexpr std::uint16_t kindIndex = 433;
-  static constexpr std::string_view wireName = "gui.QSurface";
+  static constexpr char wireName[] = "gui.QSurface";
   using Bases = ProxyBases<>;
 };
 struct QOffscreenSurface {
   static constexpr std::uint16_t kindIndex = 310;
-  static constexpr std::string_view wireName = "gui.QOffscreenSurface";
+  static constexpr char wireName[] = "gui.QOffscreenSurface";
   using Bases = ProxyBases<QObject, QSurface>;
 };
 struct QOpenGLBuffer {
   static constexpr std::uint16_t kindIndex = 311;
-  static constexpr std::string_view wireName = "gui.QOpenGLBuffer";
+  static constexpr char wireName[] = "gui.QOpenGLBuffer";
   using Bases = ProxyBases<>;
 };
 struct QOpenGLContext {
   static constexpr std::uint16_t kindIndex = 312;
-  static constexpr std::string_view wireName = "gui.QOpenGLContext";
+  static constexpr char wireName[] = "gui.QOpenGLContext";
   using Bases = ProxyBases<QObject>;
 };
 struct QOpenGLContextGroup {
   static constexpr std::uint16_t kindIndex = 313;
-  static constexpr std::string_view wireName = "gui.QOpenGLContextGroup";
+  static constexpr char wireName[] = "gui.QOpenGLContextGroup";
   using Bases = ProxyBases<QObject>;
 };
 struct QOpenGLDebugLogger {
   static constexpr std::uint16_t kindIndex = 314;
-  static constexpr std::string_view wireName = "gui.QOpenGLDebugLogger";
+  static constexpr char wireName[] = "gui.QOpenGLDebugLogger";
   using Bases = ProxyBases<QObject>;
 };
 struct QOpenGLDebugMessage {
   static constexpr std::uint16_t kindIndex = 315;
-  static constexpr std::string_view wireName = "gui.QOpenGLDebugMessage";
+  static constexpr char wireName[] = "gui.QOpenGLDebugMessage";
   using Bases = ProxyBases<>;
 };
 struct QOpenGLFunctions {
   static constexpr std::uint16_t kindIndex = 319;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions";
   using Bases = ProxyBases<>;
 };
 struct QOpenGLExtraFunctions {
   static constexpr std::uint16_t kindIndex = 316;
-  static constexpr std::string_view wireName = "gui.QOpenGLExtraFunctions";
+  static constexpr char wireName[] = "gui.QOpenGLExtraFunctions";
   using Bases = ProxyBases<QOpenGLFunctions>;
 };
 struct QOpenGLFramebufferObject {
   static constexpr std::uint16_t kindIndex = 317;
-  static constexpr std::string_view wireName = "gui.QOpenGLFramebufferObject";
+  static constexpr char wireName[] = "gui.QOpenGLFramebufferObject";
   using Bases = ProxyBases<>;
 };
 struct QOpenGLFramebufferObjectFormat {
   static constexpr std::uint16_t kindIndex = 318;
-  static constexpr std::string_view wireName = "gui.QOpenGLFramebufferObjectFormat";
+  static constexpr char wireName[] = "gui.QOpenGLFramebufferObjectFormat";
   using Bases = ProxyBases<>;
 };
 struct QOpenGLFunctions_1_0 {
   static constexpr std::uint16_t kindIndex = 320;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_1_0";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_1_0";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLVersionFunctionsBackend {
   static constexpr std::uint16_t kindIndex = 382;
-  static constexpr std::string_view wireName = "gui.QOpenGLVersionFunctionsBackend";
+  static constexpr char wireName[] = "gui.QOpenGLVersionFunctionsBackend";
   using Bases = ProxyBases<>;
 };
 struct QOpenGLFunctions_1_0_CoreBackend {
   static constexpr std::uint16_t kindIndex = 321;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_1_0_CoreBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_1_0_CoreBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_1_0_DeprecatedBackend {
   static constexpr std::uint16_t kindIndex = 322;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_1_0_DeprecatedBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_1_0_DeprecatedBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_1_1 {
   static constexpr std::uint16_t kindIndex = 323;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_1_1";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_1_1";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_1_1_CoreBackend {
   static constexpr std::uint16_t kindIndex = 324;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_1_1_CoreBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_1_1_CoreBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_1_1_DeprecatedBackend {
   static constexpr std::uint16_t kindIndex = 325;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_1_1_DeprecatedBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_1_1_DeprecatedBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_1_2 {
   static constexpr std::uint16_t kindIndex = 326;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_1_2";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_1_2";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_1_2_CoreBackend {
   static constexpr std::uint16_t kindIndex = 327;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_1_2_CoreBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_1_2_CoreBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_1_2_DeprecatedBackend {
   static constexpr std::uint16_t kindIndex = 328;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_1_2_DeprecatedBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_1_2_DeprecatedBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_1_3 {
   static constexpr std::uint16_t kindIndex = 329;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_1_3";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_1_3";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_1_3_CoreBackend {
   static constexpr std::uint16_t kindIndex = 330;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_1_3_CoreBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_1_3_CoreBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_1_3_DeprecatedBackend {
   static constexpr std::uint16_t kindIndex = 331;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_1_3_DeprecatedBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_1_3_DeprecatedBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_1_4 {
   static constexpr std::uint16_t kindIndex = 332;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_1_4";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_1_4";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_1_4_CoreBackend {
   static constexpr std::uint16_t kindIndex = 333;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_1_4_CoreBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_1_4_CoreBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_1_4_DeprecatedBackend {
   static constexpr std::uint16_t kindIndex = 334;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_1_4_DeprecatedBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_1_4_DeprecatedBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_1_5 {
   static constexpr std::uint16_t kindIndex = 335;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_1_5";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_1_5";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_1_5_CoreBackend {
   static constexpr std::uint16_t kindIndex = 336;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_1_5_CoreBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_1_5_CoreBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_2_0 {
   static constexpr std::uint16_t kindIndex = 337;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_2_0";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_2_0";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_2_0_CoreBackend {
   static constexpr std::uint16_t kindIndex = 338;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_2_0_CoreBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_2_0_CoreBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_2_0_DeprecatedBackend {
   static constexpr std::uint16_t kindIndex = 339;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_2_0_DeprecatedBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_2_0_DeprecatedBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_2_1 {
   static constexpr std::uint16_t kindIndex = 340;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_2_1";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_2_1";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_2_1_CoreBackend {
   static constexpr std::uint16_t kindIndex = 341;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_2_1_CoreBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_2_1_CoreBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_3_0 {
   static constexpr std::uint16_t kindIndex = 342;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_3_0";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_3_0";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_3_0_CoreBackend {
   static constexpr std::uint16_t kindIndex = 343;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_3_0_CoreBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_3_0_CoreBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_3_0_DeprecatedBackend {
   static constexpr std::uint16_t kindIndex = 344;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_3_0_DeprecatedBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_3_0_DeprecatedBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_3_1 {
   static constexpr std::uint16_t kindIndex = 345;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_3_1";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_3_1";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_3_1_CoreBackend {
   static constexpr std::uint16_t kindIndex = 346;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_3_1_CoreBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_3_1_CoreBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_3_2_Compatibility {
   static constexpr std::uint16_t kindIndex = 347;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_3_2_Compatibility";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_3_2_Compatibility";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_3_2_Core {
   static constexpr std::uint16_t kindIndex = 348;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_3_2_Core";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_3_2_Core";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_3_2_CoreBackend {
   static constexpr std::uint16_t kindIndex = 349;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_3_2_CoreBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_3_2_CoreBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_3_3_Compatibility {
   static constexpr std::uint16_t kindIndex = 350;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_3_3_Compatibility";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_3_3_Compatibility";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_3_3_Core {
   static constexpr std::uint16_t kindIndex = 351;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_3_3_Core";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_3_3_Core";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_3_3_CoreBackend {
   static constexpr std::uint16_t kindIndex = 352;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_3_3_CoreBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_3_3_CoreBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_3_3_DeprecatedBackend {
   static constexpr std::uint16_t kindIndex = 353;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_3_3_DeprecatedBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_3_3_DeprecatedBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_4_0_Compatibility {
   static constexpr std::uint16_t kindIndex = 354;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_4_0_Compatibility";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_4_0_Compatibility";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_4_0_Core {
   static constexpr std::uint16_t kindIndex = 355;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_4_0_Core";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_4_0_Core";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_4_0_CoreBackend {
   static constexpr std::uint16_t kindIndex = 356;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_4_0_CoreBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_4_0_CoreBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_4_1_Compatibility {
   static constexpr std::uint16_t kindIndex = 357;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_4_1_Compatibility";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_4_1_Compatibility";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_4_1_Core {
   static constexpr std::uint16_t kindIndex = 358;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_4_1_Core";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_4_1_Core";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_4_1_CoreBackend {
   static constexpr std::uint16_t kindIndex = 359;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_4_1_CoreBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_4_1_CoreBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_4_2_Compatibility {
   static constexpr std::uint16_t kindIndex = 360;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_4_2_Compatibility";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_4_2_Compatibility";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_4_2_Core {
   static constexpr std::uint16_t kindIndex = 361;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_4_2_Core";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_4_2_Core";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_4_2_CoreBackend {
   static constexpr std::uint16_t kindIndex = 362;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_4_2_CoreBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_4_2_CoreBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_4_3_Compatibility {
   static constexpr std::uint16_t kindIndex = 363;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_4_3_Compatibility";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_4_3_Compatibility";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_4_3_Core {
   static constexpr std::uint16_t kindIndex = 364;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_4_3_Core";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_4_3_Core";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_4_3_CoreBackend {
   static constexpr std::uint16_t kindIndex = 365;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_4_3_CoreBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_4_3_CoreBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_4_4_Compatibility {
   static constexpr std::uint16_t kindIndex = 366;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_4_4_Compatibility";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_4_4_Compatibility";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_4_4_Core {
   static constexpr std::uint16_t kindIndex = 367;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_4_4_Core";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_4_4_Core";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_4_4_CoreBackend {
   static constexpr std::uint16_t kindIndex = 368;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_4_4_CoreBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_4_4_CoreBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_4_5_Compatibility {
   static constexpr std::uint16_t kindIndex = 369;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_4_5_Compatibility";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_4_5_Compatibility";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_4_5_Core {
   static constexpr std::uint16_t kindIndex = 370;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_4_5_Core";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_4_5_Core";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLFunctions_4_5_CoreBackend {
   static constexpr std::uint16_t kindIndex = 371;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_4_5_CoreBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_4_5_CoreBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_4_5_DeprecatedBackend {
   static constexpr std::uint16_t kindIndex = 372;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_4_5_DeprecatedBackend";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_4_5_DeprecatedBackend";
   using Bases = ProxyBases<QOpenGLVersionFunctionsBackend>;
 };
 struct QOpenGLFunctions_ES2 {
   static constexpr std::uint16_t kindIndex = 373;
-  static constexpr std::string_view wireName = "gui.QOpenGLFunctions_ES2";
+  static constexpr char wireName[] = "gui.QOpenGLFunctions_ES2";
   using Bases = ProxyBases<QAbstractOpenGLFunctions>;
 };
 struct QOpenGLPaintDevice {
   static constexpr std::uint16_t kindIndex = 374;
-  static constexpr std::string_view wireName = "gui.QOpenGLPaintDevice";
+  static constexpr char wireName[] = "gui.QOpenGLPaintDevice";
   using Bases = ProxyBases<QPaintDevice>;
 };
 struct QOpenGLPixelTransferOptions {
   static constexpr std::uint16_t kindIndex = 375;
-  static constexpr std::string_view wireName = "gui.QOpenGLPixelTransferOptions";
+  static constexpr char wireName[] = "gui.QOpenGLPixelTransferOptions";
   using Bases = ProxyBases<>;
 };
 struct QOpenGLShader {
   static constexpr std::uint16_t kindIndex = 376;
-  static constexpr std::string_view wireName = "gui.QOpenGLShader";
+  static constexpr char wireName[] = "gui.QOpenGLShader";
   using Bases = ProxyBases<QObject>;
 };
 struct QOpenGLShaderProgram {
   static constexpr std::uint16_t kindIndex = 377;
-  static constexpr std::string_view wireName = "gui.QOpenGLShaderProgram";
+  static constexpr char wireName[] = "gui.QOpenGLShaderProgram";
   using Bases = ProxyBases<QObject>;
 };
 struct QOpenGLTexture {
   static constexpr std::uint16_t kindIndex = 378;
-  static constexpr std::string_view wireName = "gui.QOpenGLTexture";
+  static constexpr char wireName[] = "gui.QOpenGLTexture";
   using Bases = ProxyBases<>;
 };
 struct QOpenGLTextureBlitter {
   static constexpr std::uint16_t kindIndex = 379;
-  static constexpr std::string_view wireName = "gui.QOpenGLTextureBlitter";
+  static constexpr char wireName[] = "gui.QOpenGLTextureBlitter";
   using Bases = ProxyBases<>;
 };
 struct QOpenGLTimeMonitor {
   static constexpr std::uint16_t kindIndex = 380;
-  static constexpr std::string_view wireName = "gui.QOpenGLTimeMonitor";
+  static constexpr char wireName[] = "gui.QOpenGLTimeMonitor";
   using Bases = ProxyBases<QObject>;
 };
 struct QOpenGLTimerQuery {
   static constexpr std::uint16_t kindIndex = 381;
-  static constexpr std::string_view wireName = "gui.QOpenGLTimerQuery";
+  static constexpr char wireName[] = "gui.QOpenGLTimerQuery";
   using Bases = ProxyBases<QObject>;
 };
 struct QOpenGLVersionFunctionsStorage {
   static constexpr std::uint16_t kindIndex = 383;
-  static constexpr std::string_view wireName = "gui.QOpenGLVersionFunctionsStorage";
+  static constexpr char wireName[] = "gui.QOpenGLVersionFunctionsStorage";
   using Bases = ProxyBases<>;
 };
 struct QOpenGLVersionProfile {
   static constexpr std::uint16_t kindIndex = 384;
-  static constexpr std::string_view wireName = "gui.QOpenGLVersionProfile";
+  static constexpr char wireName[] = "gui.QOpenGLVersionProfile";
   using Bases = ProxyBases<>;
 };
 struct QOpenGLVersionStatus {
   static constexpr std::uint16_t kindIndex = 385;
-  static constexpr std::string_view wireName = "gui.QOpenGLVersionStatus";
+  static constexpr char wireName[] = "gui.QOpenGLVersionStatus";
   using Bases = ProxyBases<>;
 };
 struct QOpenGLVertexArrayObject {
   static constexpr std::uint16_t kindIndex = 386;
-  static constexpr std::string_view wireName = "gui.QOpenGLVertexArrayObject";
+  static constexpr char wireName[] = "gui.QOpenGLVertexArrayObject";
   using Bases = ProxyBases<QObject>;
 };
 struct QWindow {
   static constexpr std::uint16_t kindIndex = 483;
-  static constexpr std::string_view wireName = "gui.QWindow";
+  static constexpr char wireName[] = "gui.QWindow";
   using Bases = ProxyBases<QObject, QSurface>;
 };
 struct QPaintDeviceWindow {
   static constexpr std::uint16_t kindIndex = 392;
-  static constexpr std::string_view wireName = "gui.QPaintDeviceWindow";
+  static constexpr char wireName[] = "gui.QPaintDeviceWindow";
   using Bases = ProxyBases<QWindow, QPaintDevice>;
 };
 struct QOpenGLWindow {
   static constexpr std::uint16_t kindIndex = 387;
-  static constexpr std::string_view wireName = "gui.QOpenGLWindow";
+  static constexpr char wireName[] = "gui.QOpenGLWindow";
   using Bases = ProxyBases<QPaintDeviceWindow>;
 };
 struct QPageLayout {
   static constexpr std::uint16_t kindIndex = 388;
-  static constexpr std::string_view wireName = "gui.QPageLayout";
+  static constexpr char wireName[] = "gui.QPageLayout";
   using Bases = ProxyBases<>;
 };
 struct QPageSize {
   static constexpr std::uint16_t kindIndex = 389;
-  static constexpr std::string_view wireName = "gui.QPageSize";
+  static constexpr char wireName[] = "gui.QPageSize";
   using Bases = ProxyBases<>;
 };
 struct QPagedPaintDevice {
   static constexpr std::uint16_t kindIndex = 390;
-  static constexpr std::string_view wireName = "gui.QPagedPaintDevice";
+  static constexpr char wireName[] = "gui.QPagedPaintDevice";
   using Bases = ProxyBases<QPaintDevice>;
 };
 struct QPaintEngine {
   static constexpr std::uint16_t kindIndex = 393;
-  static constexpr std::string_view wireName = "gui.QPaintEngine";
+  static constexpr char wireName[] = "gui.QPaintEngine";
   using Bases = ProxyBases<>;
 };
 struct QPaintEngineState {
   static constexpr std::uint16_t kindIndex = 394;
-  static constexpr std::string_view wireName = "gui.QPaintEngineState";
+  static constexpr char wireName[] = "gui.QPaintEngineState";
   using Bases = ProxyBases<>;
 };
 struct QPaintEvent {
   static constexpr std::uint16_t kindIndex = 395;
-  static constexpr std::string_view wireName = "gui.QPaintEvent";
+  static constexpr char wireName[] = "gui.QPaintEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QPainter {
   static constexpr std::uint16_t kindIndex = 396;
-  static constexpr std::string_view wireName = "gui.QPainter";
+  static constexpr char wireName[] = "gui.QPainter";
   using Bases = ProxyBases<>;
 };
 struct QPainterPath {
   static constexpr std::uint16_t kindIndex = 397;
-  static constexpr std::string_view wireName = "gui.QPainterPath";
+  static constexpr char wireName[] = "gui.QPainterPath";
   using Bases = ProxyBases<>;
 };
 struct QPainterPathStroker {
   static constexpr std::uint16_t kindIndex = 398;
-  static constexpr std::string_view wireName = "gui.QPainterPathStroker";
+  static constexpr char wireName[] = "gui.QPainterPathStroker";
   using Bases = ProxyBases<>;
 };
 struct QPalette {
   static constexpr std::uint16_t kindIndex = 399;
-  static constexpr std::string_view wireName = "gui.QPalette";
+  static constexpr char wireName[] = "gui.QPalette";
   using Bases = ProxyBases<>;
 };
 struct QPdfWriter {
   static constexpr std::uint16_t kindIndex = 400;
-  static constexpr std::string_view wireName = "gui.QPdfWriter";
+  static constexpr char wireName[] = "gui.QPdfWriter";
   using Bases = ProxyBases<QObject, QPagedPaintDevice>;
 };
 struct QPen {
   static constexpr std::uint16_t kindIndex = 401;
-  static constexpr std::string_view wireName = "gui.QPen";
+  static constexpr char wireName[] = "gui.QPen";
   using Bases = ProxyBases<>;
 };
 struct QPicture {
   static constexpr std::uint16_t kindIndex = 402;
-  static constexpr std::string_view wireName = "gui.QPicture";
+  static constexpr char wireName[] = "gui.QPicture";
   using Bases = ProxyBases<QPaintDevice>;
 };
 struct QPictureFormatPlugin {
   static constexpr std::uint16_t kindIndex = 403;
-  static constexpr std::string_view wireName = "gui.QPictureFormatPlugin";
+  static constexpr char wireName[] = "gui.QPictureFormatPlugin";
   using Bases = ProxyBases<QObject>;
 };
 struct QPictureIO {
   static constexpr std::uint16_t kindIndex = 404;
-  static constexpr std::string_view wireName = "gui.QPictureIO";
+  static constexpr char wireName[] = "gui.QPictureIO";
   using Bases = ProxyBases<>;
 };
 struct QPixelFormat {
   static constexpr std::uint16_t kindIndex = 405;
-  static constexpr std::string_view wireName = "gui.QPixelFormat";
+  static constexpr char wireName[] = "gui.QPixelFormat";
   using Bases = ProxyBases<>;
 };
 struct QPixmapCache {
   static constexpr std::uint16_t kindIndex = 407;
-  static constexpr std::string_view wireName = "gui.QPixmapCache";
+  static constexpr char wireName[] = "gui.QPixmapCache";
   using Bases = ProxyBases<>;
 };
 struct QPlatformSurfaceEvent {
   static constexpr std::uint16_t kindIndex = 408;
-  static constexpr std::string_view wireName = "gui.QPlatformSurfaceEvent";
+  static constexpr char wireName[] = "gui.QPlatformSurfaceEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QPointingDeviceUniqueId {
   static constexpr std::uint16_t kindIndex = 409;
-  static constexpr std::string_view wireName = "gui.QPointingDeviceUniqueId";
+  static constexpr char wireName[] = "gui.QPointingDeviceUniqueId";
   using Bases = ProxyBases<>;
 };
 struct QPolygon {
   static constexpr std::uint16_t kindIndex = 410;
-  static constexpr std::string_view wireName = "gui.QPolygon";
+  static constexpr char wireName[] = "gui.QPolygon";
   using Bases = ProxyBases<>;
 };
 struct QPolygonF {
   static constexpr std::uint16_t kindIndex = 411;
-  static constexpr std::string_view wireName = "gui.QPolygonF";
+  static constexpr char wireName[] = "gui.QPolygonF";
   using Bases = ProxyBases<>;
 };
 struct QQuaternion {
   static constexpr std::uint16_t kindIndex = 412;
-  static constexpr std::string_view wireName = "gui.QQuaternion";
+  static constexpr char wireName[] = "gui.QQuaternion";
   using Bases = ProxyBases<>;
 };
 struct QRadialGradient {
   static constexpr std::uint16_t kindIndex = 413;
-  static constexpr std::string_view wireName = "gui.QRadialGradient";
+  static constexpr char wireName[] = "gui.QRadialGradient";
   using Bases = ProxyBases<QGradient>;
 };
 struct QRasterWindow {
   static constexpr std::uint16_t kindIndex = 414;
-  static constexpr std::string_view wireName = "gui.QRasterWindow";
+  static constexpr char wireName[] = "gui.QRasterWindow";
   using Bases = ProxyBases<QPaintDeviceWindow>;
 };
 struct QRawFont {
   static constexpr std::uint16_t kindIndex = 415;
-  static constexpr std::string_view wireName = "gui.QRawFont";
+  static constexpr char wireName[] = "gui.QRawFont";
   using Bases = ProxyBases<>;
 };
 struct QRegExpValidator {
   static constexpr std::uint16_t kindIndex = 416;
-  static constexpr std::string_view wireName = "gui.QRegExpValidator";
+  static constexpr char wireName[] = "gui.QRegExpValidator";
   using Bases = ProxyBases<QValidator>;
 };
 struct QRegion {
   static constexpr std::uint16_t kindIndex = 417;
-  static constexpr std::string_view wireName = "gui.QRegion";
+  static constexpr char wireName[] = "gui.QRegion";
   using Bases = ProxyBases<>;
 };
 struct QRegularExpressionValidator {
   static constexpr std::uint16_t kindIndex = 418;
-  static constexpr std::string_view wireName = "gui.QRegularExpressionValidator";
+  static constexpr char wireName[] = "gui.QRegularExpressionValidator";
   using Bases = ProxyBases<QValidator>;
 };
 struct QResizeEvent {
   static constexpr std::uint16_t kindIndex = 419;
-  static constexpr std::string_view wireName = "gui.QResizeEvent";
+  static constexpr char wireName[] = "gui.QResizeEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QRgba64 {
   static constexpr std::uint16_t kindIndex = 420;
-  static constexpr std::string_view wireName = "gui.QRgba64";
+  static constexpr char wireName[] = "gui.QRgba64";
   using Bases = ProxyBases<>;
 };
 struct QScreen {
   static constexpr std::uint16_t kindIndex = 421;
-  static constexpr std::string_view wireName = "gui.QScreen";
+  static constexpr char wireName[] = "gui.QScreen";
   using Bases = ProxyBases<QObject>;
 };
 struct QScreenOrientationChangeEvent {
   static constexpr std::uint16_t kindIndex = 422;
-  static constexpr std::string_view wireName = "gui.QScreenOrientationChangeEvent";
+  static constexpr char wireName[] = "gui.QScreenOrientationChangeEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QScrollEvent {
   static constexpr std::uint16_t kindIndex = 423;
-  static constexpr std::string_view wireName = "gui.QScrollEvent";
+  static constexpr char wireName[] = "gui.QScrollEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QScrollPrepareEvent {
   static constexpr std::uint16_t kindIndex = 424;
-  static constexpr std::string_view wireName = "gui.QScrollPrepareEvent";
+  static constexpr char wireName[] = "gui.QScrollPrepareEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QSessionManager {
   static constexpr std::uint16_t kindIndex = 425;
-  static constexpr std::string_view wireName = "gui.QSessionManager";
+  static constexpr char wireName[] = "gui.QSessionManager";
   using Bases = ProxyBases<QObject>;
 };
 struct QShortcutEvent {
   static constexpr std::uint16_t kindIndex = 426;
-  static constexpr std::string_view wireName = "gui.QShortcutEvent";
+  static constexpr char wireName[] = "gui.QShortcutEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QShowEvent {
   static constexpr std::uint16_t kindIndex = 427;
-  static constexpr std::string_view wireName = "gui.QShowEvent";
+  static constexpr char wireName[] = "gui.QShowEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QStandardItem {
   static constexpr std::uint16_t kindIndex = 428;
-  static constexpr std::string_view wireName = "gui.QStandardItem";
+  static constexpr char wireName[] = "gui.QStandardItem";
   using Bases = ProxyBases<>;
 };
 struct QStandardItemModel {
   static constexpr std::uint16_t kindIndex = 429;
-  static constexpr std::string_view wireName = "gui.QStandardItemModel";
+  static constexpr char wireName[] = "gui.QStandardItemModel";
   using Bases = ProxyBases<QAbstractItemModel>;
 };
 struct QStaticText {
   static constexpr std::uint16_t kindIndex = 430;
-  static constexpr std::string_view wireName = "gui.QStaticText";
+  static constexpr char wireName[] = "gui.QStaticText";
   using Bases = ProxyBases<>;
 };
 struct QStatusTipEvent {
   static constexpr std::uint16_t kindIndex = 431;
-  static constexpr std::string_view wireName = "gui.QStatusTipEvent";
+  static constexpr char wireName[] = "gui.QStatusTipEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QStyleHints {
   static constexpr std::uint16_t kindIndex = 432;
-  static constexpr std::string_view wireName = "gui.QStyleHints";
+  static constexpr char wireName[] = "gui.QStyleHints";
   using Bases = ProxyBases<QObject>;
 };
 struct QSurfaceFormat {
   static constexpr std::uint16_t kindIndex = 434;
-  static constexpr std::string_view wireName = "gui.QSurfaceFormat";
+  static constexpr char wireName[] = "gui.QSurfaceFormat";
   using Bases = ProxyBases<>;
 };
 struct QSyntaxHighlighter {
   static constexpr std::uint16_t kindIndex = 435;
-  static constexpr std::string_view wireName = "gui.QSyntaxHighlighter";
+  static constexpr char wireName[] = "gui.QSyntaxHighlighter";
   using Bases = ProxyBases<QObject>;
 };
 struct QTabletEvent {
   static constexpr std::uint16_t kindIndex = 436;
-  static constexpr std::string_view wireName = "gui.QTabletEvent";
+  static constexpr char wireName[] = "gui.QTabletEvent";
   using Bases = ProxyBases<QInputEvent>;
 };
 struct QTextBlock {
   static constexpr std::uint16_t kindIndex = 437;
-  static constexpr std::string_view wireName = "gui.QTextBlock";
+  static constexpr char wireName[] = "gui.QTextBlock";
   using Bases = ProxyBases<>;
 };
 struct QTextFormat {
   static constexpr std::uint16_t kindIndex = 446;
-  static constexpr std::string_view wireName = "gui.QTextFormat";
+  static constexpr char wireName[] = "gui.QTextFormat";
   using Bases = ProxyBases<>;
 };
 struct QTextBlockFormat {
   static constexpr std::uint16_t kindIndex = 438;
-  static constexpr std::string_view wireName = "gui.QTextBlockFormat";
+  static constexpr char wireName[] = "gui.QTextBlockFormat";
   using Bases = ProxyBases<QTextFormat>;
 };
 struct QTextObject {
   static constexpr std::uint16_t kindIndex = 459;
-  static constexpr std::string_view wireName = "gui.QTextObject";
+  static constexpr char wireName[] = "gui.QTextObject";
   using Bases = ProxyBases<QObject>;
 };
 struct QTextBlockGroup {
   static constexpr std::uint16_t kindIndex = 439;
-  static constexpr std::string_view wireName = "gui.QTextBlockGroup";
+  static constexpr char wireName[] = "gui.QTextBlockGroup";
   using Bases = ProxyBases<QTextObject>;
 };
 struct QTextBlockUserData {
   static constexpr std::uint16_t kindIndex = 440;
-  static constexpr std::string_view wireName = "gui.QTextBlockUserData";
+  static constexpr char wireName[] = "gui.QTextBlockUserData";
   using Bases = ProxyBases<>;
 };
 struct QTextCharFormat {
   static constexpr std::uint16_t kindIndex = 441;
-  static constexpr std::string_view wireName = "gui.QTextCharFormat";
+  static constexpr char wireName[] = "gui.QTextCharFormat";
   using Bases = ProxyBases<QTextFormat>;
 };
 struct QTextCursor {
   static constexpr std::uint16_t kindIndex = 442;
-  static constexpr std::string_view wireName = "gui.QTextCursor";
+  static constexpr char wireName[] = "gui.QTextCursor";
   using Bases = ProxyBases<>;
 };
 struct QTextDocument {
   static constexpr std::uint16_t kindIndex = 443;
-  static constexpr std::string_view wireName = "gui.QTextDocument";
+  static constexpr char wireName[] = "gui.QTextDocument";
   using Bases = ProxyBases<QObject>;
 };
 struct QTextDocumentFragment {
   static constexpr std::uint16_t kindIndex = 444;
-  static constexpr std::string_view wireName = "gui.QTextDocumentFragment";
+  static constexpr char wireName[] = "gui.QTextDocumentFragment";
   using Bases = ProxyBases<>;
 };
 struct QTextDocumentWriter {
   static constexpr std::uint16_t kindIndex = 445;
-  static constexpr std::string_view wireName = "gui.QTextDocumentWriter";
+  static constexpr char wireName[] = "gui.QTextDocumentWriter";
   using Bases = ProxyBases<>;
 };
 struct QTextFragment {
   static constexpr std::uint16_t kindIndex = 447;
-  static constexpr std::string_view wireName = "gui.QTextFragment";
+  static constexpr char wireName[] = "gui.QTextFragment";
   using Bases = ProxyBases<>;
 };
 struct QTextFrame {
   static constexpr std::uint16_t kindIndex = 448;
-  static constexpr std::string_view wireName = "gui.QTextFrame";
+  static constexpr char wireName[] = "gui.QTextFrame";
   using Bases = ProxyBases<QTextObject>;
 };
 struct QTextFrameFormat {
   static constexpr std::uint16_t kindIndex = 449;
-  static constexpr std::string_view wireName = "gui.QTextFrameFormat";
+  static constexpr char wireName[] = "gui.QTextFrameFormat";
   using Bases = ProxyBases<QTextFormat>;
 };
 struct QTextFrameLayoutData {
   static constexpr std::uint16_t kindIndex = 450;
-  static constexpr std::string_view wireName = "gui.QTextFrameLayoutData";
+  static constexpr char wireName[] = "gui.QTextFrameLayoutData";
   using Bases = ProxyBases<>;
 };
 struct QTextImageFormat {
   static constexpr std::uint16_t kindIndex = 451;
-  static constexpr std::string_view wireName = "gui.QTextImageFormat";
+  static constexpr char wireName[] = "gui.QTextImageFormat";
   using Bases = ProxyBases<QTextCharFormat>;
 };
 struct QTextInlineObject {
   static constexpr std::uint16_t kindIndex = 452;
-  static constexpr std::string_view wireName = "gui.QTextInlineObject";
+  static constexpr char wireName[] = "gui.QTextInlineObject";
   using Bases = ProxyBases<>;
 };
 struct QTextItem {
   static constexpr std::uint16_t kindIndex = 453;
-  static constexpr std::string_view wireName = "gui.QTextItem";
+  static constexpr char wireName[] = "gui.QTextItem";
   using Bases = ProxyBases<>;
 };
 struct QTextLayout {
   static constexpr std::uint16_t kindIndex = 454;
-  static constexpr std::string_view wireName = "gui.QTextLayout";
+  static constexpr char wireName[] = "gui.QTextLayout";
   using Bases = ProxyBases<>;
 };
 struct QTextLength {
   static constexpr std::uint16_t kindIndex = 455;
-  static constexpr std::string_view wireName = "gui.QTextLength";
+  static constexpr char wireName[] = "gui.QTextLength";
   using Bases = ProxyBases<>;
 };
 struct QTextLine {
   static constexpr std::uint16_t kindIndex = 456;
-  static constexpr std::string_view wireName = "gui.QTextLine";
+  static constexpr char wireName[] = "gui.QTextLine";
   using Bases = ProxyBases<>;
 };
 struct QTextList {
   static constexpr std::uint16_t kindIndex = 457;
-  static constexpr std::string_view wireName = "gui.QTextList";
+  static constexpr char wireName[] = "gui.QTextList";
   using Bases = ProxyBases<QTextBlockGroup>;
 };
 struct QTextListFormat {
   static constexpr std::uint16_t kindIndex = 458;
-  static constexpr std::string_view wireName = "gui.QTextListFormat";
+  static constexpr char wireName[] = "gui.QTextListFormat";
   using Bases = ProxyBases<QTextFormat>;
 };
 struct QTextObjectInterface {
   static constexpr std::uint16_t kindIndex = 460;
-  static constexpr std::string_view wireName = "gui.QTextObjectInterface";
+  static constexpr char wireName[] = "gui.QTextObjectInterface";
   using Bases = ProxyBases<>;
 };
 struct QTextOption {
   static constexpr std::uint16_t kindIndex = 461;
-  static constexpr std::string_view wireName = "gui.QTextOption";
+  static constexpr char wireName[] = "gui.QTextOption";
   using Bases = ProxyBases<>;
 };
 struct QTextTable {
   static constexpr std::uint16_t kindIndex = 462;
-  static constexpr std::string_view wireName = "gui.QTextTable";
+  static constexpr char wireName[] = "gui.QTextTable";
   using Bases = ProxyBases<QTextFrame>;
 };
 struct QTextTableCell {
   static constexpr std::uint16_t kindIndex = 463;
-  static constexpr std::string_view wireName = "gui.QTextTableCell";
+  static constexpr char wireName[] = "gui.QTextTableCell";
   using Bases = ProxyBases<>;
 };
 struct QTextTableCellFormat {
   static constexpr std::uint16_t kindIndex = 464;
-  static constexpr std::string_view wireName = "gui.QTextTableCellFormat";
+  static constexpr char wireName[] = "gui.QTextTableCellFormat";
   using Bases = ProxyBases<QTextCharFormat>;
 };
 struct QTextTableFormat {
   static constexpr std::uint16_t kindIndex = 465;
-  static constexpr std::string_view wireName = "gui.QTextTableFormat";
+  static constexpr char wireName[] = "gui.QTextTableFormat";
   using Bases = ProxyBases<QTextFrameFormat>;
 };
 struct QToolBarChangeEvent {
   static constexpr std::uint16_t kindIndex = 466;
-  static constexpr std::string_view wireName = "gui.QToolBarChangeEvent";
+  static constexpr char wireName[] = "gui.QToolBarChangeEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QTouchDevice {
   static constexpr std::uint16_t kindIndex = 467;
-  static constexpr std::string_view wireName = "gui.QTouchDevice";
+  static constexpr char wireName[] = "gui.QTouchDevice";
   using Bases = ProxyBases<>;
 };
 struct QTouchEvent {
   static constexpr std::uint16_t kindIndex = 468;
-  static constexpr std::string_view wireName = "gui.QTouchEvent";
+  static constexpr char wireName[] = "gui.QTouchEvent";
   using Bases = ProxyBases<QInputEvent>;
 };
 struct QTransform {
   static constexpr std::uint16_t kindIndex = 469;
-  static constexpr std::string_view wireName = "gui.QTransform";
+  static constexpr char wireName[] = "gui.QTransform";
   using Bases = ProxyBases<>;
 };
 struct QVector2D {
   static constexpr std::uint16_t kindIndex = 471;
-  static constexpr std::string_view wireName = "gui.QVector2D";
+  static constexpr char wireName[] = "gui.QVector2D";
   using Bases = ProxyBases<>;
 };
 struct QVector3D {
   static constexpr std::uint16_t kindIndex = 472;
-  static constexpr std::string_view wireName = "gui.QVector3D";
+  static constexpr char wireName[] = "gui.QVector3D";
   using Bases = ProxyBases<>;
 };
 struct QVector4D {
   static constexpr std::uint16_t kindIndex = 473;
-  static constexpr std::string_view wireName = "gui.QVector4D";
+  static constexpr char wireName[] = "gui.QVector4D";
   using Bases = ProxyBases<>;
 };
 struct QVulkanDeviceFunctions {
   static constexpr std::uint16_t kindIndex = 474;
-  static constexpr std::string_view wireName = "gui.QVulkanDeviceFunctions";
+  static constexpr char wireName[] = "gui.QVulkanDeviceFunctions";
   using Bases = ProxyBases<>;
 };
 struct QVulkanExtension {
   static constexpr std::uint16_t kindIndex = 475;
-  static constexpr std::string_view wireName = "gui.QVulkanExtension";
+  static constexpr char wireName[] = "gui.QVulkanExtension";
   using Bases = ProxyBases<>;
 };
 struct QVulkanFunctions {
   static constexpr std::uint16_t kindIndex = 476;
-  static constexpr std::string_view wireName = "gui.QVulkanFunctions";
+  static constexpr char wireName[] = "gui.QVulkanFunctions";
   using Bases = ProxyBases<>;
 };
 struct QVulkanInstance {
   static constexpr std::uint16_t kindIndex = 477;
-  static constexpr std::string_view wireName = "gui.QVulkanInstance";
+  static constexpr char wireName[] = "gui.QVulkanInstance";
   using Bases = ProxyBases<>;
 };
 struct QVulkanLayer {
   static constexpr std::uint16_t kindIndex = 478;
-  static constexpr std::string_view wireName = "gui.QVulkanLayer";
+  static constexpr char wireName[] = "gui.QVulkanLayer";
   using Bases = ProxyBases<>;
 };
 struct QVulkanWindow {
   static constexpr std::uint16_t kindIndex = 479;
-  static constexpr std::string_view wireName = "gui.QVulkanWindow";
+  static constexpr char wireName[] = "gui.QVulkanWindow";
   using Bases = ProxyBases<QWindow>;
 };
 struct QVulkanWindowRenderer {
   static constexpr std::uint16_t kindIndex = 480;
-  static constexpr std::string_view wireName = "gui.QVulkanWindowRenderer";
+  static constexpr char wireName[] = "gui.QVulkanWindowRenderer";
   using Bases = ProxyBases<>;
 };
 struct QWhatsThisClickedEvent {
   static constexpr std::uint16_t kindIndex = 481;
-  static constexpr std::string_view wireName = "gui.QWhatsThisClickedEvent";
+  static constexpr char wireName[] = "gui.QWhatsThisClickedEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QWheelEvent {
   static constexpr std::uint16_t kindIndex = 482;
-  static constexpr std::string_view wireName = "gui.QWheelEvent";
+  static constexpr char wireName[] = "gui.QWheelEvent";
   using Bases = ProxyBases<QInputEvent>;
 };
 struct QWindowStateChangeEvent {
   static constexpr std::uint16_t kindIndex = 484;
-  static constexpr std::string_view wireName = "gui.QWindowStateChangeEvent";
+  static constexpr char wireName[] = "gui.QWindowStateChangeEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QWidget {
   static constexpr std::uint16_t kindIndex = 681;
-  static constexpr std::string_view wireName = "widgets.QWidget";
+  static constexpr char wireName[] = "widgets.QWidget";
   using Bases = ProxyBases<QObject, QPaintDevice>;
 };
 struct QAbstractButton {
   static constexpr std::uint16_t kindIndex = 485;
-  static constexpr std::string_view wireName = "widgets.QAbstractButton";
+  static constexpr char wireName[] = "widgets.QAbstractButton";
   using Bases = ProxyBases<QWidget>;
 };
 struct QGraphicsItem {
   static constexpr std::uint16_t kindIndex = 537;
-  static constexpr std::string_view wireName = "widgets.QGraphicsItem";
+  static constexpr char wireName[] = "widgets.QGraphicsItem";
   using Bases = ProxyBases<>;
 };
 struct QAbstractGraphicsShapeItem {
   static constexpr std::uint16_t kindIndex = 486;
-  static constexpr std::string_view wireName = "widgets.QAbstractGraphicsShapeItem";
+  static constexpr char wireName[] = "widgets.QAbstractGraphicsShapeItem";
   using Bases = ProxyBases<QGraphicsItem>;
 };
 struct QAbstractItemDelegate {
   static constexpr std::uint16_t kindIndex = 487;
-  static constexpr std::string_view wireName = "widgets.QAbstractItemDelegate";
+  static constexpr char wireName[] = "widgets.QAbstractItemDelegate";
   using Bases = ProxyBases<QObject>;
 };
 struct QFrame {
   static constexpr std::uint16_t kindIndex = 525;
-  static constexpr std::string_view wireName = "widgets.QFrame";
+  static constexpr char wireName[] = "widgets.QFrame";
   using Bases = ProxyBases<QWidget>;
 };
 struct QAbstractScrollArea {
   static constexpr std::uint16_t kindIndex = 489;
-  static constexpr std::string_view wireName = "widgets.QAbstractScrollArea";
+  static constexpr char wireName[] = "widgets.QAbstractScrollArea";
   using Bases = ProxyBases<QFrame>;
 };
 struct QAbstractItemView {
   static constexpr std::uint16_t kindIndex = 488;
-  static constexpr std::string_view wireName = "widgets.QAbstractItemView";
+  static constexpr char wireName[] = "widgets.QAbstractItemView";
   using Bases = ProxyBases<QAbstractScrollArea>;
 };
 struct QAbstractSlider {
   static constexpr std::uint16_t kindIndex = 490;
-  static constexpr std::string_view wireName = "widgets.QAbstractSlider";
+  static constexpr char wireName[] = "widgets.QAbstractSlider";
   using Bases = ProxyBases<QWidget>;
 };
 struct QAbstractSpinBox {
   static constexpr std::uint16_t kindIndex = 491;
-  static constexpr std::string_view wireName = "widgets.QAbstractSpinBox";
+  static constexpr char wireName[] = "widgets.QAbstractSpinBox";
   using Bases = ProxyBases<QWidget>;
 };
 struct QAccessibleWidget {
   static constexpr std::uint16_t kindIndex = 492;
-  static constexpr std::string_view wireName = "widgets.QAccessibleWidget";
+  static constexpr char wireName[] = "widgets.QAccessibleWidget";
   using Bases = ProxyBases<QAccessibleObject, QAccessibleActionInterface>;
 };
 struct QAction {
   static constexpr std::uint16_t kindIndex = 493;
-  static constexpr std::string_view wireName = "widgets.QAction";
+  static constexpr char wireName[] = "widgets.QAction";
   using Bases = ProxyBases<QObject>;
 };
 struct QActionGroup {
   static constexpr std::uint16_t kindIndex = 494;
-  static constexpr std::string_view wireName = "widgets.QActionGroup";
+  static constexpr char wireName[] = "widgets.QActionGroup";
   using Bases = ProxyBases<QObject>;
 };
 struct QApplication {
   static constexpr std::uint16_t kindIndex = 495;
-  static constexpr std::string_view wireName = "widgets.QApplication";
+  static constexpr char wireName[] = "widgets.QApplication";
   using Bases = ProxyBases<QGuiApplication>;
 };
 struct QLayoutItem {
   static constexpr std::uint16_t kindIndex = 580;
-  static constexpr std::string_view wireName = "widgets.QLayoutItem";
+  static constexpr char wireName[] = "widgets.QLayoutItem";
   using Bases = ProxyBases<>;
 };
 struct QLayout {
   static constexpr std::uint16_t kindIndex = 579;
-  static constexpr std::string_view wireName = "widgets.QLayout";
+  static constexpr char wireName[] = "widgets.QLayout";
   using Bases = ProxyBases<QObject, QLayoutItem>;
 };
 struct QBoxLayout {
   static constexpr std::uint16_t kindIndex = 496;
-  static constexpr std::string_view wireName = "widgets.QBoxLayout";
+  static constexpr char wireName[] = "widgets.QBoxLayout";
   using Bases = ProxyBases<QLayout>;
 };
 struct QButtonGroup {
   static constexpr std::uint16_t kindIndex = 497;
-  static constexpr std::string_view wireName = "widgets.QButtonGroup";
+  static constexpr char wireName[] = "widgets.QButtonGroup";
   using Bases = ProxyBases<QObject>;
 };
 struct QCalendarWidget {
   static constexpr std::uint16_t kindIndex = 498;
-  static constexpr std::string_view wireName = "widgets.QCalendarWidget";
+  static constexpr char wireName[] = "widgets.QCalendarWidget";
   using Bases = ProxyBases<QWidget>;
 };
 struct QCheckBox {
   static constexpr std::uint16_t kindIndex = 499;
-  static constexpr std::string_view wireName = "widgets.QCheckBox";
+  static constexpr char wireName[] = "widgets.QCheckBox";
   using Bases = ProxyBases<QAbstractButton>;
 };
 struct QDialog {
   static constexpr std::uint16_t kindIndex = 512;
-  static constexpr std::string_view wireName = "widgets.QDialog";
+  static constexpr char wireName[] = "widgets.QDialog";
   using Bases = ProxyBases<QWidget>;
 };
 struct QColorDialog {
   static constexpr std::uint16_t kindIndex = 500;
-  static constexpr std::string_view wireName = "widgets.QColorDialog";
+  static constexpr char wireName[] = "widgets.QColorDialog";
   using Bases = ProxyBases<QDialog>;
 };
 struct QColormap {
   static constexpr std::uint16_t kindIndex = 501;
-  static constexpr std::string_view wireName = "widgets.QColormap";
+  static constexpr char wireName[] = "widgets.QColormap";
   using Bases = ProxyBases<>;
 };
 struct QColumnView {
   static constexpr std::uint16_t kindIndex = 502;
-  static constexpr std::string_view wireName = "widgets.QColumnView";
+  static constexpr char wireName[] = "widgets.QColumnView";
   using Bases = ProxyBases<QAbstractItemView>;
 };
 struct QComboBox {
   static constexpr std::uint16_t kindIndex = 503;
-  static constexpr std::string_view wireName = "widgets.QComboBox";
+  static constexpr char wireName[] = "widgets.QComboBox";
   using Bases = ProxyBases<QWidget>;
 };
 struct QPushButton {
   static constexpr std::uint16_t kindIndex = 602;
-  static constexpr std::string_view wireName = "widgets.QPushButton";
+  static constexpr char wireName[] = "widgets.QPushButton";
   using Bases = ProxyBases<QAbstractButton>;
 };
 struct QCommandLinkButton {
   static constexpr std::uint16_t kindIndex = 504;
-  static constexpr std::string_view wireName = "widgets.QCommandLinkButton";
+  static constexpr char wireName[] = "widgets.QCommandLinkButton";
   using Bases = ProxyBases<QPushButton>;
 };
 struct QStyle {
   static constexpr std::uint16_t kindIndex = 621;
-  static constexpr std::string_view wireName = "widgets.QStyle";
+  static constexpr char wireName[] = "widgets.QStyle";
   using Bases = ProxyBases<QObject>;
 };
 struct QCommonStyle {
   static constexpr std::uint16_t kindIndex = 505;
-  static constexpr std::string_view wireName = "widgets.QCommonStyle";
+  static constexpr char wireName[] = "widgets.QCommonStyle";
   using Bases = ProxyBases<QStyle>;
 };
 struct QCompleter {
   static constexpr std::uint16_t kindIndex = 506;
-  static constexpr std::string_view wireName = "widgets.QCompleter";
+  static constexpr char wireName[] = "widgets.QCompleter";
   using Bases = ProxyBases<QObject>;
 };
 struct QDataWidgetMapper {
   static constexpr std::uint16_t kindIndex = 507;
-  static constexpr std::string_view wireName = "widgets.QDataWidgetMapper";
+  static constexpr char wireName[] = "widgets.QDataWidgetMapper";
   using Bases = ProxyBases<QObject>;
 };
 struct QDateTimeEdit {
   static constexpr std::uint16_t kindIndex = 509;
-  static constexpr std::string_view wireName = "widgets.QDateTimeEdit";
+  static constexpr char wireName[] = "widgets.QDateTimeEdit";
   using Bases = ProxyBases<QAbstractSpinBox>;
 };
 struct QDateEdit {
   static constexpr std::uint16_t kindIndex = 508;
-  static constexpr std::string_view wireName = "widgets.QDateEdit";
+  static constexpr char wireName[] = "widgets.QDateEdit";
   using Bases = ProxyBases<QDateTimeEdit>;
 };
 struct QDesktopWidget {
   static constexpr std::uint16_t kindIndex = 510;
-  static constexpr std::string_view wireName = "widgets.QDesktopWidget";
+  static constexpr char wireName[] = "widgets.QDesktopWidget";
   using Bases = ProxyBases<QWidget>;
 };
 struct QDial {
   static constexpr std::uint16_t kindIndex = 511;
-  static constexpr std::string_view wireName = "widgets.QDial";
+  static constexpr char wireName[] = "widgets.QDial";
   using Bases = ProxyBases<QAbstractSlider>;
 };
 struct QDialogButtonBox {
   static constexpr std::uint16_t kindIndex = 513;
-  static constexpr std::string_view wireName = "widgets.QDialogButtonBox";
+  static constexpr char wireName[] = "widgets.QDialogButtonBox";
   using Bases = ProxyBases<QWidget>;
 };
 struct QDirModel {
   static constexpr std::uint16_t kindIndex = 514;
-  static constexpr std::string_view wireName = "widgets.QDirModel";
+  static constexpr char wireName[] = "widgets.QDirModel";
   using Bases = ProxyBases<QAbstractItemModel>;
 };
 struct QDockWidget {
   static constexpr std::uint16_t kindIndex = 515;
-  static constexpr std::string_view wireName = "widgets.QDockWidget";
+  static constexpr char wireName[] = "widgets.QDockWidget";
   using Bases = ProxyBases<QWidget>;
 };
 struct QDoubleSpinBox {
   static constexpr std::uint16_t kindIndex = 516;
-  static constexpr std::string_view wireName = "widgets.QDoubleSpinBox";
+  static constexpr char wireName[] = "widgets.QDoubleSpinBox";
   using Bases = ProxyBases<QAbstractSpinBox>;
 };
 struct QErrorMessage {
   static constexpr std::uint16_t kindIndex = 517;
-  static constexpr std::string_view wireName = "widgets.QErrorMessage";
+  static constexpr char wireName[] = "widgets.QErrorMessage";
   using Bases = ProxyBases<QDialog>;
 };
 struct QFileDialog {
   static constexpr std::uint16_t kindIndex = 518;
-  static constexpr std::string_view wireName = "widgets.QFileDialog";
+  static constexpr char wireName[] = "widgets.QFileDialog";
   using Bases = ProxyBases<QDialog>;
 };
 struct QFileIconProvider {
   static constexpr std::uint16_t kindIndex = 519;
-  static constexpr std::string_view wireName = "widgets.QFileIconProvider";
+  static constexpr char wireName[] = "widgets.QFileIconProvider";
   using Bases = ProxyBases<>;
 };
 struct QFileSystemModel {
   static constexpr std::uint16_t kindIndex = 520;
-  static constexpr std::string_view wireName = "widgets.QFileSystemModel";
+  static constexpr char wireName[] = "widgets.QFileSystemModel";
   using Bases = ProxyBases<QAbstractItemModel>;
 };
 struct QFocusFrame {
   static constexpr std::uint16_t kindIndex = 521;
-  static constexpr std::string_view wireName = "widgets.QFocusFrame";
+  static constexpr char wireName[] = "widgets.QFocusFrame";
   using Bases = ProxyBases<QWidget>;
 };
 struct QFontComboBox {
   static constexpr std::uint16_t kindIndex = 522;
-  static constexpr std::string_view wireName = "widgets.QFontComboBox";
+  static constexpr char wireName[] = "widgets.QFontComboBox";
   using Bases = ProxyBases<QComboBox>;
 };
 struct QFontDialog {
   static constexpr std::uint16_t kindIndex = 523;
-  static constexpr std::string_view wireName = "widgets.QFontDialog";
+  static constexpr char wireName[] = "widgets.QFontDialog";
   using Bases = ProxyBases<QDialog>;
 };
 struct QFormLayout {
   static constexpr std::uint16_t kindIndex = 524;
-  static constexpr std::string_view wireName = "widgets.QFormLayout";
+  static constexpr char wireName[] = "widgets.QFormLayout";
   using Bases = ProxyBases<QLayout>;
 };
 struct QGesture {
   static constexpr std::uint16_t kindIndex = 526;
-  static constexpr std::string_view wireName = "widgets.QGesture";
+  static constexpr char wireName[] = "widgets.QGesture";
   using Bases = ProxyBases<QObject>;
 };
 struct QGestureEvent {
   static constexpr std::uint16_t kindIndex = 527;
-  static constexpr std::string_view wireName = "widgets.QGestureEvent";
+  static constexpr char wireName[] = "widgets.QGestureEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QGestureRecognizer {
   static constexpr std::uint16_t kindIndex = 528;
-  static constexpr std::string_view wireName = "widgets.QGestureRecognizer";
+  static constexpr char wireName[] = "widgets.QGestureRecognizer";
   using Bases = ProxyBases<>;
 };
 struct QGraphicsAnchor {
   static constexpr std::uint16_t kindIndex = 529;
-  static constexpr std::string_view wireName = "widgets.QGraphicsAnchor";
+  static constexpr char wireName[] = "widgets.QGraphicsAnchor";
   using Bases = ProxyBases<QObject>;
 };
 struct QGraphicsLayoutItem {
   static constexpr std::uint16_t kindIndex = 541;
-  static constexpr std::string_view wireName = "widgets.QGraphicsLayoutItem";
+  static constexpr char wireName[] = "widgets.QGraphicsLayoutItem";
   using Bases = ProxyBases<>;
 };
 struct QGraphicsLayout {
   static constexpr std::uint16_t kindIndex = 540;
-  static constexpr std::string_view wireName = "widgets.QGraphicsLayout";
+  static constexpr char wireName[] = "widgets.QGraphicsLayout";
   using Bases = ProxyBases<QGraphicsLayoutItem>;
 };
 struct QGraphicsAnchorLayout {
   static constexpr std::uint16_t kindIndex = 530;
-  static constexpr std::string_view wireName = "widgets.QGraphicsAnchorLayout";
+  static constexpr char wireName[] = "widgets.QGraphicsAnchorLayout";
   using Bases = ProxyBases<QGraphicsLayout>;
 };
 struct QGraphicsEffect {
   static constexpr std::uint16_t kindIndex = 534;
-  static constexpr std::string_view wireName = "widgets.QGraphicsEffect";
+  static constexpr char wireName[] = "widgets.QGraphicsEffect";
   using Bases = ProxyBases<QObject>;
 };
 struct QGraphicsBlurEffect {
   static constexpr std::uint16_t kindIndex = 531;
-  static constexpr std::string_view wireName = "widgets.QGraphicsBlurEffect";
+  static constexpr char wireName[] = "widgets.QGraphicsBlurEffect";
   using Bases = ProxyBases<QGraphicsEffect>;
 };
 struct QGraphicsColorizeEffect {
   static constexpr std::uint16_t kindIndex = 532;
-  static constexpr std::string_view wireName = "widgets.QGraphicsColorizeEffect";
+  static constexpr char wireName[] = "widgets.QGraphicsColorizeEffect";
   using Bases = ProxyBases<QGraphicsEffect>;
 };
 struct QGraphicsDropShadowEffect {
   static constexpr std::uint16_t kindIndex = 533;
-  static constexpr std::string_view wireName = "widgets.QGraphicsDropShadowEffect";
+  static constexpr char wireName[] = "widgets.QGraphicsDropShadowEffect";
   using Bases = ProxyBases<QGraphicsEffect>;
 };
 struct QGraphicsEllipseItem {
   static constexpr std::uint16_t kindIndex = 535;
-  static constexpr std::string_view wireName = "widgets.QGraphicsEllipseItem";
+  static constexpr char wireName[] = "widgets.QGraphicsEllipseItem";
   using Bases = ProxyBases<QAbstractGraphicsShapeItem>;
 };
 struct QGraphicsGridLayout {
   static constexpr std::uint16_t kindIndex = 536;
-  static constexpr std::string_view wireName = "widgets.QGraphicsGridLayout";
+  static constexpr char wireName[] = "widgets.QGraphicsGridLayout";
   using Bases = ProxyBases<QGraphicsLayout>;
 };
 struct QGraphicsItemAnimation {
   static constexpr std::uint16_t kindIndex = 538;
-  static constexpr std::string_view wireName = "widgets.QGraphicsItemAnimation";
+  static constexpr char wireName[] = "widgets.QGraphicsItemAnimation";
   using Bases = ProxyBases<QObject>;
 };
 struct QGraphicsItemGroup {
   static constexpr std::uint16_t kindIndex = 539;
-  static constexpr std::string_view wireName = "widgets.QGraphicsItemGroup";
+  static constexpr char wireName[] = "widgets.QGraphicsItemGroup";
   using Bases = ProxyBases<QGraphicsItem>;
 };
 struct QGraphicsLineItem {
   static constexpr std::uint16_t kindIndex = 542;
-  static constexpr std::string_view wireName = "widgets.QGraphicsLineItem";
+  static constexpr char wireName[] = "widgets.QGraphicsLineItem";
   using Bases = ProxyBases<QGraphicsItem>;
 };
 struct QGraphicsLinearLayout {
   static constexpr std::uint16_t kindIndex = 543;
-  static constexpr std::string_view wireName = "widgets.QGraphicsLinearLayout";
+  static constexpr char wireName[] = "widgets.QGraphicsLinearLayout";
   using Bases = ProxyBases<QGraphicsLayout>;
 };
 struct QGraphicsObject {
   static constexpr std::uint16_t kindIndex = 544;
-  static constexpr std::string_view wireName = "widgets.QGraphicsObject";
+  static constexpr char wireName[] = "widgets.QGraphicsObject";
   using Bases = ProxyBases<QObject, QGraphicsItem>;
 };
 struct QGraphicsOpacityEffect {
   static constexpr std::uint16_t kindIndex = 545;
-  static constexpr std::string_view wireName = "widgets.QGraphicsOpacityEffect";
+  static constexpr char wireName[] = "widgets.QGraphicsOpacityEffect";
   using Bases = ProxyBases<QGraphicsEffect>;
 };
 struct QGraphicsPathItem {
   static constexpr std::uint16_t kindIndex = 546;
-  static constexpr std::string_view wireName = "widgets.QGraphicsPathItem";
+  static constexpr char wireName[] = "widgets.QGraphicsPathItem";
   using Bases = ProxyBases<QAbstractGraphicsShapeItem>;
 };
 struct QGraphicsPixmapItem {
   static constexpr std::uint16_t kindIndex = 547;
-  static constexpr std::string_view wireName = "widgets.QGraphicsPixmapItem";
+  static constexpr char wireName[] = "widgets.QGraphicsPixmapItem";
   using Bases = ProxyBases<QGraphicsItem>;
 };
 struct QGraphicsPolygonItem {
   static constexpr std::uint16_t kindIndex = 548;
-  static constexpr std::string_view wireName = "widgets.QGraphicsPolygonItem";
+  static constexpr char wireName[] = "widgets.QGraphicsPolygonItem";
   using Bases = ProxyBases<QAbstractGraphicsShapeItem>;
 };
 struct QGraphicsWidget {
   static constexpr std::uint16_t kindIndex = 567;
-  static constexpr std::string_view wireName = "widgets.QGraphicsWidget";
+  static constexpr char wireName[] = "widgets.QGraphicsWidget";
   using Bases = ProxyBases<QGraphicsObject, QGraphicsLayoutItem>;
 };
 struct QGraphicsProxyWidget {
   static constexpr std::uint16_t kindIndex = 549;
-  static constexpr std::string_view wireName = "widgets.QGraphicsProxyWidget";
+  static constexpr char wireName[] = "widgets.QGraphicsProxyWidget";
   using Bases = ProxyBases<QGraphicsWidget>;
 };
 struct QGraphicsRectItem {
   static constexpr std::uint16_t kindIndex = 550;
-  static constexpr std::string_view wireName = "widgets.QGraphicsRectItem";
+  static constexpr char wireName[] = "widgets.QGraphicsRectItem";
   using Bases = ProxyBases<QAbstractGraphicsShapeItem>;
 };
 struct QGraphicsTransform {
   static constexpr std::uint16_t kindIndex = 565;
-  static constexpr std::string_view wireName = "widgets.QGraphicsTransform";
+  static constexpr char wireName[] = "widgets.QGraphicsTransform";
   using Bases = ProxyBases<QObject>;
 };
 struct QGraphicsRotation {
   static constexpr std::uint16_t kindIndex = 551;
-  static constexpr std::string_view wireName = "widgets.QGraphicsRotation";
+  static constexpr char wireName[] = "widgets.QGraphicsRotation";
   using Bases = ProxyBases<QGraphicsTransform>;
 };
 struct QGraphicsScale {
   static constexpr std::uint16_t kindIndex = 552;
-  static constexpr std::string_view wireName = "widgets.QGraphicsScale";
+  static constexpr char wireName[] = "widgets.QGraphicsScale";
   using Bases = ProxyBases<QGraphicsTransform>;
 };
 struct QGraphicsScene {
   static constexpr std::uint16_t kindIndex = 553;
-  static constexpr std::string_view wireName = "widgets.QGraphicsScene";
+  static constexpr char wireName[] = "widgets.QGraphicsScene";
   using Bases = ProxyBases<QObject>;
 };
 struct QGraphicsSceneEvent {
   static constexpr std::uint16_t kindIndex = 556;
-  static constexpr std::string_view wireName = "widgets.QGraphicsSceneEvent";
+  static constexpr char wireName[] = "widgets.QGraphicsSceneEvent";
   using Bases = ProxyBases<QEvent>;
 };
 struct QGraphicsSceneContextMenuEvent {
   static constexpr std::uint16_t kindIndex = 554;
-  static constexpr std::string_view wireName = "widgets.QGraphicsSceneContextMenuEvent";
+  static constexpr char wireName[] = "widgets.QGraphicsSceneContextMenuEvent";
   using Bases = ProxyBases<QGraphicsSceneEvent>;
 };
 struct QGraphicsSceneDragDropEvent {
   static constexpr std::uint16_t kindIndex = 555;
-  static constexpr std::string_view wireName = "widgets.QGraphicsSceneDragDropEvent";
+  static constexpr char wireName[] = "widgets.QGraphicsSceneDragDropEvent";
   using Bases = ProxyBases<QGraphicsSceneEvent>;
 };
 struct QGraphicsSceneHelpEvent {
   static constexpr std::uint16_t kindIndex = 557;
-  static constexpr std::string_view wireName = "widgets.QGraphicsSceneHelpEvent";
+  static constexpr char wireName[] = "widgets.QGraphicsSceneHelpEvent";
   using Bases = ProxyBases<QGraphicsSceneEvent>;
 };
 struct QGraphicsSceneHoverEvent {
   static constexpr std::uint16_t kindIndex = 558;
-  static constexpr std::string_view wireName = "widgets.QGraphicsSceneHoverEvent";
+  static constexpr char wireName[] = "widgets.QGraphicsSceneHoverEvent";
   using Bases = ProxyBases<QGraphicsSceneEvent>;
 };
 struct QGraphicsSceneMouseEvent {
   static constexpr std::uint16_t kindIndex = 559;
-  static constexpr std::string_view wireName = "widgets.QGraphicsSceneMouseEvent";
+  static constexpr char wireName[] = "widgets.QGraphicsSceneMouseEvent";
   using Bases = ProxyBases<QGraphicsSceneEvent>;
 };
 struct QGraphicsSceneMoveEvent {
   static constexpr std::uint16_t kindIndex = 560;
-  static constexpr std::string_view wireName = "widgets.QGraphicsSceneMoveEvent";
+  static constexpr char wireName[] = "widgets.QGraphicsSceneMoveEvent";
   using Bases = ProxyBases<QGraphicsSceneEvent>;
 };
 struct QGraphicsSceneResizeEvent {
   static constexpr std::uint16_t kindIndex = 561;
-  static constexpr std::string_view wireName = "widgets.QGraphicsSceneResizeEvent";
+  static constexpr char wireName[] = "widgets.QGraphicsSceneResizeEvent";
   using Bases = ProxyBases<QGraphicsSceneEvent>;
 };
 struct QGraphicsSceneWheelEvent {
   static constexpr std::uint16_t kindIndex = 562;
-  static constexpr std::string_view wireName = "widgets.QGraphicsSceneWheelEvent";
+  static constexpr char wireName[] = "widgets.QGraphicsSceneWheelEvent";
   using Bases = ProxyBases<QGraphicsSceneEvent>;
 };
 struct QGraphicsSimpleTextItem {
   static constexpr std::uint16_t kindIndex = 563;
-  static constexpr std::string_view wireName = "widgets.QGraphicsSimpleTextItem";
+  static constexpr char wireName[] = "widgets.QGraphicsSimpleTextItem";
   using Bases = ProxyBases<QAbstractGraphicsShapeItem>;
 };
 struct QGraphicsTextItem {
   static constexpr std::uint16_t kindIndex = 564;
-  static constexpr std::string_view wireName = "widgets.QGraphicsTextItem";
+  static constexpr char wireName[] = "widgets.QGraphicsTextItem";
   using Bases = ProxyBases<QGraphicsObject>;
 };
 struct QGraphicsView {
   static constexpr std::uint16_t kindIndex = 566;
-  static constexpr std::string_view wireName = "widgets.QGraphicsView";
+  static constexpr char wireName[] = "widgets.QGraphicsView";
   using Bases = ProxyBases<QAbstractScrollArea>;
 };
 struct QGridLayout {
   static constexpr std::uint16_t kindIndex = 568;
-  static constexpr std::string_view wireName = "widgets.QGridLayout";
+  static constexpr char wireName[] = "widgets.QGridLayout";
   using Bases = ProxyBases<QLayout>;
 };
 struct QGroupBox {
   static constexpr std::uint16_t kindIndex = 569;
-  static constexpr std::string_view wireName = "widgets.QGroupBox";
+  static constexpr char wireName[] = "widgets.QGroupBox";
   using Bases = ProxyBases<QWidget>;
 };
 struct QHBoxLayout {
   static constexpr std::uint16_t kindIndex = 570;
-  static constexpr std::string_view wireName = "widgets.QHBoxLayout";
+  static constexpr char wireName[] = "widgets.QHBoxLayout";
   using Bases = ProxyBases<QBoxLayout>;
 };
 struct QHeaderView {
   static constexpr std::uint16_t kindIndex = 571;
-  static constexpr std::string_view wireName = "widgets.QHeaderView";
+  static constexpr char wireName[] = "widgets.QHeaderView";
   using Bases = ProxyBases<QAbstractItemView>;
 };
 struct QInputDialog {
   static constexpr std::uint16_t kindIndex = 572;
-  static constexpr std::string_view wireName = "widgets.QInputDialog";
+  static constexpr char wireName[] = "widgets.QInputDialog";
   using Bases = ProxyBases<QDialog>;
 };
 struct QItemDelegate {
   static constexpr std::uint16_t kindIndex = 573;
-  static constexpr std::string_view wireName = "widgets.QItemDelegate";
+  static constexpr char wireName[] = "widgets.QItemDelegate";
   using Bases = ProxyBases<QAbstractItemDelegate>;
 };
 struct QItemEditorCreatorBase {
   static constexpr std::uint16_t kindIndex = 574;
-  static constexpr std::string_view wireName = "widgets.QItemEditorCreatorBase";
+  static constexpr char wireName[] = "widgets.QItemEditorCreatorBase";
   using Bases = ProxyBases<>;
 };
 struct QKeyEventTransition {
   static constexpr std::uint16_t kindIndex = 575;
-  static constexpr std::string_view wireName = "widgets.QKeyEventTransition";
+  static constexpr char wireName[] = "widgets.QKeyEventTransition";
   using Bases = ProxyBases<QEventTransition>;
 };
 struct QKeySequenceEdit {
   static constexpr std::uint16_t kindIndex = 576;
-  static constexpr std::string_view wireName = "widgets.QKeySequenceEdit";
+  static constexpr char wireName[] = "widgets.QKeySequenceEdit";
   using Bases = ProxyBases<QWidget>;
 };
 struct QLCDNumber {
   static constexpr std::uint16_t kindIndex = 577;
-  static constexpr std::string_view wireName = "widgets.QLCDNumber";
+  static constexpr char wireName[] = "widgets.QLCDNumber";
   using Bases = ProxyBases<QFrame>;
 };
 struct QLabel {
   static constexpr std::uint16_t kindIndex = 578;
-  static constexpr std::string_view wireName = "widgets.QLabel";
+  static constexpr char wireName[] = "widgets.QLabel";
   using Bases = ProxyBases<QFrame>;
 };
 struct QLineEdit {
   static constexpr std::uint16_t kindIndex = 581;
-  static constexpr std::string_view wireName = "widgets.QLineEdit";
+  static constexpr char wireName[] = "widgets.QLineEdit";
   using Bases = ProxyBases<QWidget>;
 };
 struct QListView {
   static constexpr std::uint16_t kindIndex = 582;
-  static constexpr std::string_view wireName = "widgets.QListView";
+  static constexpr char wireName[] = "widgets.QListView";
   using Bases = ProxyBases<QAbstractItemView>;
 };
 struct QListWidget {
   static constexpr std::uint16_t kindIndex = 583;
-  static constexpr std::string_view wireName = "widgets.QListWidget";
+  static constexpr char wireName[] = "widgets.QListWidget";
   using Bases = ProxyBases<QListView>;
 };
 struct QListWidgetItem {
   static constexpr std::uint16_t kindIndex = 584;
-  static constexpr std::string_view wireName = "widgets.QListWidgetItem";
+  static constexpr char wireName[] = "widgets.QListWidgetItem";
   using Bases = ProxyBases<>;
 };
 struct QMacCocoaViewContainer {
   static constexpr std::uint16_t kindIndex = 585;
-  static constexpr std::string_view wireName = "widgets.QMacCocoaViewContainer";
+  static constexpr char wireName[] = "widgets.QMacCocoaViewContainer";
   using Bases = ProxyBases<QWidget>;
 };
 struct QMacNativeWidget {
   static constexpr std::uint16_t kindIndex = 586;
-  static constexpr std::string_view wireName = "widgets.QMacNativeWidget";
+  static constexpr char wireName[] = "widgets.QMacNativeWidget";
   using Bases = ProxyBases<QWidget>;
 };
 struct QMainWindow {
   static constexpr std::uint16_t kindIndex = 587;
-  static constexpr std::string_view wireName = "widgets.QMainWindow";
+  static constexpr char wireName[] = "widgets.QMainWindow";
   using Bases = ProxyBases<QWidget>;
 };
 struct QMdiArea {
   static constexpr std::uint16_t kindIndex = 588;
-  static constexpr std::string_view wireName = "widgets.QMdiArea";
+  static constexpr char wireName[] = "widgets.QMdiArea";
   using Bases = ProxyBases<QAbstractScrollArea>;
 };
 struct QMdiSubWindow {
   static constexpr std::uint16_t kindIndex = 589;
-  static constexpr std::string_view wireName = "widgets.QMdiSubWindow";
+  static constexpr char wireName[] = "widgets.QMdiSubWindow";
   using Bases = ProxyBases<QWidget>;
 };
 struct QMenu {
   static constexpr std::uint16_t kindIndex = 590;
-  static constexpr std::string_view wireName = "widgets.QMenu";
+  static constexpr char wireName[] = "widgets.QMenu";
   using Bases = ProxyBases<QWidget>;
 };
 struct QMenuBar {
   static constexpr std::uint16_t kindIndex = 591;
-  static constexpr std::string_view wireName = "widgets.QMenuBar";
+  static constexpr char wireName[] = "widgets.QMenuBar";
   using Bases = ProxyBases<QWidget>;
 };
 struct QMessageBox {
   static constexpr std::uint16_t kindIndex = 592;
-  static constexpr std::string_view wireName = "widgets.QMessageBox";
+  static constexpr char wireName[] = "widgets.QMessageBox";
   using Bases = ProxyBases<QDialog>;
 };
 struct QMouseEventTransition {
   static constexpr std::uint16_t kindIndex = 593;
-  static constexpr std::string_view wireName = "widgets.QMouseEventTransition";
+  static constexpr char wireName[] = "widgets.QMouseEventTransition";
   using Bases = ProxyBases<QEventTransition>;
 };
 struct QOpenGLWidget {
   static constexpr std::uint16_t kindIndex = 594;
-  static constexpr std::string_view wireName = "widgets.QOpenGLWidget";
+  static constexpr char wireName[] = "widgets.QOpenGLWidget";
   using Bases = ProxyBases<QWidget>;
 };
 struct QPanGesture {
   static constexpr std::uint16_t kindIndex = 595;
-  static constexpr std::string_view wireName = "widgets.QPanGesture";
+  static constexpr char wireName[] = "widgets.QPanGesture";
   using Bases = ProxyBases<QGesture>;
 };
 struct QPinchGesture {
   static constexpr std::uint16_t kindIndex = 596;
-  static constexpr std::string_view wireName = "widgets.QPinchGesture";
+  static constexpr char wireName[] = "widgets.QPinchGesture";
   using Bases = ProxyBases<QGesture>;
 };
 struct QPlainTextDocumentLayout {
   static constexpr std::uint16_t kindIndex = 597;
-  static constexpr std::string_view wireName = "widgets.QPlainTextDocumentLayout";
+  static constexpr char wireName[] = "widgets.QPlainTextDocumentLayout";
   using Bases = ProxyBases<QAbstractTextDocumentLayout>;
 };
 struct QPlainTextEdit {
   static constexpr std::uint16_t kindIndex = 598;
-  static constexpr std::string_view wireName = "widgets.QPlainTextEdit";
+  static constexpr char wireName[] = "widgets.QPlainTextEdit";
   using Bases = ProxyBases<QAbstractScrollArea>;
 };
 struct QProgressBar {
   static constexpr std::uint16_t kindIndex = 599;
-  static constexpr std::string_view wireName = "widgets.QProgressBar";
+  static constexpr char wireName[] = "widgets.QProgressBar";
   using Bases = ProxyBases<QWidget>;
 };
 struct QProgressDialog {
   static constexpr std::uint16_t kindIndex = 600;
-  static constexpr std::string_view wireName = "widgets.QProgressDialog";
+  static constexpr char wireName[] = "widgets.QProgressDialog";
   using Bases = ProxyBases<QDialog>;
 };
 struct QProxyStyle {
   static constexpr std::uint16_t kindIndex = 601;
-  static constexpr std::string_view wireName = "widgets.QProxyStyle";
+  static constexpr char wireName[] = "widgets.QProxyStyle";
   using Bases = ProxyBases<QCommonStyle>;
 };
 struct QRadioButton {
   static constexpr std::uint16_t kindIndex = 603;
-  static constexpr std::string_view wireName = "widgets.QRadioButton";
+  static constexpr char wireName[] = "widgets.QRadioButton";
   using Bases = ProxyBases<QAbstractButton>;
 };
 struct QRubberBand {
   static constexpr std::uint16_t kindIndex = 604;
-  static constexpr std::string_view wireName = "widgets.QRubberBand";
+  static constexpr char wireName[] = "widgets.QRubberBand";
   using Bases = ProxyBases<QWidget>;
 };
 struct QScrollArea {
   static constexpr std::uint16_t kindIndex = 605;
-  static constexpr std::string_view wireName = "widgets.QScrollArea";
+  static constexpr char wireName[] = "widgets.QScrollArea";
   using Bases = ProxyBases<QAbstractScrollArea>;
 };
 struct QScrollBar {
   static constexpr std::uint16_t kindIndex = 606;
-  static constexpr std::string_view wireName = "widgets.QScrollBar";
+  static constexpr char wireName[] = "widgets.QScrollBar";
   using Bases = ProxyBases<QAbstractSlider>;
 };
 struct QScroller {
   static constexpr std::uint16_t kindIndex = 607;
-  static constexpr std::string_view wireName = "widgets.QScroller";
+  static constexpr char wireName[] = "widgets.QScroller";
   using Bases = ProxyBases<QObject>;
 };
 struct QScrollerProperties {
   static constexpr std::uint16_t kindIndex = 608;
-  static constexpr std::string_view wireName = "widgets.QScrollerProperties";
+  static constexpr char wireName[] = "widgets.QScrollerProperties";
   using Bases = ProxyBases<>;
 };
 struct QShortcut {
   static constexpr std::uint16_t kindIndex = 609;
-  static constexpr std::string_view wireName = "widgets.QShortcut";
+  static constexpr char wireName[] = "widgets.QShortcut";
   using Bases = ProxyBases<QObject>;
 };
 struct QSizeGrip {
   static constexpr std::uint16_t kindIndex = 610;
-  static constexpr std::string_view wireName = "widgets.QSizeGrip";
+  static constexpr char wireName[] = "widgets.QSizeGrip";
   using Bases = ProxyBases<QWidget>;
 };
 struct QSizePolicy {
   static constexpr std::uint16_t kindIndex = 611;
-  static constexpr std::string_view wireName = "widgets.QSizePolicy";
+  static constexpr char wireName[] = "widgets.QSizePolicy";
   using Bases = ProxyBases<>;
 };
 struct QSlider {
   static constexpr std::uint16_t kindIndex = 612;
-  static constexpr std::string_view wireName = "widgets.QSlider";
+  static constexpr char wireName[] = "widgets.QSlider";
   using Bases = ProxyBases<QAbstractSlider>;
 };
 struct QSpacerItem {
   static constexpr std::uint16_t kindIndex = 613;
-  static constexpr std::string_view wireName = "widgets.QSpacerItem";
+  static constexpr char wireName[] = "widgets.QSpacerItem";
   using Bases = ProxyBases<QLayoutItem>;
 };
 struct QSpinBox {
   static constexpr std::uint16_t kindIndex = 614;
-  static constexpr std::string_view wireName = "widgets.QSpinBox";
+  static constexpr char wireName[] = "widgets.QSpinBox";
   using Bases = ProxyBases<QAbstractSpinBox>;
 };
 struct QSplashScreen {
   static constexpr std::uint16_t kindIndex = 615;
-  static constexpr std::string_view wireName = "widgets.QSplashScreen";
+  static constexpr char wireName[] = "widgets.QSplashScreen";
   using Bases = ProxyBases<QWidget>;
 };
 struct QSplitter {
   static constexpr std::uint16_t kindIndex = 616;
-  static constexpr std::string_view wireName = "widgets.QSplitter";
+  static constexpr char wireName[] = "widgets.QSplitter";
   using Bases = ProxyBases<QFrame>;
 };
 struct QSplitterHandle {
   static constexpr std::uint16_t kindIndex = 617;
-  static constexpr std::string_view wireName = "widgets.QSplitterHandle";
+  static constexpr char wireName[] = "widgets.QSplitterHandle";
   using Bases = ProxyBases<QWidget>;
 };
 struct QStackedLayout {
   static constexpr std::uint16_t kindIndex = 618;
-  static constexpr std::string_view wireName = "widgets.QStackedLayout";
+  static constexpr char wireName[] = "widgets.QStackedLayout";
   using Bases = ProxyBases<QLayout>;
 };
 struct QStackedWidget {
   static constexpr std::uint16_t kindIndex = 619;
-  static constexpr std::string_view wireName = "widgets.QStackedWidget";
+  static constexpr char wireName[] = "widgets.QStackedWidget";
   using Bases = ProxyBases<QFrame>;
 };
 struct QStatusBar {
   static constexpr std::uint16_t kindIndex = 620;
-  static constexpr std::string_view wireName = "widgets.QStatusBar";
+  static constexpr char wireName[] = "widgets.QStatusBar";
   using Bases = ProxyBases<QWidget>;
 };
 struct QStyleFactory {
   static constexpr std::uint16_t kindIndex = 622;
-  static constexpr std::string_view wireName = "widgets.QStyleFactory";
+  static constexpr char wireName[] = "widgets.QStyleFactory";
   using Bases = ProxyBases<>;
 };
 struct QStyleHintReturnMask {
   static constexpr std::uint16_t kindIndex = 623;
-  static constexpr std::string_view wireName = "widgets.QStyleHintReturnMask";
+  static constexpr char wireName[] = "widgets.QStyleHintReturnMask";
   using Bases = ProxyBases<>;
 };
 struct QStyleHintReturnVariant {
   static constexpr std::uint16_t kindIndex = 624;
-  static constexpr std::string_view wireName = "widgets.QStyleHintReturnVariant";
+  static constexpr char wireName[] = "widgets.QStyleHintReturnVariant";
   using Bases = ProxyBases<>;
 };
 struct QStyleOption {
   static constexpr std::uint16_t kindIndex = 625;
-  static constexpr std::string_view wireName = "widgets.QStyleOption";
+  static constexpr char wireName[] = "widgets.QStyleOption";
   using Bases = ProxyBases<>;
 };
 struct QStyleOptionButton {
   static constexpr std::uint16_t kindIndex = 626;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionButton";
+  static constexpr char wireName[] = "widgets.QStyleOptionButton";
   using Bases = ProxyBases<QStyleOption>;
 };
 struct QStyleOptionComplex {
   static constexpr std::uint16_t kindIndex = 628;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionComplex";
+  static constexpr char wireName[] = "widgets.QStyleOptionComplex";
   using Bases = ProxyBases<QStyleOption>;
 };
 struct QStyleOptionComboBox {
   static constexpr std::uint16_t kindIndex = 627;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionComboBox";
+  static constexpr char wireName[] = "widgets.QStyleOptionComboBox";
   using Bases = ProxyBases<QStyleOptionComplex>;
 };
 struct QStyleOptionDockWidget {
   static constexpr std::uint16_t kindIndex = 629;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionDockWidget";
+  static constexpr char wireName[] = "widgets.QStyleOptionDockWidget";
   using Bases = ProxyBases<QStyleOption>;
 };
 struct QStyleOptionFocusRect {
   static constexpr std::uint16_t kindIndex = 630;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionFocusRect";
+  static constexpr char wireName[] = "widgets.QStyleOptionFocusRect";
   using Bases = ProxyBases<QStyleOption>;
 };
 struct QStyleOptionFrame {
   static constexpr std::uint16_t kindIndex = 631;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionFrame";
+  static constexpr char wireName[] = "widgets.QStyleOptionFrame";
   using Bases = ProxyBases<QStyleOption>;
 };
 struct QStyleOptionGraphicsItem {
   static constexpr std::uint16_t kindIndex = 632;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionGraphicsItem";
+  static constexpr char wireName[] = "widgets.QStyleOptionGraphicsItem";
   using Bases = ProxyBases<QStyleOption>;
 };
 struct QStyleOptionGroupBox {
   static constexpr std::uint16_t kindIndex = 633;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionGroupBox";
+  static constexpr char wireName[] = "widgets.QStyleOptionGroupBox";
   using Bases = ProxyBases<QStyleOptionComplex>;
 };
 struct QStyleOptionHeader {
   static constexpr std::uint16_t kindIndex = 634;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionHeader";
+  static constexpr char wireName[] = "widgets.QStyleOptionHeader";
   using Bases = ProxyBases<QStyleOption>;
 };
 struct QStyleOptionMenuItem {
   static constexpr std::uint16_t kindIndex = 635;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionMenuItem";
+  static constexpr char wireName[] = "widgets.QStyleOptionMenuItem";
   using Bases = ProxyBases<QStyleOption>;
 };
 struct QStyleOptionProgressBar {
   static constexpr std::uint16_t kindIndex = 636;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionProgressBar";
+  static constexpr char wireName[] = "widgets.QStyleOptionProgressBar";
   using Bases = ProxyBases<QStyleOption>;
 };
 struct QStyleOptionRubberBand {
   static constexpr std::uint16_t kindIndex = 637;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionRubberBand";
+  static constexpr char wireName[] = "widgets.QStyleOptionRubberBand";
   using Bases = ProxyBases<QStyleOption>;
 };
 struct QStyleOptionSizeGrip {
   static constexpr std::uint16_t kindIndex = 638;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionSizeGrip";
+  static constexpr char wireName[] = "widgets.QStyleOptionSizeGrip";
   using Bases = ProxyBases<QStyleOptionComplex>;
 };
 struct QStyleOptionSlider {
   static constexpr std::uint16_t kindIndex = 639;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionSlider";
+  static constexpr char wireName[] = "widgets.QStyleOptionSlider";
   using Bases = ProxyBases<QStyleOptionComplex>;
 };
 struct QStyleOptionSpinBox {
   static constexpr std::uint16_t kindIndex = 640;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionSpinBox";
+  static constexpr char wireName[] = "widgets.QStyleOptionSpinBox";
   using Bases = ProxyBases<QStyleOptionComplex>;
 };
 struct QStyleOptionTab {
   static constexpr std::uint16_t kindIndex = 641;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionTab";
+  static constexpr char wireName[] = "widgets.QStyleOptionTab";
   using Bases = ProxyBases<QStyleOption>;
 };
 struct QStyleOptionTabBarBase {
   static constexpr std::uint16_t kindIndex = 642;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionTabBarBase";
+  static constexpr char wireName[] = "widgets.QStyleOptionTabBarBase";
   using Bases = ProxyBases<QStyleOption>;
 };
 struct QStyleOptionTabV4 {
   static constexpr std::uint16_t kindIndex = 643;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionTabV4";
+  static constexpr char wireName[] = "widgets.QStyleOptionTabV4";
   using Bases = ProxyBases<QStyleOptionTab>;
 };
 struct QStyleOptionTabWidgetFrame {
   static constexpr std::uint16_t kindIndex = 644;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionTabWidgetFrame";
+  static constexpr char wireName[] = "widgets.QStyleOptionTabWidgetFrame";
   using Bases = ProxyBases<QStyleOption>;
 };
 struct QStyleOptionTitleBar {
   static constexpr std::uint16_t kindIndex = 645;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionTitleBar";
+  static constexpr char wireName[] = "widgets.QStyleOptionTitleBar";
   using Bases = ProxyBases<QStyleOptionComplex>;
 };
 struct QStyleOptionToolBar {
   static constexpr std::uint16_t kindIndex = 646;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionToolBar";
+  static constexpr char wireName[] = "widgets.QStyleOptionToolBar";
   using Bases = ProxyBases<QStyleOption>;
 };
 struct QStyleOptionToolBox {
   static constexpr std::uint16_t kindIndex = 647;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionToolBox";
+  static constexpr char wireName[] = "widgets.QStyleOptionToolBox";
   using Bases = ProxyBases<QStyleOption>;
 };
 struct QStyleOptionToolButton {
   static constexpr std::uint16_t kindIndex = 648;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionToolButton";
+  static constexpr char wireName[] = "widgets.QStyleOptionToolButton";
   using Bases = ProxyBases<QStyleOptionComplex>;
 };
 struct QStyleOptionViewItem {
   static constexpr std::uint16_t kindIndex = 649;
-  static constexpr std::string_view wireName = "widgets.QStyleOptionViewItem";
+  static constexpr char wireName[] = "widgets.QStyleOptionViewItem";
   using Bases = ProxyBases<QStyleOption>;
 };
 struct QStylePainter {
   static constexpr std::uint16_t kindIndex = 650;
-  static constexpr std::string_view wireName = "widgets.QStylePainter";
+  static constexpr char wireName[] = "widgets.QStylePainter";
   using Bases = ProxyBases<QPainter>;
 };
 struct QStylePlugin {
   static constexpr std::uint16_t kindIndex = 651;
-  static constexpr std::string_view wireName = "widgets.QStylePlugin";
+  static constexpr char wireName[] = "widgets.QStylePlugin";
   using Bases = ProxyBases<QObject>;
 };
 struct QStyledItemDelegate {
   static constexpr std::uint16_t kindIndex = 652;
-  static constexpr std::string_view wireName = "widgets.QStyledItemDelegate";
+  static constexpr char wireName[] = "widgets.QStyledItemDelegate";
   using Bases = ProxyBases<QAbstractItemDelegate>;
 };
 struct QSwipeGesture {
   static constexpr std::uint16_t kindIndex = 653;
-  static constexpr std::string_view wireName = "widgets.QSwipeGesture";
+  static constexpr char wireName[] = "widgets.QSwipeGesture";
   using Bases = ProxyBases<QGesture>;
 };
 struct QSystemTrayIcon {
   static constexpr std::uint16_t kindIndex = 654;
-  static constexpr std::string_view wireName = "widgets.QSystemTrayIcon";
+  static constexpr char wireName[] = "widgets.QSystemTrayIcon";
   using Bases = ProxyBases<QObject>;
 };
 struct QTabBar {
   static constexpr std::uint16_t kindIndex = 655;
-  static constexpr std::string_view wireName = "widgets.QTabBar";
+  static constexpr char wireName[] = "widgets.QTabBar";
   using Bases = ProxyBases<QWidget>;
 };
 struct QTabWidget {
   static constexpr std::uint16_t kindIndex = 656;
-  static constexpr std::string_view wireName = "widgets.QTabWidget";
+  static constexpr char wireName[] = "widgets.QTabWidget";
   using Bases = ProxyBases<QWidget>;
 };
 struct QTableView {
   static constexpr std::uint16_t kindIndex = 657;
-  static constexpr std::string_view wireName = "widgets.QTableView";
+  static constexpr char wireName[] = "widgets.QTableView";
   using Bases = ProxyBases<QAbstractItemView>;
 };
 struct QTableWidget {
   static constexpr std::uint16_t kindIndex = 658;
-  static constexpr std::string_view wireName = "widgets.QTableWidget";
+  static constexpr char wireName[] = "widgets.QTableWidget";
   using Bases = ProxyBases<QTableView>;
 };
 struct QTableWidgetItem {
   static constexpr std::uint16_t kindIndex = 659;
-  static constexpr std::string_view wireName = "widgets.QTableWidgetItem";
+  static constexpr char wireName[] = "widgets.QTableWidgetItem";
   using Bases = ProxyBases<>;
 };
 struct QTableWidgetSelectionRange {
   static constexpr std::uint16_t kindIndex = 660;
-  static constexpr std::string_view wireName = "widgets.QTableWidgetSelectionRange";
+  static constexpr char wireName[] = "widgets.QTableWidgetSelectionRange";
   using Bases = ProxyBases<>;
 };
 struct QTapAndHoldGesture {
   static constexpr std::uint16_t kindIndex = 661;
-  static constexpr std::string_view wireName = "widgets.QTapAndHoldGesture";
+  static constexpr char wireName[] = "widgets.QTapAndHoldGesture";
   using Bases = ProxyBases<QGesture>;
 };
 struct QTapGesture {
   static constexpr std::uint16_t kindIndex = 662;
-  static constexpr std::string_view wireName = "widgets.QTapGesture";
+  static constexpr char wireName[] = "widgets.QTapGesture";
   using Bases = ProxyBases<QGesture>;
 };
 struct QTextEdit {
   static constexpr std::uint16_t kindIndex = 664;
-  static constexpr std::string_view wireName = "widgets.QTextEdit";
+  static constexpr char wireName[] = "widgets.QTextEdit";
   using Bases = ProxyBases<QAbstractScrollArea>;
 };
 struct QTextBrowser {
   static constexpr std::uint16_t kindIndex = 663;
-  static constexpr std::string_view wireName = "widgets.QTextBrowser";
+  static constexpr char wireName[] = "widgets.QTextBrowser";
   using Bases = ProxyBases<QTextEdit>;
 };
 struct QTileRules {
   static constexpr std::uint16_t kindIndex = 665;
-  static constexpr std::string_view wireName = "widgets.QTileRules";
+  static constexpr char wireName[] = "widgets.QTileRules";
   using Bases = ProxyBases<>;
 };
 struct QTimeEdit {
   static constexpr std::uint16_t kindIndex = 666;
-  static constexpr std::string_view wireName = "widgets.QTimeEdit";
+  static constexpr char wireName[] = "widgets.QTimeEdit";
   using Bases = ProxyBases<QDateTimeEdit>;
 };
 struct QToolBar {
   static constexpr std::uint16_t kindIndex = 667;
-  static constexpr std::string_view wireName = "widgets.QToolBar";
+  static constexpr char wireName[] = "widgets.QToolBar";
   using Bases = ProxyBases<QWidget>;
 };
 struct QToolBox {
   static constexpr std::uint16_t kindIndex = 668;
-  static constexpr std::string_view wireName = "widgets.QToolBox";
+  static constexpr char wireName[] = "widgets.QToolBox";
   using Bases = ProxyBases<QFrame>;
 };
 struct QToolButton {
   static constexpr std::uint16_t kindIndex = 669;
-  static constexpr std::string_view wireName = "widgets.QToolButton";
+  static constexpr char wireName[] = "widgets.QToolButton";
   using Bases = ProxyBases<QAbstractButton>;
 };
 struct QToolTip {
   static constexpr std::uint16_t kindIndex = 670;
-  static constexpr std::string_view wireName = "widgets.QToolTip";
+  static constexpr char wireName[] = "widgets.QToolTip";
   using Bases = ProxyBases<>;
 };
 struct QTreeView {
   static constexpr std::uint16_t kindIndex = 671;
-  static constexpr std::string_view wireName = "widgets.QTreeView";
+  static constexpr char wireName[] = "widgets.QTreeView";
   using Bases = ProxyBases<QAbstractItemView>;
 };
 struct QTreeWidget {
   static constexpr std::uint16_t kindIndex = 672;
-  static constexpr std::string_view wireName = "widgets.QTreeWidget";
+  static constexpr char wireName[] = "widgets.QTreeWidget";
   using Bases = ProxyBases<QTreeView>;
 };
 struct QTreeWidgetItem {
   static constexpr std::uint16_t kindIndex = 673;
-  static constexpr std::string_view wireName = "widgets.QTreeWidgetItem";
+  static constexpr char wireName[] = "widgets.QTreeWidgetItem";
   using Bases = ProxyBases<>;
 };
 struct QTreeWidgetItemIterator {
   static constexpr std::uint16_t kindIndex = 674;
-  static constexpr std::string_view wireName = "widgets.QTreeWidgetItemIterator";
+  static constexpr char wireName[] = "widgets.QTreeWidgetItemIterator";
   using Bases = ProxyBases<>;
 };
 struct QUndoCommand {
   static constexpr std::uint16_t kindIndex = 675;
-  static constexpr std::string_view wireName = "widgets.QUndoCommand";
+  static constexpr char wireName[] = "widgets.QUndoCommand";
   using Bases = ProxyBases<>;
 };
 struct QUndoGroup {
   static constexpr std::uint16_t kindIndex = 676;
-  static constexpr std::string_view wireName = "widgets.QUndoGroup";
+  static constexpr char wireName[] = "widgets.QUndoGroup";
   using Bases = ProxyBases<QObject>;
 };
 struct QUndoStack {
   static constexpr std::uint16_t kindIndex = 677;
-  static constexpr std::string_view wireName = "widgets.QUndoStack";
+  static constexpr char wireName[] = "widgets.QUndoStack";
   using Bases = ProxyBases<QObject>;
 };
 struct QUndoView {
   static constexpr std::uint16_t kindIndex = 678;
-  static constexpr std::string_view wireName = "widgets.QUndoView";
+  static constexpr char wireName[] = "widgets.QUndoView";
   using Bases = ProxyBases<QListView>;
 };
 struct QVBoxLayout {
   static constexpr std::uint16_t kindIndex = 679;
-  static constexpr std::string_view wireName = "widgets.QVBoxLayout";
+  static constexpr char wireName[] = "widgets.QVBoxLayout";
   using Bases = ProxyBases<QBoxLayout>;
 };
 struct QWhatsThis {
   static constexpr std::uint16_t kindIndex = 680;
-  static constexpr std::string_view wireName = "widgets.QWhatsThis";
+  static constexpr char wireName[] = "widgets.QWhatsThis";
   using Bases = ProxyBases<>;
 };
 struct QWidgetAction {
   static constexpr std::uint16_t kindIndex = 682;
-  static constexpr std::string_view wireName = "widgets.QWidgetAction";
+  static constexpr char wireName[] = "widgets.QWidgetAction";
   using Bases = ProxyBases<QAction>;
 };
 struct QWidgetData {
   static constexpr std::uint16_t kindIndex = 683;
-  static constexpr std::string_view wireName = "widgets.QWidgetData";
+  static constexpr char wireName[] = "widgets.QWidgetData";
   using Bases = ProxyBases<>;
 };
 struct QWidgetItem {
   static constexpr std::uint16_t kindIndex = 684;
-  static constexpr std::string_view wireName = "widgets.QWidgetItem";
+  static constexpr char wireName[] = "widgets.QWidgetItem";
   using Bases = ProxyBases<QLayoutItem>;
 };
 struct QWidgetItemV2 {
   static constexpr std::uint16_t kindIndex = 685;
-  static constexpr std::string_view wireName = "widgets.QWidgetItemV2";
+  static constexpr char wireName[] = "widgets.QWidgetItemV2";
   using Bases = ProxyBases<QWidgetItem>;
 };
 struct QWizard {
   static constexpr std::uint16_t kindIndex = 686;
-  static constexpr std::string_view wireName = "widgets.QWizard";
+  static constexpr char wireName[] = "widgets.QWizard";
   using Bases = ProxyBases<QDialog>;
 };
 struct QWizardPage {
   static constexpr std::uint16_t kindIndex = 687;
-  static constexpr std::string_view wireName = "widgets.QWizardPage";
+  static constexpr char wireName[] = "widgets.QWizardPage";
   using Bases = ProxyBases<QWidget>;
 };
 

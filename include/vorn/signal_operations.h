@@ -4,9 +4,8 @@
 // answer already finds it. Answer rule none.
 #pragma once
 
-#include <functional>
-
 #include "vorn/proxy_classes.h"
+#include "vorn/std_function.h"
 
 namespace vorn {
 

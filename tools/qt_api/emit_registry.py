@@ -121,14 +121,16 @@ def kinds_header(kinds):
              "// and QtGlobal), bases declared before the kinds derived from them.",
              "// kindIndex is the kind's position in the run-time table.",
              "#pragma once", "",
-             "#include <cstdint>",
-             "#include <string_view>", "",
+             "#include <cstdint>", "",
              '#include "vorn/proxy.h"', "",
              "namespace vorn::qt {", ""]
     for k in _bases_first(kinds):
         lines.append(f"struct {k.name} {{")
         lines.append(f"  static constexpr std::uint16_t kindIndex = {index_of[k.name]};")
-        lines.append(f"  static constexpr std::string_view wireName = \"{k.wire}\";")
+        # A character array rather than a std::string_view: every class header
+        # of the typed API includes these tags, and 688 constant views cost
+        # each such unit a noticeable part of its compile time.
+        lines.append(f"  static constexpr char wireName[] = \"{k.wire}\";")
         lines.append(f"  using Bases = ProxyBases<{', '.join(k.bases)}>;")
         lines.append("};")
     lines += ["", "}  // namespace vorn::qt", ""]

@@ -8,12 +8,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "vorn/proxy.h"
+#include "vorn/std_function.h"
 #include "vorn/value.h"
 
 namespace vorn {
