@@ -1,6 +1,10 @@
 #include "transport/call_host.h"
 
+#include <atomic>
+#include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "protocol/json_reader.h"
@@ -22,16 +26,41 @@ const std::string* blockRequestPayload(const Value& answer) {
   return (*elements)[1].as<std::string>();
 }
 
+// One exchange; with `loopWait`, made on a thread of its own while this
+// thread waits through it.
+std::string post(std::string_view endpoint, const std::string& text, const LoopWait* loopWait) {
+  if (loopWait == nullptr) return postToHost(endpoint, text);
+  struct Exchange {
+    std::string answer;
+    std::atomic<bool> done{false};
+  };
+  auto exchange = std::make_shared<Exchange>();
+  std::thread poster;
+  try {
+    poster = std::thread([exchange, endpoint, &text, wake = loopWait->wake] {
+      exchange->answer = postToHost(endpoint, text);
+      exchange->done.store(true, std::memory_order_release);
+      wake();
+    });
+  } catch (const std::system_error&) {
+    return postToHost(endpoint, text);
+  }
+  loopWait->wait([&exchange] { return exchange->done.load(std::memory_order_acquire); });
+  poster.join();
+  return std::move(exchange->answer);
+}
+
 // Posts `text` to `endpoint`, then serves BlockRequests until the answer.
-Value exchange(std::string_view endpoint, const std::string& text, const CallbackRunner& runner) {
-  std::string answerText = postToHost(endpoint, text);
+Value exchange(std::string_view endpoint, const std::string& text, const CallbackRunner& runner,
+               const LoopWait* loopWait) {
+  std::string answerText = post(endpoint, text, loopWait);
   for (;;) {
     std::optional<Value> answer = readJson(answerText);
     if (!answer) return Value();
     if (const std::string* payload = blockRequestPayload(*answer)) {
       std::string result = runner ? runner(*payload) : std::string();
       Value message(Array{Value(std::string(protocol::kReturnTag)), Value(std::move(result))});
-      answerText = postToHost(protocol::kCallEndpoint, writeJson(message).value_or(std::string()));
+      answerText = post(protocol::kCallEndpoint, writeJson(message).value_or(std::string()), loopWait);
       continue;
     }
     Value result = std::move(*answer);
@@ -42,14 +71,14 @@ Value exchange(std::string_view endpoint, const std::string& text, const Callbac
 
 }  // namespace
 
-Value callHost(Array message, const CallbackRunner& runner) {
+Value callHost(Array message, const CallbackRunner& runner, const LoopWait* loopWait) {
   Value current(std::move(message));
   toWire(current);
-  return exchange(protocol::kCallEndpoint, writeJson(current).value_or(std::string()), runner);
+  return exchange(protocol::kCallEndpoint, writeJson(current).value_or(std::string()), runner, loopWait);
 }
 
-Value callHostBatch(std::string batchText, const CallbackRunner& runner) {
-  return exchange(protocol::kBatchEndpoint, batchText, runner);
+Value callHostBatch(std::string batchText, const CallbackRunner& runner, const LoopWait* loopWait) {
+  return exchange(protocol::kBatchEndpoint, batchText, runner, loopWait);
 }
 
 }  // namespace vorn

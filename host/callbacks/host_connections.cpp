@@ -1,0 +1,115 @@
+#include "host/callbacks/host_connections.h"
+
+#include <QByteArray>
+#include <QMetaMethod>
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "host/callbacks/connectable_slots.h"
+#include "host/operations/call_arguments.h"
+#include "host/routing/call_message.h"
+#include "host/routing/wire_class.h"
+
+namespace vorn::uihost {
+namespace {
+
+using json = nlohmann::json;
+
+/// The connectable slots, each as (declaring class, normalized signature).
+const std::set<std::pair<const QMetaObject*, QByteArray>>& connectable() {
+  static const auto* known = [] {
+    auto* set = new std::set<std::pair<const QMetaObject*, QByteArray>>;
+    for (const ConnectableSlot& slot : connectableSlots()) {
+      set->emplace(slot.declaringClass, QMetaObject::normalizedSignature(slot.signature));
+    }
+    return set;
+  }();
+  return *known;
+}
+
+QByteArray signatureArg(const json& value, std::string_view what) {
+  if (!value.is_string()) throw CallRefused(std::string(what) + ": not a text");
+  const std::string& text = value.get_ref<const std::string&>();
+  if (text.empty() || text.size() > 1024) throw CallRefused(std::string(what) + ": not a signature");
+  return QMetaObject::normalizedSignature(text.c_str());
+}
+
+std::string className(const QObject* object) { return object->metaObject()->className(); }
+
+/// The sender's signal of that signature.
+QMetaMethod signalOf(const QObject* sender, const QByteArray& signature) {
+  const int index = sender->metaObject()->indexOfSignal(signature.constData());
+  if (index < 0) throw CallRefused(className(sender) + " has no signal " + signature.toStdString());
+  return sender->metaObject()->method(index);
+}
+
+/// The receiver's slot of that signature, if a connection may reach it.
+QMetaMethod slotOf(const QObject* receiver, const QByteArray& signature) {
+  const int index = receiver->metaObject()->indexOfSlot(signature.constData());
+  if (index < 0) throw CallRefused(className(receiver) + " has no slot " + signature.toStdString());
+  const QMetaMethod slot = receiver->metaObject()->method(index);
+  if (connectable().count({slot.enclosingMetaObject(), signature}) == 0) {
+    throw CallRefused(std::string(slot.enclosingMetaObject()->className()) + "::" + signature.toStdString() +
+                      " is not connectable inside the host (the host checks its arguments, or does not "
+                      "serve it); connect a handler that calls it instead");
+  }
+  return slot;
+}
+
+}  // namespace
+
+HostConnections::~HostConnections() {
+  for (const QPointer<SlotRelay>& relay : relays_) delete relay.data();
+}
+
+bool HostConnections::handles(const CallMessage& message) {
+  return message.kind == CallMessage::Kind::Method &&
+         (message.operation == kConnectMethod || message.operation == kDisconnectMethod);
+}
+
+json HostConnections::serve(const CallMessage& message, QObject* sender, const ObjectTable& table) {
+  if (message.args.size() != 3) {
+    throw CallRefused("expected 3 arguments (signal, receiver, slot), got " + std::to_string(message.args.size()));
+  }
+  const QByteArray signalSignature = signatureArg(message.args[0], "signal");
+  QObject* receiver = objectArg(message.args[1], table, QObject::staticMetaObject, false, "receiver");
+  if (isRestrictedClass(receiver->metaObject())) throw CallRefused("receiver: the object is not available");
+  const QByteArray slotSignature = signatureArg(message.args[2], "slot");
+  const QMetaMethod signal = signalOf(sender, signalSignature);
+  const QMetaMethod slot = slotOf(receiver, slotSignature);
+  if (!QMetaObject::checkConnectArgs(signal, slot)) {
+    throw CallRefused("the arguments of " + signalSignature.toStdString() + " do not fit " +
+                      slotSignature.toStdString());
+  }
+  relays_.erase(std::remove_if(relays_.begin(), relays_.end(),
+                               [](const QPointer<SlotRelay>& relay) { return relay.isNull() || !relay->connected(); }),
+                relays_.end());
+
+  if (message.operation == kDisconnectMethod) {
+    bool cut = false;
+    for (const QPointer<SlotRelay>& relay : relays_) {
+      if (relay->joins(sender, signal.methodIndex(), receiver, slot.methodIndex())) {
+        relay->cut();
+        cut = true;
+      }
+    }
+    return json(cut);
+  }
+  auto* relay = new SlotRelay(sender, signal, receiver, slot);
+  if (!relay->connected()) {
+    delete relay;
+    throw CallRefused("Qt did not connect " + signalSignature.toStdString() + " to " + slotSignature.toStdString());
+  }
+  relays_.emplace_back(relay);
+  return json(true);
+}
+
+std::size_t HostConnections::connectionCount() const {
+  return static_cast<std::size_t>(std::count_if(relays_.begin(), relays_.end(), [](const QPointer<SlotRelay>& relay) {
+    return !relay.isNull() && relay->connected();
+  }));
+}
+
+}  // namespace vorn::uihost
