@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "host/callbacks/connectable_slots.h"
+#include "host/callbacks/connectable_members.h"
 #include "host/operations/call_arguments.h"
 #include "host/routing/call_message.h"
 #include "host/routing/wire_class.h"
@@ -17,16 +17,20 @@ namespace {
 
 using json = nlohmann::json;
 
-/// The connectable slots, each as (declaring class, normalized signature).
-const std::set<std::pair<const QMetaObject*, QByteArray>>& connectable() {
+/// The connectable signals (true) or slots (false), each as (declaring
+/// class, method index), resolved once through the classes' meta-objects.
+using Members = std::set<std::pair<const QMetaObject*, int>>;
+const Members& connectable(bool wantSignals) {
   static const auto* known = [] {
-    auto* set = new std::set<std::pair<const QMetaObject*, QByteArray>>;
-    for (const ConnectableSlot& slot : connectableSlots()) {
-      set->emplace(slot.declaringClass, QMetaObject::normalizedSignature(slot.signature));
+    auto* sets = new std::pair<Members, Members>;
+    for (const ConnectableMember& member : connectableMembers()) {
+      const int index =
+          member.declaringClass->indexOfMethod(QMetaObject::normalizedSignature(member.signature).constData());
+      if (index >= 0) (member.signal ? sets->first : sets->second).emplace(member.declaringClass, index);
     }
-    return set;
+    return sets;
   }();
-  return *known;
+  return wantSignals ? known->first : known->second;
 }
 
 QByteArray signatureArg(const json& value, std::string_view what) {
@@ -38,11 +42,39 @@ QByteArray signatureArg(const json& value, std::string_view what) {
 
 std::string className(const QObject* object) { return object->metaObject()->className(); }
 
+/// Whether the table lists `method`. A clone that moc made for a default
+/// argument ("clicked()" of "clicked(bool)") counts as its original: the
+/// method of the same name, not a clone, whose parameters begin with its own.
+bool listed(const QMetaMethod& method, bool wantSignals) {
+  const QMetaObject* meta = method.enclosingMetaObject();
+  if (!(method.attributes() & QMetaMethod::Cloned)) {
+    return connectable(wantSignals).count({meta, method.methodIndex()}) != 0;
+  }
+  for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+    const QMetaMethod original = meta->method(i);
+    if (original.name() != method.name() || (original.attributes() & QMetaMethod::Cloned) ||
+        original.parameterCount() <= method.parameterCount()) {
+      continue;
+    }
+    bool prefix = true;
+    for (int p = 0; p < method.parameterCount() && prefix; ++p) {
+      prefix = original.parameterType(p) == method.parameterType(p);
+    }
+    if (prefix && connectable(wantSignals).count({meta, i}) != 0) return true;
+  }
+  return false;
+}
+
 /// The sender's signal of that signature.
 QMetaMethod signalOf(const QObject* sender, const QByteArray& signature) {
   const int index = sender->metaObject()->indexOfSignal(signature.constData());
   if (index < 0) throw CallRefused(className(sender) + " has no signal " + signature.toStdString());
-  return sender->metaObject()->method(index);
+  const QMetaMethod signal = sender->metaObject()->method(index);
+  if (!listed(signal, true)) {
+    throw CallRefused(std::string(signal.enclosingMetaObject()->className()) + "::" + signature.toStdString() +
+                      " is not served");
+  }
+  return signal;
 }
 
 /// The receiver's slot of that signature, if a connection may reach it.
@@ -50,7 +82,7 @@ QMetaMethod slotOf(const QObject* receiver, const QByteArray& signature) {
   const int index = receiver->metaObject()->indexOfSlot(signature.constData());
   if (index < 0) throw CallRefused(className(receiver) + " has no slot " + signature.toStdString());
   const QMetaMethod slot = receiver->metaObject()->method(index);
-  if (connectable().count({slot.enclosingMetaObject(), signature}) == 0) {
+  if (!listed(slot, false)) {
     throw CallRefused(std::string(slot.enclosingMetaObject()->className()) + "::" + signature.toStdString() +
                       " is not connectable inside the host (the host checks its arguments, or does not "
                       "serve it); connect a handler that calls it instead");

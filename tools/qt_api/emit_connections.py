@@ -1,7 +1,7 @@
 """Writes what connections made inside the host need: the program's table
 from a wrapper's member pointer (a signal or a slot) to its Qt signature,
-toolkit/generated/member_signatures.cpp, and the host's table of the slots
-that a connection may reach, host/generated/connectable_slots.cpp.
+toolkit/generated/member_signatures.cpp, and the host's table of the signals
+and slots that a connection may join, host/generated/connectable_members.cpp.
 
 Signatures are the declarations' own tokens (as moc reads them), without
 parameter names and default arguments, such as "currentIndexChanged(const
@@ -135,8 +135,8 @@ def emit(wrappers, per_class):
             client_entries.append(
                 f'    {{&isMember<{pointer}, &{name}::{m.cpp_name}>, "{name}", "{_escape(signature)}", '
                 f'{"true" if is_signal else "false"}}},')
-            if not is_signal:
-                host_entries.append(f'    {{&{name}::staticMetaObject, "{_escape(signature)}"}},')
+            host_entries.append(f'    {{&{name}::staticMetaObject, "{_escape(signature)}", '
+                                f'{"true" if is_signal else "false"}}},')
     client = [BANNER, "// Each signal and slot of the typed API: its member pointer and Qt signature.",
               '#include "toolkit/member_signatures.h"', "",
               "// Qt's deprecated signals are named here as they are declared.",
@@ -147,12 +147,12 @@ def emit(wrappers, per_class):
                "  static const std::vector<MemberSignature> table = {"]
     client += client_entries
     client += ["  };", "  return table;", "}", "", "}  // namespace vorn", ""]
-    host = [BANNER, "// The slots that a connection made inside the host may reach.",
-            '#include "host/callbacks/connectable_slots.h"', "",
+    host = [BANNER, "// The signals and slots that a connection made inside the host may join.",
+            '#include "host/callbacks/connectable_members.h"', "",
             "namespace vorn::uihost {", "",
-            "const std::vector<ConnectableSlot>& connectableSlots() {",
-            "  static const std::vector<ConnectableSlot> table = {"]
+            "const std::vector<ConnectableMember>& connectableMembers() {",
+            "  static const std::vector<ConnectableMember> table = {"]
     host += host_entries
     host += ["  };", "  return table;", "}", "", "}  // namespace vorn::uihost", ""]
     return {"toolkit/generated/member_signatures.cpp": "\n".join(client),
-            "host/generated/connectable_slots.cpp": "\n".join(host)}
+            "host/generated/connectable_members.cpp": "\n".join(host)}
