@@ -2,7 +2,9 @@
 // next one's setValue: slider -> scroll bar -> dial -> spin box -> slider.
 // "host" (the default) wires them with connections inside the host, as a Qt
 // program connects them; "handlers" with program-side handlers that call
-// setValue. Driven by tests/e2e/chained_widgets.py.
+// setValue; "concurrent" with the same handlers delivered concurrently
+// (HostSettings::concurrentHandlers), the old way, for comparison. Driven by
+// tests/e2e/chained_widgets.py.
 #include <cstdint>
 #include <string>
 
@@ -32,7 +34,9 @@ void chain(const From& from, void (From::*valueChanged)(int) const, const To& to
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool inHost = argc < 2 || std::string(argv[1]) != "handlers";
+  const std::string wiring = argc < 2 ? "host" : argv[1];
+  const bool inHost = wiring == "host";
+  vorn::hostSettings().concurrentHandlers = wiring == "concurrent";
   try {
     (void)vorn::startApplication(argc, argv);
     auto window = vorn::QWidget::create(nullptr, kWindowFlagsNone);

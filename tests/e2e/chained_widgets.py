@@ -5,12 +5,15 @@ dragged fast with real input: xdotool moves the mouse across the slider in
 steps of a few milliseconds, back and forth, six times, under Xvfb.
 
 Checks: the host never crashes and the program keeps running; once the input
-stops, all four widgets show one value, the one where the last drag ended;
+stops, all four widgets show one value (with connections inside the host,
+the one where the last drag ended);
 with connections inside the host no callback goes to the program, with
 program-side handlers callbacks do and are all answered. A screenshot of
 the window is saved.
 
-Usage: chained_widgets.py --bin-dir DIR --shots DIR --wiring host|handlers
+Usage: chained_widgets.py --bin-dir DIR --shots DIR --wiring host|handlers|concurrent
+("concurrent": the handlers delivered concurrently, as before they ran in
+order; not a test of its own, a baseline to compare with by hand)
 Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool or ImageMagick).
 """
 import argparse
@@ -97,19 +100,26 @@ class ChainSession(user_session.Session):
             if i % 2 == 0:
                 self.drag(window, middle, left, right + 40)
             else:
-                self.drag(window, middle, right, left - 40)
+                self.drag(window, middle, right, max(0, left - 40))
             self.expect_alive()
         values = self.settled_values()
         self.expect_alive()
         self.screenshot(window, f"chained-widgets-{self.wiring}.png")
+        if len(set(values)) != 1:
+            raise Failure(f"after the drags the widgets show four values: {values}")
+        # Inside the host each step of the drag runs the whole ring before the
+        # next mouse event, as in Qt, so the ring ends where the mouse did.
+        # Handlers run later than the events that asked for them: a handler's
+        # setValue may move the slider under the mouse to an older value, so
+        # a drag may start off its handle; all four still agree.
         want = 0 if DRAGS % 2 == 0 else 99
-        if values != [want] * 4:
-            raise Failure(f"after the drags the widgets show {values}, expected {want} on all four")
+        if self.wiring == "host" and values[0] != want:
+            raise Failure(f"after the drags the widgets show {values[0]}, where the mouse left {want}")
 
         callbacks = self.trace.count("callback")
         if self.wiring == "host" and callbacks != 0:
             raise Failure(f"connections inside the host sent {callbacks} callbacks to the program")
-        if self.wiring == "handlers" and callbacks == 0:
+        if self.wiring != "host" and callbacks == 0:
             raise Failure("the handlers were never asked for")
         with open(os.path.join(self.work, "stderr.txt"), errors="replace") as f:
             err = f.read()
@@ -122,7 +132,7 @@ class ChainSession(user_session.Session):
                           step=0.1) and self.program.returncode
         if status != 0:
             raise Failure(f"the program ended with status {status}")
-        print(f"passed ({self.wiring}): {DRAGS} fast drags of {STEPS} steps, no crash, all four show {want}, "
+        print(f"passed ({self.wiring}): {DRAGS} fast drags of {STEPS} steps, no crash, all four show {values[0]}, "
               f"{callbacks} callbacks")
 
 
@@ -130,7 +140,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin-dir", required=True)
     parser.add_argument("--shots", required=True)
-    parser.add_argument("--wiring", choices=["host", "handlers"], required=True)
+    parser.add_argument("--wiring", choices=["host", "handlers", "concurrent"], required=True)
     args = parser.parse_args()
     for tool in ("Xvfb", "xdotool", "import"):
         if shutil.which(tool) is None:
