@@ -1,7 +1,6 @@
 #include "transport/call_host.h"
 
 #include <atomic>
-#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -30,24 +29,21 @@ const std::string* blockRequestPayload(const Value& answer) {
 // thread waits through it.
 std::string post(std::string_view endpoint, const std::string& text, const LoopWait* loopWait) {
   if (loopWait == nullptr) return postToHost(endpoint, text);
-  struct Exchange {
-    std::string answer;
-    std::atomic<bool> done{false};
-  };
-  auto exchange = std::make_shared<Exchange>();
+  std::string answer;
+  std::atomic<bool> done{false};
   std::thread poster;
   try {
-    poster = std::thread([exchange, endpoint, &text, wake = loopWait->wake] {
-      exchange->answer = postToHost(endpoint, text);
-      exchange->done.store(true, std::memory_order_release);
-      wake();
+    poster = std::thread([&] {
+      answer = postToHost(endpoint, text);
+      done.store(true, std::memory_order_release);
+      loopWait->wake();
     });
   } catch (const std::system_error&) {
     return postToHost(endpoint, text);
   }
-  loopWait->wait([&exchange] { return exchange->done.load(std::memory_order_acquire); });
+  loopWait->wait([&done] { return done.load(std::memory_order_acquire); });
   poster.join();
-  return std::move(exchange->answer);
+  return answer;
 }
 
 // Posts `text` to `endpoint`, then serves BlockRequests until the answer.
