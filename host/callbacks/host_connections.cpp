@@ -138,10 +138,4 @@ json HostConnections::serve(const CallMessage& message, QObject* sender, const O
   return json(true);
 }
 
-std::size_t HostConnections::connectionCount() const {
-  return static_cast<std::size_t>(std::count_if(relays_.begin(), relays_.end(), [](const QPointer<SlotRelay>& relay) {
-    return !relay.isNull() && relay->connected();
-  }));
-}
-
 }  // namespace vorn::uihost

@@ -44,9 +44,6 @@ class HostConnections {
   /// not restricted): the answer, or CallRefused.
   nlohmann::json serve(const CallMessage& message, QObject* sender, const ObjectTable& table);
 
-  /// Connections made here that are still connected (for tests).
-  std::size_t connectionCount() const;
-
  private:
   std::vector<QPointer<SlotRelay>> relays_;
 };
