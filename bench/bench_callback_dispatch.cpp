@@ -1,6 +1,8 @@
 // From a "sync:" line written on a pipe read by the ErrorStreamReader to its
 // result POST arriving at the server, next to one plain callHost round trip
-// to the same server. Both report the median and the 99th percentile.
+// to the same server. Both report the median and the 99th percentile. Lines
+// run in order on the delivery thread; with --concurrent_handlers, on the
+// pool of workers (HostSettings::concurrentHandlers), for comparison.
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "callbacks/error_stream_reader.h"
 #include "toolkit/host_error_stream.h"
 #include "transport/post_to_host.h"
+#include "vorn/host_settings.h"
 
 namespace {
 
@@ -86,6 +89,13 @@ BENCHMARK(BM_CallHostRoundTrip)->UseManualTime();
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) != "--concurrent_handlers") continue;
+    vorn::hostSettings().concurrentHandlers = true;
+    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    break;
+  }
   LoopbackHttpServer server([](const httplib::Request& req, httplib::Response& res) {
     // Not a text type, so that the server does not gzip the answers.
     res.set_content(req.path == "/syncCallIntoLocal" ? "null" : "", "application/octet-stream");

@@ -6,6 +6,7 @@
 #include "vorn/console.h"
 #include "base/line_reader.h"
 #include "protocol/protocol_constants.h"
+#include "callbacks/callback_queue.h"
 #include "callbacks/run_callback.h"
 #include "callbacks/task_pool.h"
 
@@ -21,14 +22,9 @@ std::string payloadAfter(std::string_view line, std::size_t markerAt, std::strin
   return std::string(rest.substr(0, rest.find(marker)));
 }
 
-// The workers of every reader in the process. Never destroyed: the program
-// ends without waiting for handlers still running (one may wait in a dialog).
-TaskPool& callbackLineWorkers() {
-  static TaskPool* instance = new TaskPool;
-  return *instance;
-}
-
-void handleLine(std::string_view line, const CallbackResultPoster& post, TaskPool& workers) {
+// Runs one line's task through `start` (a queue's push or a pool's run).
+template <class Start>
+void handleLine(std::string_view line, const CallbackResultPoster& post, const Start& start) {
   CallbackLine request = parseCallbackLine(line);
   if (request.kind == CallbackLine::Kind::None) {
     printErr(line);
@@ -38,7 +34,7 @@ void handleLine(std::string_view line, const CallbackResultPoster& post, TaskPoo
                                         ? protocol::kAsyncResultEndpoint
                                         : protocol::kSyncResultEndpoint;
   // The task keeps its own copy of `post`: it may outlive the reader.
-  const Status started = workers.run([payload = std::move(request.payload), endpoint, post] {
+  const Status started = start([payload = std::move(request.payload), endpoint, post] {
     post(endpoint, runCallback(payload));
   });
   if (!started.ok()) {
@@ -61,18 +57,40 @@ CallbackLine parseCallbackLine(std::string_view line) {
   return CallbackLine{};
 }
 
-void runErrorStreamReader(int fd, const CallbackResultPoster& post) {
-  runErrorStreamReader(fd, post, callbackLineWorkers());
+CallbackQueue& callbackLineQueue() {
+  static CallbackQueue* instance = new CallbackQueue;
+  return *instance;
 }
 
-void runErrorStreamReader(int fd, const CallbackResultPoster& post, TaskPool& workers) {
-  const Status end =
-      readLines(fd, [&post, &workers](std::string_view line) { handleLine(line, post, workers); });
+TaskPool& callbackLineWorkers() {
+  static TaskPool* instance = new TaskPool;
+  return *instance;
+}
+
+namespace {
+
+template <class Start>
+void readCallbackLines(int fd, const CallbackResultPoster& post, const Start& start) {
+  const Status end = readLines(fd, [&post, &start](std::string_view line) { handleLine(line, post, start); });
   if (end.ok()) return;  // end of stream
   printErr("reading stderr: " + end.message());
   // After an over-long line, keep the pipe flowing so that the host never
   // blocks writing to it.
   if (end.code() == Status::Code::TooLarge) drainStream(fd);
+}
+
+}  // namespace
+
+void runErrorStreamReader(int fd, const CallbackResultPoster& post) {
+  runErrorStreamReader(fd, post, callbackLineQueue());
+}
+
+void runErrorStreamReader(int fd, const CallbackResultPoster& post, CallbackQueue& handlers) {
+  readCallbackLines(fd, post, [&handlers](std::function<void()> task) { return handlers.push(std::move(task)); });
+}
+
+void runErrorStreamReader(int fd, const CallbackResultPoster& post, TaskPool& workers) {
+  readCallbackLines(fd, post, [&workers](std::function<void()> task) { return workers.run(std::move(task)); });
 }
 
 }  // namespace vorn

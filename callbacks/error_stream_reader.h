@@ -8,6 +8,7 @@
 
 namespace vorn {
 
+class CallbackQueue;
 class TaskPool;
 
 /// What a line of the host's error stream asks for.
@@ -29,20 +30,33 @@ using CallbackResultPoster = std::function<void(std::string_view endpoint, const
 /// Reads `fd` until end of stream or a read error, by the line rules of
 /// line_reader.h (LF ends a line, one CR before it dropped, a last line
 /// without LF counts, at most 65,536 bytes with the LF). Each callback line
-/// becomes a task of the process's callback workers (a TaskPool) that runs
-/// runCallback and hands the result to a copy of `post`, so lines run at once
-/// and a handler that blocks holds up no other (the reader does not wait for
-/// them); every
-/// other line, an empty one included, is printed whole on standard error.
-/// End of stream ends it silently; a read error prints
-/// "reading stderr: <reason>"; an over-long line prints
-/// "reading stderr: line longer than 65536 bytes", after which the rest of
-/// the stream is read and discarded so that the host never blocks on a full
-/// pipe. Closes nothing. Blocks; run it on a thread of its own.
+/// becomes a task of `handlers` that runs runCallback and hands the result to
+/// a copy of `post`: handlers run one at a time in the order of their lines
+/// (the reader does not wait for them; see callback_queue.h for how a handler
+/// waiting in a dialog lets later lines run). Every other line, an empty one
+/// included, is printed whole on standard error. End of stream ends it
+/// silently; a read error prints "reading stderr: <reason>"; an over-long
+/// line prints "reading stderr: line longer than 65536 bytes", after which
+/// the rest of the stream is read and discarded so that the host never
+/// blocks on a full pipe. Closes nothing. Blocks; run it on a thread of its
+/// own. `handlers` must outlive the tasks it is given.
+void runErrorStreamReader(int fd, const CallbackResultPoster& post, CallbackQueue& handlers);
+
+/// The same with callbackLineQueue(), the process's own queue.
 void runErrorStreamReader(int fd, const CallbackResultPoster& post);
 
-/// The same, running callback lines on `workers`, which must outlive the
-/// tasks it is given (its destructor waits for them).
+/// The same, but concurrent: each callback line runs at once on a worker of
+/// `workers` (an idle one, or a new one when every worker is busy), so
+/// handlers may run several at once and finish in any order. `workers` must
+/// outlive the tasks it is given (its destructor waits for them).
 void runErrorStreamReader(int fd, const CallbackResultPoster& post, TaskPool& workers);
+
+/// The process's queue of callback lines, whose delivery thread runs every
+/// handler that a line asks for. Never destroyed: the program ends without
+/// waiting for handlers still running (one may wait in a dialog).
+CallbackQueue& callbackLineQueue();
+
+/// The process's workers for concurrent delivery. Never destroyed.
+TaskPool& callbackLineWorkers();
 
 }  // namespace vorn

@@ -114,6 +114,7 @@ json CallRouter::runCall(const CallMessage& message, ServedCall& call, bool& def
                       ", not a " + std::string(qtClass));
   }
   if (isRestrictedClass(receiver->metaObject())) throw CallRefused("the object is not available");
+  if (HostConnections::handles(message)) return hostConnections_.serve(message, receiver, table_);
   if (isStructuredPropertyCall(message, asClass)) {
     if (auto answer = runGenericOperation(message, receiver, asClass, table_)) return *answer;
   }

@@ -10,6 +10,7 @@
 
 #include "host/routing/call_trace.h"
 #include "host/callbacks/callback_delivery.h"
+#include "host/operations/host_connections.h"
 #include "host/operations/dialog_runs.h"
 #include "host/routing/deferred_delete_gate.h"
 #include "host/routing/object_table.h"
@@ -56,6 +57,7 @@ class CallRouter {
   DeferredDeleteGate deferredDeletes_{table_};
   CallbackDelivery delivery_;
   SignalConnections signalConnections_;
+  HostConnections hostConnections_;
   DialogRuns dialogs_;
   int servingDepth_ = 0;  ///< serve calls under way: more than one inside nested event loops
   /// Counts serve calls under way; the outermost first lets go of released entries.

@@ -76,13 +76,14 @@ ObjectProxy CallBatch::gatherConstructor(Array message, std::string_view operati
 }
 
 Value CallBatch::sendWith(Array message) {
+  const bool runsLoop = runsHostLoop(message);
   if (!append(message)) {
     sendNow();
     toolkitLink().post(protocol::kCallEndpoint, "");
     return Value();
   }
   entries_.push_back({});
-  Value answers = send();
+  Value answers = send(runsLoop);
   Array* values = answers.as<Array>();
   if (values == nullptr || values->empty()) return Value();
   return std::move(values->back());
@@ -92,7 +93,7 @@ void CallBatch::sendNow() {
   if (!entries_.empty()) send();
 }
 
-Value CallBatch::send() {
+Value CallBatch::send(bool runsLoop) {
   std::string text;
   text.reserve(body_.size() + 2);
   text += '[';
@@ -111,7 +112,7 @@ Value CallBatch::send() {
     ~Restore() { tGathering = outer; }
   } restore{std::exchange(tGathering, nullptr)};
   static const CallbackRunner dispatcher = runCallback;
-  Value answer = callHostBatch(toolkitLink(), std::move(text), dispatcher);
+  Value answer = callHostBatch(toolkitLink(), std::move(text), dispatcher, handlerLoopWait(runsLoop));
 
   const Array* values = answer.as<Array>();
   const bool whole = values != nullptr && values->size() == entries.size();

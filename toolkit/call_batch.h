@@ -52,7 +52,8 @@ class CallBatch final : public PendingHandle::Source {
   /// Appends one converted message; false when it cannot be written (NaN).
   bool append(Array& message);
   /// Sends body_ and settles every entry; gives the decoded answer.
-  Value send();
+  /// `runsLoop`: the last message is one during which the host runs an event loop.
+  Value send(bool runsLoop = false);
 
   std::string body_;             // the gathered messages' JSON, comma-separated
   std::vector<Entry> entries_;   // one per gathered message

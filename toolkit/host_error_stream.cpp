@@ -5,13 +5,19 @@
 
 #include "callbacks/error_stream_reader.h"
 #include "toolkit/toolkit_link.h"
+#include "vorn/host_settings.h"
 
 namespace vorn {
 
 void serveHostErrorStream(int fd) {
-  runErrorStreamReader(fd, [](std::string_view endpoint, const std::string& result) {
+  const CallbackResultPoster post = [](std::string_view endpoint, const std::string& result) {
     toolkitLink().post(endpoint, result);  // the answer is not read
-  });
+  };
+  if (hostSettings().concurrentHandlers) {
+    runErrorStreamReader(fd, post, callbackLineWorkers());
+  } else {
+    runErrorStreamReader(fd, post, callbackLineQueue());
+  }
 }
 
 }  // namespace vorn

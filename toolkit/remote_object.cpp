@@ -10,6 +10,7 @@
 #include "toolkit/call_batch.h"
 #include "toolkit/connect_call.h"
 #include "toolkit/toolkit_call.h"
+#include "vorn/console.h"
 
 namespace vorn {
 
@@ -23,6 +24,13 @@ void RemoteObject::remoteSend(std::string_view method, Array arguments) const {
 
 void RemoteObject::remoteConnect(std::string_view operation, Callable callable) const {
   callHostAndRegister(methodCall(object_, operation, {protocol::kCallbackMarker}), std::move(callable));
+}
+
+void refuseSignalCall(std::string_view qtClass, std::string_view signal) {
+  std::string line = std::string(qtClass) + "::" + std::string(signal) +
+                     " is a signal: only the host emits it (vorn::connect connects it)";
+  printErr(line);
+  throw OperationAbandoned(line);
 }
 
 void runHandler(const std::function<void()>& handler) {

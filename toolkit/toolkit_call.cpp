@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "vorn/console.h"
+#include "callbacks/callback_queue.h"
+#include "callbacks/error_stream_reader.h"
 #include "callbacks/run_callback.h"
 #include "protocol/json_writer.h"
 #include "toolkit/call_batch.h"
@@ -37,13 +39,31 @@ Array withArguments(Array header, Array arguments) {
 
 }  // namespace
 
+bool runsHostLoop(const Array& message) {
+  // A method message (its receiver is no text) named "Exec": the host shows
+  // the dialog and answers once it has finished.
+  if (message.size() < 4 || message[1].is<std::string>()) return false;
+  const std::string* method = message[3].as<std::string>();
+  return method != nullptr && *method == "Exec";
+}
+
+const LoopWait* handlerLoopWait(bool runsLoop) {
+  // Only the delivery thread has later lines to run; any other thread just waits.
+  if (!runsLoop || !callbackLineQueue().onDeliveryThread()) return nullptr;
+  static const LoopWait wait{
+      [](const std::function<bool()>& arrived) { callbackLineQueue().waitUntil(arrived); },
+      [] { callbackLineQueue().wake(); }};
+  return &wait;
+}
+
 Value callHost(Array message) {
   if (CallBatch* batch = CallBatch::gathering(); batch != nullptr && !batch->empty()) {
     return batch->sendWith(std::move(message));
   }
   settleReceiver(message, nullptr);
   static const CallbackRunner dispatcher = runCallback;
-  return callHost(toolkitLink(), std::move(message), dispatcher);
+  const LoopWait* loopWait = handlerLoopWait(runsHostLoop(message));
+  return callHost(toolkitLink(), std::move(message), dispatcher, loopWait);
 }
 
 void sendToHost(Array message) {

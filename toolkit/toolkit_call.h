@@ -22,6 +22,16 @@ namespace vorn {
 /// in the same request, and this gives the answer of `message`.
 Value callHost(Array message);
 
+/// True for a message during whose call the host runs an event loop and
+/// answers only when it ends: a dialog's "Exec".
+bool runsHostLoop(const Array& message);
+
+/// How the calling thread waits in such a call: on the delivery thread of
+/// callback lines (callbackLineQueue) it runs the lines queued meanwhile,
+/// so the dialog's own buttons work; elsewhere, or for any other call,
+/// nullptr (a plain wait).
+const LoopWait* handlerLoopWait(bool runsLoop);
+
 /// The call of an operation that does not read its answer: gathered inside a
 /// vorn::Batch, else callHost.
 void sendToHost(Array message);

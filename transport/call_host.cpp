@@ -1,6 +1,9 @@
 #include "transport/call_host.h"
 
+#include <atomic>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "protocol/json_reader.h"
@@ -21,16 +24,38 @@ const std::string* blockRequestPayload(const Value& answer) {
   return (*elements)[1].as<std::string>();
 }
 
+// One exchange; with `loopWait`, made on a thread of its own while this
+// thread waits through it.
+std::string post(HostLink& link, std::string_view endpoint, const std::string& text, const LoopWait* loopWait) {
+  if (loopWait == nullptr) return link.post(endpoint, text);
+  std::string answer;
+  std::atomic<bool> done{false};
+  std::thread poster;
+  try {
+    poster = std::thread([&] {
+      answer = link.post(endpoint, text);
+      done.store(true, std::memory_order_release);
+      loopWait->wake();
+    });
+  } catch (const std::system_error&) {
+    return link.post(endpoint, text);
+  }
+  loopWait->wait([&done] { return done.load(std::memory_order_acquire); });
+  poster.join();
+  return answer;
+}
+
 // Posts `text` to `endpoint`, then serves BlockRequests until the answer.
-Value exchange(HostLink& link, std::string_view endpoint, const std::string& text, const CallbackRunner& runner) {
-  std::string answerText = link.post(endpoint, text);
+Value exchange(HostLink& link, std::string_view endpoint, const std::string& text, const CallbackRunner& runner,
+               const LoopWait* loopWait) {
+  std::string answerText = post(link, endpoint, text, loopWait);
   for (;;) {
     std::optional<Value> answer = readJson(answerText);
     if (!answer) return Value();
     if (const std::string* payload = blockRequestPayload(*answer)) {
       std::string result = runner ? runner(*payload) : std::string();
       Value message(Array{Value(std::string(protocol::kReturnTag)), Value(std::move(result))});
-      answerText = link.post(protocol::kCallEndpoint, writeJson(message).value_or(std::string()));
+      answerText = post(link, protocol::kCallEndpoint, writeJson(message).value_or(std::string()), loopWait);
       continue;
     }
     Value result = std::move(*answer);
@@ -41,14 +66,14 @@ Value exchange(HostLink& link, std::string_view endpoint, const std::string& tex
 
 }  // namespace
 
-Value callHost(HostLink& link, Array message, const CallbackRunner& runner) {
+Value callHost(HostLink& link, Array message, const CallbackRunner& runner, const LoopWait* loopWait) {
   Value current(std::move(message));
   toWire(current);
-  return exchange(link, protocol::kCallEndpoint, writeJson(current).value_or(std::string()), runner);
+  return exchange(link, protocol::kCallEndpoint, writeJson(current).value_or(std::string()), runner, loopWait);
 }
 
-Value callHostBatch(HostLink& link, std::string batchText, const CallbackRunner& runner) {
-  return exchange(link, protocol::kBatchEndpoint, batchText, runner);
+Value callHostBatch(HostLink& link, std::string batchText, const CallbackRunner& runner, const LoopWait* loopWait) {
+  return exchange(link, protocol::kBatchEndpoint, batchText, runner, loopWait);
 }
 
 }  // namespace vorn

@@ -22,6 +22,14 @@ struct HostSettings {
   /// the program's own; never where a download goes. A program built against
   /// an installed package gets that package's bin/ here (application.h).
   std::string installedHostDirectory;
+  /// How handlers of what the user does run. False (the default): one at a
+  /// time, in the order the host emitted the signals, on one delivery
+  /// thread, as Qt runs slots on its GUI thread, so state that only handlers
+  /// touch needs no lock. True: each at once on a thread of its own, several
+  /// at a time and finishing in any order, so that a handler that blocks
+  /// outside the toolkit (on a lock, a pipe, a sleep) holds up no other;
+  /// handlers must then guard what they share.
+  bool concurrentHandlers = false;
 };
 
 /// The process-wide settings, holding their defaults from process start.

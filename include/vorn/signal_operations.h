@@ -10,8 +10,11 @@
 namespace vorn {
 
 /// A handler of a clicked(bool) or triggered(bool) signal; it gets the signal's
-/// checked argument. It runs on whichever thread delivers the callback, possibly
-/// on several at once, and must keep alive whatever it captures. If a toolkit
+/// checked argument. It runs on the thread that delivers the callback: for what
+/// the user does, one handler at a time in the order of the signals (several
+/// at once with HostSettings::concurrentHandlers); nested, on the thread that
+/// waits in the call that caused the signal. It must keep alive whatever it
+/// captures. If a toolkit
 /// operation inside it throws OperationAbandoned, the rest of that run is
 /// skipped (the reason was printed) and the callback is answered as usual.
 using SignalHandler = std::function<void(bool checked)>;

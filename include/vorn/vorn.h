@@ -6,6 +6,7 @@
 
 #include "vorn/application.h"
 #include "vorn/batch.h"
+#include "vorn/connect.h"
 #include "vorn/console.h"
 #include "vorn/dialog_operations.h"
 #include "vorn/error.h"

@@ -196,7 +196,7 @@ TEST(Program, StartsUpCountsClicksAndOutlivesItsHost) {
   ASSERT_FALSE(run.requests.empty());
   EXPECT_GE(run.requests.front().ms, 2900) << "the first call must wait for the host's start time";
 
-  // Ten overlapping clicks: one SetText for each count, each line answered empty.
+  // Ten clicks in a row: one SetText for each count, each line answered empty.
   std::multiset<std::string> shown;
   std::size_t setTexts = 0;
   const std::string labelPrefix = "[\"\"," + std::to_string(answeredHandle(calls.at(kLabel))) +
@@ -240,15 +240,17 @@ TEST(Program, StartsUpCountsClicksAndOutlivesItsHost) {
     ++results;
   }
   EXPECT_EQ(results, 10u);
-  // The handlers overlapped: a second SetText arrived before the first was answered.
-  auto firstSetText = std::find_if(run.requests.begin(), run.requests.end(), [](const HostRequest& r) {
-    return r.body.find("\"SetText\"") != std::string::npos;
-  });
-  ASSERT_NE(firstSetText, run.requests.end());
-  auto overlapping = std::count_if(run.requests.begin(), run.requests.end(), [&](const HostRequest& r) {
-    return r.body.find("\"SetText\"") != std::string::npos && r.requestPosition < firstSetText->answerPosition;
-  });
-  EXPECT_GE(overlapping, 2);
+  // The handlers ran one at a time, in the order of their lines: each
+  // SetText went out after the one before it was answered, counting up.
+  std::vector<const HostRequest*> setTextRequests;
+  for (const HostRequest& r : run.requests) {
+    if (r.body.find("\"SetText\"") != std::string::npos) setTextRequests.push_back(&r);
+  }
+  ASSERT_EQ(setTextRequests.size(), 10u);
+  for (std::size_t i = 0; i < setTextRequests.size(); ++i) {
+    EXPECT_EQ(setTextRequests[i]->body.substr(labelPrefix.size()), "\"Clicked: " + std::to_string(i + 1) + "\"]");
+    if (i > 0) EXPECT_GT(setTextRequests[i]->requestPosition, setTextRequests[i - 1]->answerPosition) << i;
+  }
 
   // What the host writes on stderr comes out whole; its stdout is lost.
   const std::vector<std::string> err = run.errLines();

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <future>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,9 @@
 #include "callbacks/error_stream_reader.h"
 #include "callbacks/task_pool.h"
 #include "toolkit/host_error_stream.h"
+#include "toolkit/toolkit_call.h"
+#include "vorn/host_settings.h"
+#include "vorn/proxy_classes.h"
 #include "base/line_reader.h"
 #include "support/console_capture.h"
 #include "support/fake_host.h"
@@ -216,7 +221,20 @@ TEST_F(ErrorStreamReaderTest, ARefusedCallbackLineIsStillAnswered) {
                                R"(callback request refused: no callable for handle 9999 and key "Nothing": [9999,"Nothing"])"});
 }
 
-TEST_F(ErrorStreamReaderTest, TwoCallbackLinesRunAtOnceAndMayFinishInEitherOrder) {
+/// The reader with concurrent delivery chosen (HostSettings::concurrentHandlers).
+class ConcurrentErrorStreamReaderTest : public ErrorStreamReaderTest {
+ protected:
+  void SetUp() override {
+    hostSettings().concurrentHandlers = true;
+    ErrorStreamReaderTest::SetUp();
+  }
+  void TearDown() override {
+    ErrorStreamReaderTest::TearDown();
+    hostSettings().concurrentHandlers = false;
+  }
+};
+
+TEST_F(ConcurrentErrorStreamReaderTest, TwoCallbackLinesRunAtOnceAndMayFinishInEitherOrder) {
   // The first callable waits until the second has run: that can only end
   // well if they run on two threads at once.
   registerCallable(7010, "First", makeCallable([] {
@@ -246,6 +264,91 @@ TEST_F(ErrorStreamReaderTest, TwoCallbackLinesRunAtOnceAndMayFinishInEitherOrder
   std::vector<std::string> bodies = bodiesOf(host.requestsTo("/syncCallIntoRemoteResponse"));
   std::sort(bodies.begin(), bodies.end());
   EXPECT_EQ(bodies, (std::vector<std::string>{"\"first\"", "\"second\""}));
+}
+
+TEST_F(ErrorStreamReaderTest, ABurstOfLinesReachesItsHandlerInOrderOneAtATime) {
+  constexpr int kLines = 1000;
+  std::mutex mutex;
+  std::vector<int> order;
+  std::set<std::thread::id> threads;
+  std::atomic<int> running{0};
+  std::atomic<int> mostAtOnce{0};
+  registerCallable(7040, "Step", makeCallable([&](int step) {
+                     const int now = ++running;
+                     if (now > mostAtOnce) mostAtOnce = now;
+                     {
+                       std::lock_guard<std::mutex> lock(mutex);
+                       order.push_back(step);
+                       threads.insert(std::this_thread::get_id());
+                     }
+                     --running;
+                     return step;
+                   }));
+  std::string lines;
+  for (int i = 0; i < kLines; ++i) lines += "async:[7040,\"Step\"," + std::to_string(i) + "]\n";
+  feedAndEnd(lines);
+  ASSERT_TRUE(host.waitForRequests(kLines, std::chrono::seconds(60)));
+
+  std::vector<int> expected(kLines);
+  for (int i = 0; i < kLines; ++i) expected[i] = i;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(threads.size(), 1u);
+  }
+  EXPECT_EQ(mostAtOnce.load(), 1);
+  // One thread posts each result after its handler: they arrive in order.
+  const auto results = bodiesOf(host.requestsTo("/asyncCallIntoRemoteResponse"));
+  ASSERT_EQ(results.size(), static_cast<std::size_t>(kLines));
+  for (int i = 0; i < kLines; ++i) EXPECT_EQ(results[i], std::to_string(i));
+}
+
+TEST_F(ErrorStreamReaderTest, AHandlerWaitingInExecRunsTheLaterLinesOnItsOwnThread) {
+  // The host answers "Exec" once "Accept" has come, as a dialog finishes when
+  // its Close button's handler accepts it. (Shared with the host's threads,
+  // which may still answer the last result after the test's end.)
+  struct Dialog {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool accepted = false;
+  };
+  auto state = std::make_shared<Dialog>();
+  host.setResponder([state](const RecordedRequest& request) {
+    std::unique_lock<std::mutex> lock(state->mutex);
+    if (request.body.find("\"Exec\"") != std::string::npos) {
+      state->changed.wait_for(lock, std::chrono::seconds(20), [&] { return state->accepted; });
+      return test::FakeAnswer{state->accepted ? "1" : "0"};
+    }
+    if (request.body.find("\"Accept\"") != std::string::npos) {
+      state->accepted = true;
+      state->changed.notify_all();
+    }
+    return test::FakeAnswer{"null"};
+  });
+  const ObjectProxy dialog = makeProxy<qt::QDialog>(60).object();
+  std::vector<std::string> events;
+  std::thread::id openThread, closeThread;
+  registerCallable(7050, "Open", makeCallable([&] {
+                     openThread = std::this_thread::get_id();
+                     events.push_back("open");
+                     const Value result = callHost(methodCall(dialog, "Exec", {}));
+                     events.push_back("exec gave " + describeAnswer(result));
+                   }));
+  registerCallable(7051, "Click", makeCallable([&] { events.push_back("click"); }));
+  registerCallable(7052, "Close", makeCallable([&] {
+                     closeThread = std::this_thread::get_id();
+                     events.push_back("close");
+                     callHost(methodCall(dialog, "Accept", {}));
+                   }));
+  // A click and Close come while the dialog is open, after Exec went out.
+  ASSERT_TRUE(writeAll(fds[1], "async:[7050,\"Open\"]\n"));
+  ASSERT_TRUE(host.waitForRequests(1));
+  feedAndEnd("async:[7051,\"Click\"]\nasync:[7052,\"Close\"]\n");
+  // Exec, the click's result, Accept, Close's result, Open's result.
+  ASSERT_TRUE(host.waitForRequests(5, std::chrono::seconds(30)));
+
+  EXPECT_EQ(events, (std::vector<std::string>{"open", "click", "close", "exec gave 1"}));
+  EXPECT_EQ(closeThread, openThread) << "the waiting thread runs the lines that came meanwhile";
 }
 
 TEST(ErrorStreamReaderWorkersTest, LinesOneAfterAnotherShareAWorkerAndABlockedOneHoldsUpNone) {

@@ -222,9 +222,9 @@ class Session:
         close_x11_window.close_window(self.display, window)
 
     # ---- the program ---------------------------------------------------
-    def start_program(self):
-        """Starts PROGRAM from the scratch directory, with uihost beside it
-        behind the wrapper that hands its launch token on."""
+    def start_program(self, args=()):
+        """Starts PROGRAM (with `args`) from the scratch directory, with uihost
+        beside it behind the wrapper that hands its launch token on."""
         for name in (self.PROGRAM, "uihost"):
             source = os.path.join(self.bin_dir, name)
             if not os.access(source, os.X_OK):
@@ -239,7 +239,7 @@ class Session:
         env["UIHOST_TRACE"] = self.trace.path
         self.out = open(os.path.join(self.work, "stdout.txt"), "w")
         self.err = open(os.path.join(self.work, "stderr.txt"), "w")
-        self.program = subprocess.Popen([f"./{self.PROGRAM}"], cwd=self.work, env=env,
+        self.program = subprocess.Popen([f"./{self.PROGRAM}", *args], cwd=self.work, env=env,
                                         stdout=self.out, stderr=self.err)
 
     def close_and_expect_both_ended(self, main):

@@ -402,9 +402,10 @@ TEST(Callbacks, AThousandClicksInABurstAreEachCountedExactlyOnce) {
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.out, "") << "no exchange failed";
   std::vector<int> values = clickedValues(bodies(run.requests));
-  std::sort(values.begin(), values.end());
   std::vector<int> expected(1000);
   for (int i = 0; i < 1000; ++i) expected[static_cast<std::size_t>(i)] = i + 1;
+  EXPECT_EQ(values, expected) << "the handlers ran one at a time, in the order of the clicks";
+  std::sort(values.begin(), values.end());
   EXPECT_EQ(values, expected);
   std::size_t results = 0;
   for (const FaultRequest& r : run.requests) {

@@ -162,18 +162,22 @@ void QAbstractButton::connectPressed(std::function<void()> handler) const {
   remoteConnect("ConnectPressed", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QAbstractButton::disconnectPressed() const { remoteSend("DisconnectPressed", {}); }
+void QAbstractButton::pressed() const { refuseSignalCall("QAbstractButton", "pressed"); }
 void QAbstractButton::connectReleased(std::function<void()> handler) const {
   remoteConnect("ConnectReleased", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QAbstractButton::disconnectReleased() const { remoteSend("DisconnectReleased", {}); }
+void QAbstractButton::released() const { refuseSignalCall("QAbstractButton", "released"); }
 void QAbstractButton::connectClicked(std::function<void(bool)> handler) const {
   remoteConnect("ConnectClicked", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractButton::disconnectClicked() const { remoteSend("DisconnectClicked", {}); }
+void QAbstractButton::clicked(bool) const { refuseSignalCall("QAbstractButton", "clicked"); }
 void QAbstractButton::connectToggled(std::function<void(bool)> handler) const {
   remoteConnect("ConnectToggled", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractButton::disconnectToggled() const { remoteSend("DisconnectToggled", {}); }
+void QAbstractButton::toggled(bool) const { refuseSignalCall("QAbstractButton", "toggled"); }
 
 QPen QAbstractGraphicsShapeItem::pen() const {
   return QPen(answerObject("Pen", remoteCall("Pen", {}), qt::QPen::kindIndex));
@@ -222,14 +226,17 @@ void QAbstractItemDelegate::connectCommitData(std::function<void(Proxy<qt::QWidg
   remoteConnect("ConnectCommitData", makeCallable([h = std::move(handler)](Proxy<qt::QWidget> a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractItemDelegate::disconnectCommitData() const { remoteSend("DisconnectCommitData", {}); }
+void QAbstractItemDelegate::commitData(const QWidget*) const { refuseSignalCall("QAbstractItemDelegate", "commitData"); }
 void QAbstractItemDelegate::connectCloseEditor(std::function<void(Proxy<qt::QWidget>, std::int64_t)> handler) const {
   remoteConnect("ConnectCloseEditor", makeCallable([h = std::move(handler)](Proxy<qt::QWidget> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QAbstractItemDelegate::disconnectCloseEditor() const { remoteSend("DisconnectCloseEditor", {}); }
+void QAbstractItemDelegate::closeEditor(const QWidget*, Enum) const { refuseSignalCall("QAbstractItemDelegate", "closeEditor"); }
 void QAbstractItemDelegate::connectSizeHintChanged(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectSizeHintChanged", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractItemDelegate::disconnectSizeHintChanged() const { remoteSend("DisconnectSizeHintChanged", {}); }
+void QAbstractItemDelegate::sizeHintChanged(const QModelIndex&) const { refuseSignalCall("QAbstractItemDelegate", "sizeHintChanged"); }
 
 bool QAbstractItemModel::hasIndex(int row, int column, const QModelIndex& parent) const {
   return answerBool("HasIndex", remoteCall("HasIndex", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
@@ -346,74 +353,92 @@ void QAbstractItemModel::connectDataChanged(std::function<void(Proxy<qt::QModelI
   remoteConnect("ConnectDataChanged", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, Proxy<qt::QModelIndex> a1, Value a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
 void QAbstractItemModel::disconnectDataChanged() const { remoteSend("DisconnectDataChanged", {}); }
+void QAbstractItemModel::dataChanged(const QModelIndex&, const QModelIndex&, const Array&) const { refuseSignalCall("QAbstractItemModel", "dataChanged"); }
 void QAbstractItemModel::connectHeaderDataChanged(std::function<void(std::int64_t, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectHeaderDataChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
 void QAbstractItemModel::disconnectHeaderDataChanged() const { remoteSend("DisconnectHeaderDataChanged", {}); }
+void QAbstractItemModel::headerDataChanged(Enum, int, int) const { refuseSignalCall("QAbstractItemModel", "headerDataChanged"); }
 void QAbstractItemModel::connectLayoutChanged(std::function<void(Value, std::int64_t)> handler) const {
   remoteConnect("ConnectLayoutChanged", makeCallable([h = std::move(handler)](Value a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QAbstractItemModel::disconnectLayoutChanged() const { remoteSend("DisconnectLayoutChanged", {}); }
+void QAbstractItemModel::layoutChanged(const Array&, Enum) const { refuseSignalCall("QAbstractItemModel", "layoutChanged"); }
 void QAbstractItemModel::connectLayoutAboutToBeChanged(std::function<void(Value, std::int64_t)> handler) const {
   remoteConnect("ConnectLayoutAboutToBeChanged", makeCallable([h = std::move(handler)](Value a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QAbstractItemModel::disconnectLayoutAboutToBeChanged() const { remoteSend("DisconnectLayoutAboutToBeChanged", {}); }
+void QAbstractItemModel::layoutAboutToBeChanged(const Array&, Enum) const { refuseSignalCall("QAbstractItemModel", "layoutAboutToBeChanged"); }
 void QAbstractItemModel::connectRowsAboutToBeInserted(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectRowsAboutToBeInserted", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
 void QAbstractItemModel::disconnectRowsAboutToBeInserted() const { remoteSend("DisconnectRowsAboutToBeInserted", {}); }
+void QAbstractItemModel::rowsAboutToBeInserted(const QModelIndex&, int, int) const { refuseSignalCall("QAbstractItemModel", "rowsAboutToBeInserted"); }
 void QAbstractItemModel::connectRowsInserted(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectRowsInserted", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
 void QAbstractItemModel::disconnectRowsInserted() const { remoteSend("DisconnectRowsInserted", {}); }
+void QAbstractItemModel::rowsInserted(const QModelIndex&, int, int) const { refuseSignalCall("QAbstractItemModel", "rowsInserted"); }
 void QAbstractItemModel::connectRowsAboutToBeRemoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectRowsAboutToBeRemoved", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
 void QAbstractItemModel::disconnectRowsAboutToBeRemoved() const { remoteSend("DisconnectRowsAboutToBeRemoved", {}); }
+void QAbstractItemModel::rowsAboutToBeRemoved(const QModelIndex&, int, int) const { refuseSignalCall("QAbstractItemModel", "rowsAboutToBeRemoved"); }
 void QAbstractItemModel::connectRowsRemoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectRowsRemoved", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
 void QAbstractItemModel::disconnectRowsRemoved() const { remoteSend("DisconnectRowsRemoved", {}); }
+void QAbstractItemModel::rowsRemoved(const QModelIndex&, int, int) const { refuseSignalCall("QAbstractItemModel", "rowsRemoved"); }
 void QAbstractItemModel::connectColumnsAboutToBeInserted(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectColumnsAboutToBeInserted", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
 void QAbstractItemModel::disconnectColumnsAboutToBeInserted() const { remoteSend("DisconnectColumnsAboutToBeInserted", {}); }
+void QAbstractItemModel::columnsAboutToBeInserted(const QModelIndex&, int, int) const { refuseSignalCall("QAbstractItemModel", "columnsAboutToBeInserted"); }
 void QAbstractItemModel::connectColumnsInserted(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectColumnsInserted", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
 void QAbstractItemModel::disconnectColumnsInserted() const { remoteSend("DisconnectColumnsInserted", {}); }
+void QAbstractItemModel::columnsInserted(const QModelIndex&, int, int) const { refuseSignalCall("QAbstractItemModel", "columnsInserted"); }
 void QAbstractItemModel::connectColumnsAboutToBeRemoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectColumnsAboutToBeRemoved", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
 void QAbstractItemModel::disconnectColumnsAboutToBeRemoved() const { remoteSend("DisconnectColumnsAboutToBeRemoved", {}); }
+void QAbstractItemModel::columnsAboutToBeRemoved(const QModelIndex&, int, int) const { refuseSignalCall("QAbstractItemModel", "columnsAboutToBeRemoved"); }
 void QAbstractItemModel::connectColumnsRemoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectColumnsRemoved", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
 void QAbstractItemModel::disconnectColumnsRemoved() const { remoteSend("DisconnectColumnsRemoved", {}); }
+void QAbstractItemModel::columnsRemoved(const QModelIndex&, int, int) const { refuseSignalCall("QAbstractItemModel", "columnsRemoved"); }
 void QAbstractItemModel::connectModelAboutToBeReset(std::function<void()> handler) const {
   remoteConnect("ConnectModelAboutToBeReset", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QAbstractItemModel::disconnectModelAboutToBeReset() const { remoteSend("DisconnectModelAboutToBeReset", {}); }
+void QAbstractItemModel::modelAboutToBeReset() const { refuseSignalCall("QAbstractItemModel", "modelAboutToBeReset"); }
 void QAbstractItemModel::connectModelReset(std::function<void()> handler) const {
   remoteConnect("ConnectModelReset", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QAbstractItemModel::disconnectModelReset() const { remoteSend("DisconnectModelReset", {}); }
+void QAbstractItemModel::modelReset() const { refuseSignalCall("QAbstractItemModel", "modelReset"); }
 void QAbstractItemModel::connectRowsAboutToBeMoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t, Proxy<qt::QModelIndex>, std::int64_t)> handler) const {
   remoteConnect("ConnectRowsAboutToBeMoved", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2, Proxy<qt::QModelIndex> a3, std::int64_t a4) { runHandler([&] { h(a0, a1, a2, a3, a4); }); }));
 }
 void QAbstractItemModel::disconnectRowsAboutToBeMoved() const { remoteSend("DisconnectRowsAboutToBeMoved", {}); }
+void QAbstractItemModel::rowsAboutToBeMoved(const QModelIndex&, int, int, const QModelIndex&, int) const { refuseSignalCall("QAbstractItemModel", "rowsAboutToBeMoved"); }
 void QAbstractItemModel::connectRowsMoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t, Proxy<qt::QModelIndex>, std::int64_t)> handler) const {
   remoteConnect("ConnectRowsMoved", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2, Proxy<qt::QModelIndex> a3, std::int64_t a4) { runHandler([&] { h(a0, a1, a2, a3, a4); }); }));
 }
 void QAbstractItemModel::disconnectRowsMoved() const { remoteSend("DisconnectRowsMoved", {}); }
+void QAbstractItemModel::rowsMoved(const QModelIndex&, int, int, const QModelIndex&, int) const { refuseSignalCall("QAbstractItemModel", "rowsMoved"); }
 void QAbstractItemModel::connectColumnsAboutToBeMoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t, Proxy<qt::QModelIndex>, std::int64_t)> handler) const {
   remoteConnect("ConnectColumnsAboutToBeMoved", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2, Proxy<qt::QModelIndex> a3, std::int64_t a4) { runHandler([&] { h(a0, a1, a2, a3, a4); }); }));
 }
 void QAbstractItemModel::disconnectColumnsAboutToBeMoved() const { remoteSend("DisconnectColumnsAboutToBeMoved", {}); }
+void QAbstractItemModel::columnsAboutToBeMoved(const QModelIndex&, int, int, const QModelIndex&, int) const { refuseSignalCall("QAbstractItemModel", "columnsAboutToBeMoved"); }
 void QAbstractItemModel::connectColumnsMoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t, Proxy<qt::QModelIndex>, std::int64_t)> handler) const {
   remoteConnect("ConnectColumnsMoved", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2, Proxy<qt::QModelIndex> a3, std::int64_t a4) { runHandler([&] { h(a0, a1, a2, a3, a4); }); }));
 }
 void QAbstractItemModel::disconnectColumnsMoved() const { remoteSend("DisconnectColumnsMoved", {}); }
+void QAbstractItemModel::columnsMoved(const QModelIndex&, int, int, const QModelIndex&, int) const { refuseSignalCall("QAbstractItemModel", "columnsMoved"); }
 bool QAbstractItemModel::submit() const {
   return answerBool("Submit", remoteCall("Submit", {}));
 }
@@ -635,30 +660,37 @@ void QAbstractItemView::connectPressed(std::function<void(Proxy<qt::QModelIndex>
   remoteConnect("ConnectPressed", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractItemView::disconnectPressed() const { remoteSend("DisconnectPressed", {}); }
+void QAbstractItemView::pressed(const QModelIndex&) const { refuseSignalCall("QAbstractItemView", "pressed"); }
 void QAbstractItemView::connectClicked(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectClicked", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractItemView::disconnectClicked() const { remoteSend("DisconnectClicked", {}); }
+void QAbstractItemView::clicked(const QModelIndex&) const { refuseSignalCall("QAbstractItemView", "clicked"); }
 void QAbstractItemView::connectDoubleClicked(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectDoubleClicked", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractItemView::disconnectDoubleClicked() const { remoteSend("DisconnectDoubleClicked", {}); }
+void QAbstractItemView::doubleClicked(const QModelIndex&) const { refuseSignalCall("QAbstractItemView", "doubleClicked"); }
 void QAbstractItemView::connectActivated(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractItemView::disconnectActivated() const { remoteSend("DisconnectActivated", {}); }
+void QAbstractItemView::activated(const QModelIndex&) const { refuseSignalCall("QAbstractItemView", "activated"); }
 void QAbstractItemView::connectEntered(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectEntered", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractItemView::disconnectEntered() const { remoteSend("DisconnectEntered", {}); }
+void QAbstractItemView::entered(const QModelIndex&) const { refuseSignalCall("QAbstractItemView", "entered"); }
 void QAbstractItemView::connectViewportEntered(std::function<void()> handler) const {
   remoteConnect("ConnectViewportEntered", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QAbstractItemView::disconnectViewportEntered() const { remoteSend("DisconnectViewportEntered", {}); }
+void QAbstractItemView::viewportEntered() const { refuseSignalCall("QAbstractItemView", "viewportEntered"); }
 void QAbstractItemView::connectIconSizeChanged(std::function<void(Proxy<qt::QSize>)> handler) const {
   remoteConnect("ConnectIconSizeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QSize> a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractItemView::disconnectIconSizeChanged() const { remoteSend("DisconnectIconSizeChanged", {}); }
+void QAbstractItemView::iconSizeChanged(const QSize&) const { refuseSignalCall("QAbstractItemView", "iconSizeChanged"); }
 
 void QAbstractProxyModel::setSourceModel(const QAbstractItemModel* sourceModel) const {
   remoteSend("SetSourceModel", {objectArgument(sourceModel)});
@@ -736,6 +768,7 @@ void QAbstractProxyModel::connectSourceModelChanged(std::function<void()> handle
   remoteConnect("ConnectSourceModelChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QAbstractProxyModel::disconnectSourceModelChanged() const { remoteSend("DisconnectSourceModelChanged", {}); }
+void QAbstractProxyModel::sourceModelChanged() const { refuseSignalCall("QAbstractProxyModel", "sourceModelChanged"); }
 
 QAbstractScrollArea QAbstractScrollArea::create(const QWidget* parent) {
   return QAbstractScrollArea(createObject("widgets.NewQAbstractScrollArea", {objectArgument(parent)}, qt::QAbstractScrollArea::kindIndex));
@@ -880,26 +913,32 @@ void QAbstractSlider::connectValueChanged(std::function<void(std::int64_t)> hand
   remoteConnect("ConnectValueChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractSlider::disconnectValueChanged() const { remoteSend("DisconnectValueChanged", {}); }
+void QAbstractSlider::valueChanged(int) const { refuseSignalCall("QAbstractSlider", "valueChanged"); }
 void QAbstractSlider::connectSliderPressed(std::function<void()> handler) const {
   remoteConnect("ConnectSliderPressed", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QAbstractSlider::disconnectSliderPressed() const { remoteSend("DisconnectSliderPressed", {}); }
+void QAbstractSlider::sliderPressed() const { refuseSignalCall("QAbstractSlider", "sliderPressed"); }
 void QAbstractSlider::connectSliderMoved(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectSliderMoved", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractSlider::disconnectSliderMoved() const { remoteSend("DisconnectSliderMoved", {}); }
+void QAbstractSlider::sliderMoved(int) const { refuseSignalCall("QAbstractSlider", "sliderMoved"); }
 void QAbstractSlider::connectSliderReleased(std::function<void()> handler) const {
   remoteConnect("ConnectSliderReleased", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QAbstractSlider::disconnectSliderReleased() const { remoteSend("DisconnectSliderReleased", {}); }
+void QAbstractSlider::sliderReleased() const { refuseSignalCall("QAbstractSlider", "sliderReleased"); }
 void QAbstractSlider::connectRangeChanged(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectRangeChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QAbstractSlider::disconnectRangeChanged() const { remoteSend("DisconnectRangeChanged", {}); }
+void QAbstractSlider::rangeChanged(int, int) const { refuseSignalCall("QAbstractSlider", "rangeChanged"); }
 void QAbstractSlider::connectActionTriggered(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectActionTriggered", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractSlider::disconnectActionTriggered() const { remoteSend("DisconnectActionTriggered", {}); }
+void QAbstractSlider::actionTriggered(int) const { refuseSignalCall("QAbstractSlider", "actionTriggered"); }
 
 QAbstractSpinBox QAbstractSpinBox::create(const QWidget* parent) {
   return QAbstractSpinBox(createObject("widgets.NewQAbstractSpinBox", {objectArgument(parent)}, qt::QAbstractSpinBox::kindIndex));
@@ -1001,6 +1040,7 @@ void QAbstractSpinBox::connectEditingFinished(std::function<void()> handler) con
   remoteConnect("ConnectEditingFinished", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QAbstractSpinBox::disconnectEditingFinished() const { remoteSend("DisconnectEditingFinished", {}); }
+void QAbstractSpinBox::editingFinished() const { refuseSignalCall("QAbstractSpinBox", "editingFinished"); }
 
 QState QAbstractState::parentState() const {
   return QState(answerObject("ParentState", remoteCall("ParentState", {}), qt::QState::kindIndex));
@@ -1012,14 +1052,17 @@ void QAbstractState::connectEntered(std::function<void()> handler) const {
   remoteConnect("ConnectEntered", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QAbstractState::disconnectEntered() const { remoteSend("DisconnectEntered", {}); }
+void QAbstractState::entered() const { refuseSignalCall("QAbstractState", "entered"); }
 void QAbstractState::connectExited(std::function<void()> handler) const {
   remoteConnect("ConnectExited", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QAbstractState::disconnectExited() const { remoteSend("DisconnectExited", {}); }
+void QAbstractState::exited() const { refuseSignalCall("QAbstractState", "exited"); }
 void QAbstractState::connectActiveChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectActiveChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractState::disconnectActiveChanged() const { remoteSend("DisconnectActiveChanged", {}); }
+void QAbstractState::activeChanged(bool) const { refuseSignalCall("QAbstractState", "activeChanged"); }
 
 int QAbstractTextDocumentLayout::hitTest(const QPointF& point, Enum accuracy) const {
   return static_cast<int>(answerInteger("HitTest", remoteCall("HitTest", {valueArgument(point), Value(accuracy)})));
@@ -1061,18 +1104,22 @@ void QAbstractTextDocumentLayout::connectUpdate(std::function<void(Proxy<qt::QRe
   remoteConnect("ConnectUpdate", makeCallable([h = std::move(handler)](Proxy<qt::QRectF> a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractTextDocumentLayout::disconnectUpdate() const { remoteSend("DisconnectUpdate", {}); }
+void QAbstractTextDocumentLayout::update(const QRectF&) const { refuseSignalCall("QAbstractTextDocumentLayout", "update"); }
 void QAbstractTextDocumentLayout::connectUpdateBlock(std::function<void(Proxy<qt::QTextBlock>)> handler) const {
   remoteConnect("ConnectUpdateBlock", makeCallable([h = std::move(handler)](Proxy<qt::QTextBlock> a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractTextDocumentLayout::disconnectUpdateBlock() const { remoteSend("DisconnectUpdateBlock", {}); }
+void QAbstractTextDocumentLayout::updateBlock(const QTextBlock&) const { refuseSignalCall("QAbstractTextDocumentLayout", "updateBlock"); }
 void QAbstractTextDocumentLayout::connectDocumentSizeChanged(std::function<void(Proxy<qt::QSizeF>)> handler) const {
   remoteConnect("ConnectDocumentSizeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QSizeF> a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractTextDocumentLayout::disconnectDocumentSizeChanged() const { remoteSend("DisconnectDocumentSizeChanged", {}); }
+void QAbstractTextDocumentLayout::documentSizeChanged(const QSizeF&) const { refuseSignalCall("QAbstractTextDocumentLayout", "documentSizeChanged"); }
 void QAbstractTextDocumentLayout::connectPageCountChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectPageCountChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractTextDocumentLayout::disconnectPageCountChanged() const { remoteSend("DisconnectPageCountChanged", {}); }
+void QAbstractTextDocumentLayout::pageCountChanged(int) const { refuseSignalCall("QAbstractTextDocumentLayout", "pageCountChanged"); }
 
 QState QAbstractTransition::sourceState() const {
   return QState(answerObject("SourceState", remoteCall("SourceState", {}), qt::QState::kindIndex));
@@ -1102,14 +1149,17 @@ void QAbstractTransition::connectTriggered(std::function<void()> handler) const 
   remoteConnect("ConnectTriggered", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QAbstractTransition::disconnectTriggered() const { remoteSend("DisconnectTriggered", {}); }
+void QAbstractTransition::triggered() const { refuseSignalCall("QAbstractTransition", "triggered"); }
 void QAbstractTransition::connectTargetStateChanged(std::function<void()> handler) const {
   remoteConnect("ConnectTargetStateChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QAbstractTransition::disconnectTargetStateChanged() const { remoteSend("DisconnectTargetStateChanged", {}); }
+void QAbstractTransition::targetStateChanged() const { refuseSignalCall("QAbstractTransition", "targetStateChanged"); }
 void QAbstractTransition::connectTargetStatesChanged(std::function<void()> handler) const {
   remoteConnect("ConnectTargetStatesChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QAbstractTransition::disconnectTargetStatesChanged() const { remoteSend("DisconnectTargetStatesChanged", {}); }
+void QAbstractTransition::targetStatesChanged() const { refuseSignalCall("QAbstractTransition", "targetStatesChanged"); }
 
 std::string QAccessibleActionInterface::pressAction() {
   return answerText("gui.QAccessibleActionInterface_PressAction", callStatic("gui.QAccessibleActionInterface_PressAction", {}));
@@ -1332,18 +1382,22 @@ void QAction::connectChanged(std::function<void()> handler) const {
   remoteConnect("ConnectChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QAction::disconnectChanged() const { remoteSend("DisconnectChanged", {}); }
+void QAction::changed() const { refuseSignalCall("QAction", "changed"); }
 void QAction::connectTriggered(std::function<void(bool)> handler) const {
   remoteConnect("ConnectTriggered", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QAction::disconnectTriggered() const { remoteSend("DisconnectTriggered", {}); }
+void QAction::triggered(bool) const { refuseSignalCall("QAction", "triggered"); }
 void QAction::connectHovered(std::function<void()> handler) const {
   remoteConnect("ConnectHovered", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QAction::disconnectHovered() const { remoteSend("DisconnectHovered", {}); }
+void QAction::hovered() const { refuseSignalCall("QAction", "hovered"); }
 void QAction::connectToggled(std::function<void(bool)> handler) const {
   remoteConnect("ConnectToggled", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QAction::disconnectToggled() const { remoteSend("DisconnectToggled", {}); }
+void QAction::toggled(bool) const { refuseSignalCall("QAction", "toggled"); }
 
 QActionGroup QActionGroup::create(const QObject* parent) {
   return QActionGroup(createObject("widgets.NewQActionGroup", {objectArgument(parent)}, qt::QActionGroup::kindIndex));
@@ -1397,10 +1451,12 @@ void QActionGroup::connectTriggered(std::function<void(Proxy<qt::QAction>)> hand
   remoteConnect("ConnectTriggered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
 }
 void QActionGroup::disconnectTriggered() const { remoteSend("DisconnectTriggered", {}); }
+void QActionGroup::triggered(const QAction*) const { refuseSignalCall("QActionGroup", "triggered"); }
 void QActionGroup::connectHovered(std::function<void(Proxy<qt::QAction>)> handler) const {
   remoteConnect("ConnectHovered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
 }
 void QActionGroup::disconnectHovered() const { remoteSend("DisconnectHovered", {}); }
+void QActionGroup::hovered(const QAction*) const { refuseSignalCall("QActionGroup", "hovered"); }
 
 QStyle QApplication::style() {
   return QStyle(answerObject("widgets.QApplication_Style", callStatic("widgets.QApplication_Style", {}), qt::QStyle::kindIndex));
@@ -1529,6 +1585,7 @@ void QApplication::connectFocusChanged(std::function<void(Proxy<qt::QWidget>, Pr
   remoteConnect("ConnectFocusChanged", makeCallable([h = std::move(handler)](Proxy<qt::QWidget> a0, Proxy<qt::QWidget> a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QApplication::disconnectFocusChanged() const { remoteSend("DisconnectFocusChanged", {}); }
+void QApplication::focusChanged(const QWidget*, const QWidget*) const { refuseSignalCall("QApplication", "focusChanged"); }
 std::string QApplication::styleSheet() const {
   return answerText("StyleSheet", remoteCall("StyleSheet", {}));
 }
@@ -1782,50 +1839,62 @@ void QButtonGroup::connectButtonClicked(std::function<void(Proxy<qt::QAbstractBu
   remoteConnect("ConnectButtonClicked", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));
 }
 void QButtonGroup::disconnectButtonClicked() const { remoteSend("DisconnectButtonClicked", {}); }
+void QButtonGroup::buttonClicked(const QAbstractButton*) const { refuseSignalCall("QButtonGroup", "buttonClicked"); }
 void QButtonGroup::connectButtonPressed(std::function<void(Proxy<qt::QAbstractButton>)> handler) const {
   remoteConnect("ConnectButtonPressed", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));
 }
 void QButtonGroup::disconnectButtonPressed() const { remoteSend("DisconnectButtonPressed", {}); }
+void QButtonGroup::buttonPressed(const QAbstractButton*) const { refuseSignalCall("QButtonGroup", "buttonPressed"); }
 void QButtonGroup::connectButtonReleased(std::function<void(Proxy<qt::QAbstractButton>)> handler) const {
   remoteConnect("ConnectButtonReleased", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));
 }
 void QButtonGroup::disconnectButtonReleased() const { remoteSend("DisconnectButtonReleased", {}); }
+void QButtonGroup::buttonReleased(const QAbstractButton*) const { refuseSignalCall("QButtonGroup", "buttonReleased"); }
 void QButtonGroup::connectButtonToggled(std::function<void(Proxy<qt::QAbstractButton>, bool)> handler) const {
   remoteConnect("ConnectButtonToggled", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0, bool a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QButtonGroup::disconnectButtonToggled() const { remoteSend("DisconnectButtonToggled", {}); }
+void QButtonGroup::buttonToggled(const QAbstractButton*, bool) const { refuseSignalCall("QButtonGroup", "buttonToggled"); }
 void QButtonGroup::connectIdClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectIdClicked", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QButtonGroup::disconnectIdClicked() const { remoteSend("DisconnectIdClicked", {}); }
+void QButtonGroup::idClicked(int) const { refuseSignalCall("QButtonGroup", "idClicked"); }
 void QButtonGroup::connectIdPressed(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectIdPressed", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QButtonGroup::disconnectIdPressed() const { remoteSend("DisconnectIdPressed", {}); }
+void QButtonGroup::idPressed(int) const { refuseSignalCall("QButtonGroup", "idPressed"); }
 void QButtonGroup::connectIdReleased(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectIdReleased", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QButtonGroup::disconnectIdReleased() const { remoteSend("DisconnectIdReleased", {}); }
+void QButtonGroup::idReleased(int) const { refuseSignalCall("QButtonGroup", "idReleased"); }
 void QButtonGroup::connectIdToggled(std::function<void(std::int64_t, bool)> handler) const {
   remoteConnect("ConnectIdToggled", makeCallable([h = std::move(handler)](std::int64_t a0, bool a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QButtonGroup::disconnectIdToggled() const { remoteSend("DisconnectIdToggled", {}); }
+void QButtonGroup::idToggled(int, bool) const { refuseSignalCall("QButtonGroup", "idToggled"); }
 void QButtonGroup::connectButtonClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectButtonClicked2", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QButtonGroup::disconnectButtonClicked2() const { remoteSend("DisconnectButtonClicked2", {}); }
+void QButtonGroup::buttonClicked(int) const { refuseSignalCall("QButtonGroup", "buttonClicked"); }
 void QButtonGroup::connectButtonPressed(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectButtonPressed2", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QButtonGroup::disconnectButtonPressed2() const { remoteSend("DisconnectButtonPressed2", {}); }
+void QButtonGroup::buttonPressed(int) const { refuseSignalCall("QButtonGroup", "buttonPressed"); }
 void QButtonGroup::connectButtonReleased(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectButtonReleased2", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QButtonGroup::disconnectButtonReleased2() const { remoteSend("DisconnectButtonReleased2", {}); }
+void QButtonGroup::buttonReleased(int) const { refuseSignalCall("QButtonGroup", "buttonReleased"); }
 void QButtonGroup::connectButtonToggled(std::function<void(std::int64_t, bool)> handler) const {
   remoteConnect("ConnectButtonToggled2", makeCallable([h = std::move(handler)](std::int64_t a0, bool a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QButtonGroup::disconnectButtonToggled2() const { remoteSend("DisconnectButtonToggled2", {}); }
+void QButtonGroup::buttonToggled(int, bool) const { refuseSignalCall("QButtonGroup", "buttonToggled"); }
 
 QCalendar QCalendar::create() {
   return QCalendar(createObject("core.NewQCalendar", {}, qt::QCalendar::kindIndex));
@@ -2037,18 +2106,22 @@ void QCalendarWidget::connectSelectionChanged(std::function<void()> handler) con
   remoteConnect("ConnectSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QCalendarWidget::disconnectSelectionChanged() const { remoteSend("DisconnectSelectionChanged", {}); }
+void QCalendarWidget::selectionChanged() const { refuseSignalCall("QCalendarWidget", "selectionChanged"); }
 void QCalendarWidget::connectClicked(std::function<void(Proxy<qt::QDate>)> handler) const {
   remoteConnect("ConnectClicked", makeCallable([h = std::move(handler)](Proxy<qt::QDate> a0) { runHandler([&] { h(a0); }); }));
 }
 void QCalendarWidget::disconnectClicked() const { remoteSend("DisconnectClicked", {}); }
+void QCalendarWidget::clicked(const QDate&) const { refuseSignalCall("QCalendarWidget", "clicked"); }
 void QCalendarWidget::connectActivated(std::function<void(Proxy<qt::QDate>)> handler) const {
   remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)](Proxy<qt::QDate> a0) { runHandler([&] { h(a0); }); }));
 }
 void QCalendarWidget::disconnectActivated() const { remoteSend("DisconnectActivated", {}); }
+void QCalendarWidget::activated(const QDate&) const { refuseSignalCall("QCalendarWidget", "activated"); }
 void QCalendarWidget::connectCurrentPageChanged(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentPageChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QCalendarWidget::disconnectCurrentPageChanged() const { remoteSend("DisconnectCurrentPageChanged", {}); }
+void QCalendarWidget::currentPageChanged(int, int) const { refuseSignalCall("QCalendarWidget", "currentPageChanged"); }
 
 QCheckBox QCheckBox::create(const QWidget* parent) {
   return QCheckBox(createObject("widgets.NewQCheckBox", {objectArgument(parent)}, qt::QCheckBox::kindIndex));
@@ -2078,6 +2151,7 @@ void QCheckBox::connectStateChanged(std::function<void(std::int64_t)> handler) c
   remoteConnect("ConnectStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QCheckBox::disconnectStateChanged() const { remoteSend("DisconnectStateChanged", {}); }
+void QCheckBox::stateChanged(int) const { refuseSignalCall("QCheckBox", "stateChanged"); }
 
 QColor QColor::create() {
   return QColor(createObject("gui.NewQColor", {}, qt::QColor::kindIndex));
@@ -2394,10 +2468,12 @@ void QColorDialog::connectCurrentColorChanged(std::function<void(Proxy<qt::QColo
   remoteConnect("ConnectCurrentColorChanged", makeCallable([h = std::move(handler)](Proxy<qt::QColor> a0) { runHandler([&] { h(a0); }); }));
 }
 void QColorDialog::disconnectCurrentColorChanged() const { remoteSend("DisconnectCurrentColorChanged", {}); }
+void QColorDialog::currentColorChanged(const QColor&) const { refuseSignalCall("QColorDialog", "currentColorChanged"); }
 void QColorDialog::connectColorSelected(std::function<void(Proxy<qt::QColor>)> handler) const {
   remoteConnect("ConnectColorSelected", makeCallable([h = std::move(handler)](Proxy<qt::QColor> a0) { runHandler([&] { h(a0); }); }));
 }
 void QColorDialog::disconnectColorSelected() const { remoteSend("DisconnectColorSelected", {}); }
+void QColorDialog::colorSelected(const QColor&) const { refuseSignalCall("QColorDialog", "colorSelected"); }
 
 QColormap QColormap::instance(int screen) {
   return QColormap(answerObject("widgets.QColormap_Instance", callStatic("widgets.QColormap_Instance", {Value(static_cast<std::int64_t>(screen))}), qt::QColormap::kindIndex));
@@ -2426,6 +2502,7 @@ void QColumnView::connectUpdatePreviewWidget(std::function<void(Proxy<qt::QModel
   remoteConnect("ConnectUpdatePreviewWidget", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
 void QColumnView::disconnectUpdatePreviewWidget() const { remoteSend("DisconnectUpdatePreviewWidget", {}); }
+void QColumnView::updatePreviewWidget(const QModelIndex&) const { refuseSignalCall("QColumnView", "updatePreviewWidget"); }
 QColumnView QColumnView::create(const QWidget* parent) {
   return QColumnView(createObject("widgets.NewQColumnView", {objectArgument(parent)}, qt::QColumnView::kindIndex));
 }
@@ -2692,42 +2769,52 @@ void QComboBox::connectEditTextChanged(std::function<void(std::string)> handler)
   remoteConnect("ConnectEditTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QComboBox::disconnectEditTextChanged() const { remoteSend("DisconnectEditTextChanged", {}); }
+void QComboBox::editTextChanged(std::string_view) const { refuseSignalCall("QComboBox", "editTextChanged"); }
 void QComboBox::connectActivated(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QComboBox::disconnectActivated() const { remoteSend("DisconnectActivated", {}); }
+void QComboBox::activated(int) const { refuseSignalCall("QComboBox", "activated"); }
 void QComboBox::connectTextActivated(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectTextActivated", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QComboBox::disconnectTextActivated() const { remoteSend("DisconnectTextActivated", {}); }
+void QComboBox::textActivated(std::string_view) const { refuseSignalCall("QComboBox", "textActivated"); }
 void QComboBox::connectHighlighted(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectHighlighted", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QComboBox::disconnectHighlighted() const { remoteSend("DisconnectHighlighted", {}); }
+void QComboBox::highlighted(int) const { refuseSignalCall("QComboBox", "highlighted"); }
 void QComboBox::connectTextHighlighted(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectTextHighlighted", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QComboBox::disconnectTextHighlighted() const { remoteSend("DisconnectTextHighlighted", {}); }
+void QComboBox::textHighlighted(std::string_view) const { refuseSignalCall("QComboBox", "textHighlighted"); }
 void QComboBox::connectCurrentIndexChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentIndexChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QComboBox::disconnectCurrentIndexChanged() const { remoteSend("DisconnectCurrentIndexChanged", {}); }
+void QComboBox::currentIndexChanged(int) const { refuseSignalCall("QComboBox", "currentIndexChanged"); }
 void QComboBox::connectCurrentIndexChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectCurrentIndexChanged2", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QComboBox::disconnectCurrentIndexChanged2() const { remoteSend("DisconnectCurrentIndexChanged2", {}); }
+void QComboBox::currentIndexChanged(std::string_view) const { refuseSignalCall("QComboBox", "currentIndexChanged"); }
 void QComboBox::connectCurrentTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectCurrentTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QComboBox::disconnectCurrentTextChanged() const { remoteSend("DisconnectCurrentTextChanged", {}); }
+void QComboBox::currentTextChanged(std::string_view) const { refuseSignalCall("QComboBox", "currentTextChanged"); }
 void QComboBox::connectActivated(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectActivated2", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QComboBox::disconnectActivated2() const { remoteSend("DisconnectActivated2", {}); }
+void QComboBox::activated(std::string_view) const { refuseSignalCall("QComboBox", "activated"); }
 void QComboBox::connectHighlighted(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectHighlighted2", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QComboBox::disconnectHighlighted2() const { remoteSend("DisconnectHighlighted2", {}); }
+void QComboBox::highlighted(std::string_view) const { refuseSignalCall("QComboBox", "highlighted"); }
 
 QCommandLinkButton QCommandLinkButton::create(const QWidget* parent) {
   return QCommandLinkButton(createObject("widgets.NewQCommandLinkButton", {objectArgument(parent)}, qt::QCommandLinkButton::kindIndex));
@@ -2888,17 +2975,21 @@ void QCompleter::connectActivated(std::function<void(std::string)> handler) cons
   remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QCompleter::disconnectActivated() const { remoteSend("DisconnectActivated", {}); }
+void QCompleter::activated(std::string_view) const { refuseSignalCall("QCompleter", "activated"); }
 void QCompleter::connectActivated(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectActivated2", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
 void QCompleter::disconnectActivated2() const { remoteSend("DisconnectActivated2", {}); }
+void QCompleter::activated(const QModelIndex&) const { refuseSignalCall("QCompleter", "activated"); }
 void QCompleter::connectHighlighted(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectHighlighted", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QCompleter::disconnectHighlighted() const { remoteSend("DisconnectHighlighted", {}); }
+void QCompleter::highlighted(std::string_view) const { refuseSignalCall("QCompleter", "highlighted"); }
 void QCompleter::connectHighlighted(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectHighlighted2", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
 void QCompleter::disconnectHighlighted2() const { remoteSend("DisconnectHighlighted2", {}); }
+void QCompleter::highlighted(const QModelIndex&) const { refuseSignalCall("QCompleter", "highlighted"); }
 
 }  // namespace vorn

@@ -132,22 +132,27 @@ void QCoreApplication::connectAboutToQuit(std::function<void()> handler) const {
   remoteConnect("ConnectAboutToQuit", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QCoreApplication::disconnectAboutToQuit() const { remoteSend("DisconnectAboutToQuit", {}); }
+void QCoreApplication::aboutToQuit() const { refuseSignalCall("QCoreApplication", "aboutToQuit"); }
 void QCoreApplication::connectOrganizationNameChanged(std::function<void()> handler) const {
   remoteConnect("ConnectOrganizationNameChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QCoreApplication::disconnectOrganizationNameChanged() const { remoteSend("DisconnectOrganizationNameChanged", {}); }
+void QCoreApplication::organizationNameChanged() const { refuseSignalCall("QCoreApplication", "organizationNameChanged"); }
 void QCoreApplication::connectOrganizationDomainChanged(std::function<void()> handler) const {
   remoteConnect("ConnectOrganizationDomainChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QCoreApplication::disconnectOrganizationDomainChanged() const { remoteSend("DisconnectOrganizationDomainChanged", {}); }
+void QCoreApplication::organizationDomainChanged() const { refuseSignalCall("QCoreApplication", "organizationDomainChanged"); }
 void QCoreApplication::connectApplicationNameChanged(std::function<void()> handler) const {
   remoteConnect("ConnectApplicationNameChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QCoreApplication::disconnectApplicationNameChanged() const { remoteSend("DisconnectApplicationNameChanged", {}); }
+void QCoreApplication::applicationNameChanged() const { refuseSignalCall("QCoreApplication", "applicationNameChanged"); }
 void QCoreApplication::connectApplicationVersionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectApplicationVersionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QCoreApplication::disconnectApplicationVersionChanged() const { remoteSend("DisconnectApplicationVersionChanged", {}); }
+void QCoreApplication::applicationVersionChanged() const { refuseSignalCall("QCoreApplication", "applicationVersionChanged"); }
 
 QCursor QCursor::create() {
   return QCursor(createObject("gui.NewQCursor", {}, qt::QCursor::kindIndex));
@@ -272,6 +277,7 @@ void QDataWidgetMapper::connectCurrentIndexChanged(std::function<void(std::int64
   remoteConnect("ConnectCurrentIndexChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QDataWidgetMapper::disconnectCurrentIndexChanged() const { remoteSend("DisconnectCurrentIndexChanged", {}); }
+void QDataWidgetMapper::currentIndexChanged(int) const { refuseSignalCall("QDataWidgetMapper", "currentIndexChanged"); }
 
 QDate QDate::create() {
   return QDate(createObject("core.NewQDate", {}, qt::QDate::kindIndex));
@@ -423,6 +429,7 @@ void QDateEdit::connectUserDateChanged(std::function<void(Proxy<qt::QDate>)> han
   remoteConnect("ConnectUserDateChanged", makeCallable([h = std::move(handler)](Proxy<qt::QDate> a0) { runHandler([&] { h(a0); }); }));
 }
 void QDateEdit::disconnectUserDateChanged() const { remoteSend("DisconnectUserDateChanged", {}); }
+void QDateEdit::userDateChanged(const QDate&) const { refuseSignalCall("QDateEdit", "userDateChanged"); }
 
 QDateTime QDateTime::create() {
   return QDateTime(createObject("core.NewQDateTime", {}, qt::QDateTime::kindIndex));
@@ -733,14 +740,17 @@ void QDateTimeEdit::connectDateTimeChanged(std::function<void(Proxy<qt::QDateTim
   remoteConnect("ConnectDateTimeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QDateTime> a0) { runHandler([&] { h(a0); }); }));
 }
 void QDateTimeEdit::disconnectDateTimeChanged() const { remoteSend("DisconnectDateTimeChanged", {}); }
+void QDateTimeEdit::dateTimeChanged(const QDateTime&) const { refuseSignalCall("QDateTimeEdit", "dateTimeChanged"); }
 void QDateTimeEdit::connectTimeChanged(std::function<void(Proxy<qt::QTime>)> handler) const {
   remoteConnect("ConnectTimeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTime> a0) { runHandler([&] { h(a0); }); }));
 }
 void QDateTimeEdit::disconnectTimeChanged() const { remoteSend("DisconnectTimeChanged", {}); }
+void QDateTimeEdit::timeChanged(const QTime&) const { refuseSignalCall("QDateTimeEdit", "timeChanged"); }
 void QDateTimeEdit::connectDateChanged(std::function<void(Proxy<qt::QDate>)> handler) const {
   remoteConnect("ConnectDateChanged", makeCallable([h = std::move(handler)](Proxy<qt::QDate> a0) { runHandler([&] { h(a0); }); }));
 }
 void QDateTimeEdit::disconnectDateChanged() const { remoteSend("DisconnectDateChanged", {}); }
+void QDateTimeEdit::dateChanged(const QDate&) const { refuseSignalCall("QDateTimeEdit", "dateChanged"); }
 void QDateTimeEdit::setDateTime(const QDateTime& dateTime) const {
   remoteSend("SetDateTime", {valueArgument(dateTime)});
 }
@@ -797,18 +807,22 @@ void QDesktopWidget::connectResized(std::function<void(std::int64_t)> handler) c
   remoteConnect("ConnectResized", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QDesktopWidget::disconnectResized() const { remoteSend("DisconnectResized", {}); }
+void QDesktopWidget::resized(int) const { refuseSignalCall("QDesktopWidget", "resized"); }
 void QDesktopWidget::connectWorkAreaResized(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectWorkAreaResized", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QDesktopWidget::disconnectWorkAreaResized() const { remoteSend("DisconnectWorkAreaResized", {}); }
+void QDesktopWidget::workAreaResized(int) const { refuseSignalCall("QDesktopWidget", "workAreaResized"); }
 void QDesktopWidget::connectScreenCountChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectScreenCountChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QDesktopWidget::disconnectScreenCountChanged() const { remoteSend("DisconnectScreenCountChanged", {}); }
+void QDesktopWidget::screenCountChanged(int) const { refuseSignalCall("QDesktopWidget", "screenCountChanged"); }
 void QDesktopWidget::connectPrimaryScreenChanged(std::function<void()> handler) const {
   remoteConnect("ConnectPrimaryScreenChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QDesktopWidget::disconnectPrimaryScreenChanged() const { remoteSend("DisconnectPrimaryScreenChanged", {}); }
+void QDesktopWidget::primaryScreenChanged() const { refuseSignalCall("QDesktopWidget", "primaryScreenChanged"); }
 
 QDial QDial::create(const QWidget* parent) {
   return QDial(createObject("widgets.NewQDial", {objectArgument(parent)}, qt::QDial::kindIndex));
@@ -884,14 +898,17 @@ void QDialog::connectFinished(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectFinished", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QDialog::disconnectFinished() const { remoteSend("DisconnectFinished", {}); }
+void QDialog::finished(int) const { refuseSignalCall("QDialog", "finished"); }
 void QDialog::connectAccepted(std::function<void()> handler) const {
   remoteConnect("ConnectAccepted", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QDialog::disconnectAccepted() const { remoteSend("DisconnectAccepted", {}); }
+void QDialog::accepted() const { refuseSignalCall("QDialog", "accepted"); }
 void QDialog::connectRejected(std::function<void()> handler) const {
   remoteConnect("ConnectRejected", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QDialog::disconnectRejected() const { remoteSend("DisconnectRejected", {}); }
+void QDialog::rejected() const { refuseSignalCall("QDialog", "rejected"); }
 void QDialog::open() const {
   remoteSend("Open", {});
 }
@@ -966,18 +983,22 @@ void QDialogButtonBox::connectClicked(std::function<void(Proxy<qt::QAbstractButt
   remoteConnect("ConnectClicked", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));
 }
 void QDialogButtonBox::disconnectClicked() const { remoteSend("DisconnectClicked", {}); }
+void QDialogButtonBox::clicked(const QAbstractButton*) const { refuseSignalCall("QDialogButtonBox", "clicked"); }
 void QDialogButtonBox::connectAccepted(std::function<void()> handler) const {
   remoteConnect("ConnectAccepted", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QDialogButtonBox::disconnectAccepted() const { remoteSend("DisconnectAccepted", {}); }
+void QDialogButtonBox::accepted() const { refuseSignalCall("QDialogButtonBox", "accepted"); }
 void QDialogButtonBox::connectHelpRequested(std::function<void()> handler) const {
   remoteConnect("ConnectHelpRequested", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QDialogButtonBox::disconnectHelpRequested() const { remoteSend("DisconnectHelpRequested", {}); }
+void QDialogButtonBox::helpRequested() const { refuseSignalCall("QDialogButtonBox", "helpRequested"); }
 void QDialogButtonBox::connectRejected(std::function<void()> handler) const {
   remoteConnect("ConnectRejected", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QDialogButtonBox::disconnectRejected() const { remoteSend("DisconnectRejected", {}); }
+void QDialogButtonBox::rejected() const { refuseSignalCall("QDialogButtonBox", "rejected"); }
 
 QDockWidget QDockWidget::create(std::string_view title, const QWidget* parent, Enum flags) {
   return QDockWidget(createObject("widgets.NewQDockWidget", {Value(title), objectArgument(parent), Value(flags)}, qt::QDockWidget::kindIndex));
@@ -1025,22 +1046,27 @@ void QDockWidget::connectFeaturesChanged(std::function<void(std::int64_t)> handl
   remoteConnect("ConnectFeaturesChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QDockWidget::disconnectFeaturesChanged() const { remoteSend("DisconnectFeaturesChanged", {}); }
+void QDockWidget::featuresChanged(Enum) const { refuseSignalCall("QDockWidget", "featuresChanged"); }
 void QDockWidget::connectTopLevelChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectTopLevelChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QDockWidget::disconnectTopLevelChanged() const { remoteSend("DisconnectTopLevelChanged", {}); }
+void QDockWidget::topLevelChanged(bool) const { refuseSignalCall("QDockWidget", "topLevelChanged"); }
 void QDockWidget::connectAllowedAreasChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectAllowedAreasChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QDockWidget::disconnectAllowedAreasChanged() const { remoteSend("DisconnectAllowedAreasChanged", {}); }
+void QDockWidget::allowedAreasChanged(Enum) const { refuseSignalCall("QDockWidget", "allowedAreasChanged"); }
 void QDockWidget::connectVisibilityChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectVisibilityChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QDockWidget::disconnectVisibilityChanged() const { remoteSend("DisconnectVisibilityChanged", {}); }
+void QDockWidget::visibilityChanged(bool) const { refuseSignalCall("QDockWidget", "visibilityChanged"); }
 void QDockWidget::connectDockLocationChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectDockLocationChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QDockWidget::disconnectDockLocationChanged() const { remoteSend("DisconnectDockLocationChanged", {}); }
+void QDockWidget::dockLocationChanged(Enum) const { refuseSignalCall("QDockWidget", "dockLocationChanged"); }
 
 QDoubleSpinBox QDoubleSpinBox::create(const QWidget* parent) {
   return QDoubleSpinBox(createObject("widgets.NewQDoubleSpinBox", {objectArgument(parent)}, qt::QDoubleSpinBox::kindIndex));
@@ -1109,14 +1135,17 @@ void QDoubleSpinBox::connectValueChanged(std::function<void(double)> handler) co
   remoteConnect("ConnectValueChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
 void QDoubleSpinBox::disconnectValueChanged() const { remoteSend("DisconnectValueChanged", {}); }
+void QDoubleSpinBox::valueChanged(double) const { refuseSignalCall("QDoubleSpinBox", "valueChanged"); }
 void QDoubleSpinBox::connectTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QDoubleSpinBox::disconnectTextChanged() const { remoteSend("DisconnectTextChanged", {}); }
+void QDoubleSpinBox::textChanged(std::string_view) const { refuseSignalCall("QDoubleSpinBox", "textChanged"); }
 void QDoubleSpinBox::connectValueChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectValueChanged2", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QDoubleSpinBox::disconnectValueChanged2() const { remoteSend("DisconnectValueChanged2", {}); }
+void QDoubleSpinBox::valueChanged(std::string_view) const { refuseSignalCall("QDoubleSpinBox", "valueChanged"); }
 
 QErrorMessage QErrorMessage::create(const QWidget* parent) {
   return QErrorMessage(createObject("widgets.NewQErrorMessage", {objectArgument(parent)}, qt::QErrorMessage::kindIndex));
@@ -1342,38 +1371,47 @@ void QFileDialog::connectFileSelected(std::function<void(std::string)> handler) 
   remoteConnect("ConnectFileSelected", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QFileDialog::disconnectFileSelected() const { remoteSend("DisconnectFileSelected", {}); }
+void QFileDialog::fileSelected(std::string_view) const { refuseSignalCall("QFileDialog", "fileSelected"); }
 void QFileDialog::connectFilesSelected(std::function<void(Value)> handler) const {
   remoteConnect("ConnectFilesSelected", makeCallable([h = std::move(handler)](Value a0) { runHandler([&] { h(a0); }); }));
 }
 void QFileDialog::disconnectFilesSelected() const { remoteSend("DisconnectFilesSelected", {}); }
+void QFileDialog::filesSelected(const std::vector<std::string>&) const { refuseSignalCall("QFileDialog", "filesSelected"); }
 void QFileDialog::connectCurrentChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QFileDialog::disconnectCurrentChanged() const { remoteSend("DisconnectCurrentChanged", {}); }
+void QFileDialog::currentChanged(std::string_view) const { refuseSignalCall("QFileDialog", "currentChanged"); }
 void QFileDialog::connectDirectoryEntered(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectDirectoryEntered", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QFileDialog::disconnectDirectoryEntered() const { remoteSend("DisconnectDirectoryEntered", {}); }
+void QFileDialog::directoryEntered(std::string_view) const { refuseSignalCall("QFileDialog", "directoryEntered"); }
 void QFileDialog::connectUrlSelected(std::function<void(Proxy<qt::QUrl>)> handler) const {
   remoteConnect("ConnectUrlSelected", makeCallable([h = std::move(handler)](Proxy<qt::QUrl> a0) { runHandler([&] { h(a0); }); }));
 }
 void QFileDialog::disconnectUrlSelected() const { remoteSend("DisconnectUrlSelected", {}); }
+void QFileDialog::urlSelected(const QUrl&) const { refuseSignalCall("QFileDialog", "urlSelected"); }
 void QFileDialog::connectUrlsSelected(std::function<void(Value)> handler) const {
   remoteConnect("ConnectUrlsSelected", makeCallable([h = std::move(handler)](Value a0) { runHandler([&] { h(a0); }); }));
 }
 void QFileDialog::disconnectUrlsSelected() const { remoteSend("DisconnectUrlsSelected", {}); }
+void QFileDialog::urlsSelected(const Array&) const { refuseSignalCall("QFileDialog", "urlsSelected"); }
 void QFileDialog::connectCurrentUrlChanged(std::function<void(Proxy<qt::QUrl>)> handler) const {
   remoteConnect("ConnectCurrentUrlChanged", makeCallable([h = std::move(handler)](Proxy<qt::QUrl> a0) { runHandler([&] { h(a0); }); }));
 }
 void QFileDialog::disconnectCurrentUrlChanged() const { remoteSend("DisconnectCurrentUrlChanged", {}); }
+void QFileDialog::currentUrlChanged(const QUrl&) const { refuseSignalCall("QFileDialog", "currentUrlChanged"); }
 void QFileDialog::connectDirectoryUrlEntered(std::function<void(Proxy<qt::QUrl>)> handler) const {
   remoteConnect("ConnectDirectoryUrlEntered", makeCallable([h = std::move(handler)](Proxy<qt::QUrl> a0) { runHandler([&] { h(a0); }); }));
 }
 void QFileDialog::disconnectDirectoryUrlEntered() const { remoteSend("DisconnectDirectoryUrlEntered", {}); }
+void QFileDialog::directoryUrlEntered(const QUrl&) const { refuseSignalCall("QFileDialog", "directoryUrlEntered"); }
 void QFileDialog::connectFilterSelected(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectFilterSelected", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QFileDialog::disconnectFilterSelected() const { remoteSend("DisconnectFilterSelected", {}); }
+void QFileDialog::filterSelected(std::string_view) const { refuseSignalCall("QFileDialog", "filterSelected"); }
 std::string QFileDialog::getOpenFileName(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t, Enum options) {
   return answerText("widgets.QFileDialog_GetOpenFileName", callStatic("widgets.QFileDialog_GetOpenFileName", {objectArgument(parent), Value(caption), Value(dir), Value(filter), Value(), Value(options)}));
 }
@@ -1656,6 +1694,7 @@ void QFontComboBox::connectCurrentFontChanged(std::function<void(Proxy<qt::QFont
   remoteConnect("ConnectCurrentFontChanged", makeCallable([h = std::move(handler)](Proxy<qt::QFont> a0) { runHandler([&] { h(a0); }); }));
 }
 void QFontComboBox::disconnectCurrentFontChanged() const { remoteSend("DisconnectCurrentFontChanged", {}); }
+void QFontComboBox::currentFontChanged(const QFont&) const { refuseSignalCall("QFontComboBox", "currentFontChanged"); }
 
 QFontDialog QFontDialog::create(const QWidget* parent) {
   return QFontDialog(createObject("widgets.NewQFontDialog", {objectArgument(parent)}, qt::QFontDialog::kindIndex));
@@ -1691,10 +1730,12 @@ void QFontDialog::connectCurrentFontChanged(std::function<void(Proxy<qt::QFont>)
   remoteConnect("ConnectCurrentFontChanged", makeCallable([h = std::move(handler)](Proxy<qt::QFont> a0) { runHandler([&] { h(a0); }); }));
 }
 void QFontDialog::disconnectCurrentFontChanged() const { remoteSend("DisconnectCurrentFontChanged", {}); }
+void QFontDialog::currentFontChanged(const QFont&) const { refuseSignalCall("QFontDialog", "currentFontChanged"); }
 void QFontDialog::connectFontSelected(std::function<void(Proxy<qt::QFont>)> handler) const {
   remoteConnect("ConnectFontSelected", makeCallable([h = std::move(handler)](Proxy<qt::QFont> a0) { runHandler([&] { h(a0); }); }));
 }
 void QFontDialog::disconnectFontSelected() const { remoteSend("DisconnectFontSelected", {}); }
+void QFontDialog::fontSelected(const QFont&) const { refuseSignalCall("QFontDialog", "fontSelected"); }
 
 QFontInfo QFontInfo::create(const QFont& a0) {
   return QFontInfo(createObject("gui.NewQFontInfo", {valueArgument(a0)}, qt::QFontInfo::kindIndex));
@@ -2190,10 +2231,12 @@ void QGraphicsBlurEffect::connectBlurRadiusChanged(std::function<void(double)> h
   remoteConnect("ConnectBlurRadiusChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
 void QGraphicsBlurEffect::disconnectBlurRadiusChanged() const { remoteSend("DisconnectBlurRadiusChanged", {}); }
+void QGraphicsBlurEffect::blurRadiusChanged(double) const { refuseSignalCall("QGraphicsBlurEffect", "blurRadiusChanged"); }
 void QGraphicsBlurEffect::connectBlurHintsChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectBlurHintsChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QGraphicsBlurEffect::disconnectBlurHintsChanged() const { remoteSend("DisconnectBlurHintsChanged", {}); }
+void QGraphicsBlurEffect::blurHintsChanged(Enum) const { refuseSignalCall("QGraphicsBlurEffect", "blurHintsChanged"); }
 
 QGraphicsColorizeEffect QGraphicsColorizeEffect::create(const QObject* parent) {
   return QGraphicsColorizeEffect(createObject("widgets.NewQGraphicsColorizeEffect", {objectArgument(parent)}, qt::QGraphicsColorizeEffect::kindIndex));
@@ -2214,10 +2257,12 @@ void QGraphicsColorizeEffect::connectColorChanged(std::function<void(Proxy<qt::Q
   remoteConnect("ConnectColorChanged", makeCallable([h = std::move(handler)](Proxy<qt::QColor> a0) { runHandler([&] { h(a0); }); }));
 }
 void QGraphicsColorizeEffect::disconnectColorChanged() const { remoteSend("DisconnectColorChanged", {}); }
+void QGraphicsColorizeEffect::colorChanged(const QColor&) const { refuseSignalCall("QGraphicsColorizeEffect", "colorChanged"); }
 void QGraphicsColorizeEffect::connectStrengthChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectStrengthChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
 void QGraphicsColorizeEffect::disconnectStrengthChanged() const { remoteSend("DisconnectStrengthChanged", {}); }
+void QGraphicsColorizeEffect::strengthChanged(double) const { refuseSignalCall("QGraphicsColorizeEffect", "strengthChanged"); }
 
 QGraphicsDropShadowEffect QGraphicsDropShadowEffect::create(const QObject* parent) {
   return QGraphicsDropShadowEffect(createObject("widgets.NewQGraphicsDropShadowEffect", {objectArgument(parent)}, qt::QGraphicsDropShadowEffect::kindIndex));
@@ -2265,13 +2310,16 @@ void QGraphicsDropShadowEffect::connectOffsetChanged(std::function<void(Proxy<qt
   remoteConnect("ConnectOffsetChanged", makeCallable([h = std::move(handler)](Proxy<qt::QPointF> a0) { runHandler([&] { h(a0); }); }));
 }
 void QGraphicsDropShadowEffect::disconnectOffsetChanged() const { remoteSend("DisconnectOffsetChanged", {}); }
+void QGraphicsDropShadowEffect::offsetChanged(const QPointF&) const { refuseSignalCall("QGraphicsDropShadowEffect", "offsetChanged"); }
 void QGraphicsDropShadowEffect::connectBlurRadiusChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectBlurRadiusChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
 void QGraphicsDropShadowEffect::disconnectBlurRadiusChanged() const { remoteSend("DisconnectBlurRadiusChanged", {}); }
+void QGraphicsDropShadowEffect::blurRadiusChanged(double) const { refuseSignalCall("QGraphicsDropShadowEffect", "blurRadiusChanged"); }
 void QGraphicsDropShadowEffect::connectColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const {
   remoteConnect("ConnectColorChanged", makeCallable([h = std::move(handler)](Proxy<qt::QColor> a0) { runHandler([&] { h(a0); }); }));
 }
 void QGraphicsDropShadowEffect::disconnectColorChanged() const { remoteSend("DisconnectColorChanged", {}); }
+void QGraphicsDropShadowEffect::colorChanged(const QColor&) const { refuseSignalCall("QGraphicsDropShadowEffect", "colorChanged"); }
 
 }  // namespace vorn

@@ -90,6 +90,7 @@ void QGraphicsEffect::connectEnabledChanged(std::function<void(bool)> handler) c
   remoteConnect("ConnectEnabledChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QGraphicsEffect::disconnectEnabledChanged() const { remoteSend("DisconnectEnabledChanged", {}); }
+void QGraphicsEffect::enabledChanged(bool) const { refuseSignalCall("QGraphicsEffect", "enabledChanged"); }
 
 QGraphicsEllipseItem QGraphicsEllipseItem::create(const QGraphicsItem* parent) {
   return QGraphicsEllipseItem(createObject("widgets.NewQGraphicsEllipseItem", {objectArgument(parent)}, qt::QGraphicsEllipseItem::kindIndex));
@@ -1177,50 +1178,62 @@ void QGraphicsObject::connectParentChanged(std::function<void()> handler) const 
   remoteConnect("ConnectParentChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsObject::disconnectParentChanged() const { remoteSend("DisconnectParentChanged", {}); }
+void QGraphicsObject::parentChanged() const { refuseSignalCall("QGraphicsObject", "parentChanged"); }
 void QGraphicsObject::connectOpacityChanged(std::function<void()> handler) const {
   remoteConnect("ConnectOpacityChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsObject::disconnectOpacityChanged() const { remoteSend("DisconnectOpacityChanged", {}); }
+void QGraphicsObject::opacityChanged() const { refuseSignalCall("QGraphicsObject", "opacityChanged"); }
 void QGraphicsObject::connectVisibleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectVisibleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsObject::disconnectVisibleChanged() const { remoteSend("DisconnectVisibleChanged", {}); }
+void QGraphicsObject::visibleChanged() const { refuseSignalCall("QGraphicsObject", "visibleChanged"); }
 void QGraphicsObject::connectEnabledChanged(std::function<void()> handler) const {
   remoteConnect("ConnectEnabledChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsObject::disconnectEnabledChanged() const { remoteSend("DisconnectEnabledChanged", {}); }
+void QGraphicsObject::enabledChanged() const { refuseSignalCall("QGraphicsObject", "enabledChanged"); }
 void QGraphicsObject::connectXChanged(std::function<void()> handler) const {
   remoteConnect("ConnectXChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsObject::disconnectXChanged() const { remoteSend("DisconnectXChanged", {}); }
+void QGraphicsObject::xChanged() const { refuseSignalCall("QGraphicsObject", "xChanged"); }
 void QGraphicsObject::connectYChanged(std::function<void()> handler) const {
   remoteConnect("ConnectYChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsObject::disconnectYChanged() const { remoteSend("DisconnectYChanged", {}); }
+void QGraphicsObject::yChanged() const { refuseSignalCall("QGraphicsObject", "yChanged"); }
 void QGraphicsObject::connectZChanged(std::function<void()> handler) const {
   remoteConnect("ConnectZChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsObject::disconnectZChanged() const { remoteSend("DisconnectZChanged", {}); }
+void QGraphicsObject::zChanged() const { refuseSignalCall("QGraphicsObject", "zChanged"); }
 void QGraphicsObject::connectRotationChanged(std::function<void()> handler) const {
   remoteConnect("ConnectRotationChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsObject::disconnectRotationChanged() const { remoteSend("DisconnectRotationChanged", {}); }
+void QGraphicsObject::rotationChanged() const { refuseSignalCall("QGraphicsObject", "rotationChanged"); }
 void QGraphicsObject::connectScaleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectScaleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsObject::disconnectScaleChanged() const { remoteSend("DisconnectScaleChanged", {}); }
+void QGraphicsObject::scaleChanged() const { refuseSignalCall("QGraphicsObject", "scaleChanged"); }
 void QGraphicsObject::connectChildrenChanged(std::function<void()> handler) const {
   remoteConnect("ConnectChildrenChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsObject::disconnectChildrenChanged() const { remoteSend("DisconnectChildrenChanged", {}); }
+void QGraphicsObject::childrenChanged() const { refuseSignalCall("QGraphicsObject", "childrenChanged"); }
 void QGraphicsObject::connectWidthChanged(std::function<void()> handler) const {
   remoteConnect("ConnectWidthChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsObject::disconnectWidthChanged() const { remoteSend("DisconnectWidthChanged", {}); }
+void QGraphicsObject::widthChanged() const { refuseSignalCall("QGraphicsObject", "widthChanged"); }
 void QGraphicsObject::connectHeightChanged(std::function<void()> handler) const {
   remoteConnect("ConnectHeightChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsObject::disconnectHeightChanged() const { remoteSend("DisconnectHeightChanged", {}); }
+void QGraphicsObject::heightChanged() const { refuseSignalCall("QGraphicsObject", "heightChanged"); }
 
 QGraphicsOpacityEffect QGraphicsOpacityEffect::create(const QObject* parent) {
   return QGraphicsOpacityEffect(createObject("widgets.NewQGraphicsOpacityEffect", {objectArgument(parent)}, qt::QGraphicsOpacityEffect::kindIndex));
@@ -1241,10 +1254,12 @@ void QGraphicsOpacityEffect::connectOpacityChanged(std::function<void(double)> h
   remoteConnect("ConnectOpacityChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
 void QGraphicsOpacityEffect::disconnectOpacityChanged() const { remoteSend("DisconnectOpacityChanged", {}); }
+void QGraphicsOpacityEffect::opacityChanged(double) const { refuseSignalCall("QGraphicsOpacityEffect", "opacityChanged"); }
 void QGraphicsOpacityEffect::connectOpacityMaskChanged(std::function<void(Proxy<qt::QBrush>)> handler) const {
   remoteConnect("ConnectOpacityMaskChanged", makeCallable([h = std::move(handler)](Proxy<qt::QBrush> a0) { runHandler([&] { h(a0); }); }));
 }
 void QGraphicsOpacityEffect::disconnectOpacityMaskChanged() const { remoteSend("DisconnectOpacityMaskChanged", {}); }
+void QGraphicsOpacityEffect::opacityMaskChanged(const QBrush&) const { refuseSignalCall("QGraphicsOpacityEffect", "opacityMaskChanged"); }
 
 QGraphicsPathItem QGraphicsPathItem::create(const QGraphicsItem* parent) {
   return QGraphicsPathItem(createObject("widgets.NewQGraphicsPathItem", {objectArgument(parent)}, qt::QGraphicsPathItem::kindIndex));
@@ -1457,14 +1472,17 @@ void QGraphicsRotation::connectOriginChanged(std::function<void()> handler) cons
   remoteConnect("ConnectOriginChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsRotation::disconnectOriginChanged() const { remoteSend("DisconnectOriginChanged", {}); }
+void QGraphicsRotation::originChanged() const { refuseSignalCall("QGraphicsRotation", "originChanged"); }
 void QGraphicsRotation::connectAngleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectAngleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsRotation::disconnectAngleChanged() const { remoteSend("DisconnectAngleChanged", {}); }
+void QGraphicsRotation::angleChanged() const { refuseSignalCall("QGraphicsRotation", "angleChanged"); }
 void QGraphicsRotation::connectAxisChanged(std::function<void()> handler) const {
   remoteConnect("ConnectAxisChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsRotation::disconnectAxisChanged() const { remoteSend("DisconnectAxisChanged", {}); }
+void QGraphicsRotation::axisChanged() const { refuseSignalCall("QGraphicsRotation", "axisChanged"); }
 
 QGraphicsScale QGraphicsScale::create(const QObject* parent) {
   return QGraphicsScale(createObject("widgets.NewQGraphicsScale", {objectArgument(parent)}, qt::QGraphicsScale::kindIndex));
@@ -1497,22 +1515,27 @@ void QGraphicsScale::connectOriginChanged(std::function<void()> handler) const {
   remoteConnect("ConnectOriginChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsScale::disconnectOriginChanged() const { remoteSend("DisconnectOriginChanged", {}); }
+void QGraphicsScale::originChanged() const { refuseSignalCall("QGraphicsScale", "originChanged"); }
 void QGraphicsScale::connectXScaleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectXScaleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsScale::disconnectXScaleChanged() const { remoteSend("DisconnectXScaleChanged", {}); }
+void QGraphicsScale::xScaleChanged() const { refuseSignalCall("QGraphicsScale", "xScaleChanged"); }
 void QGraphicsScale::connectYScaleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectYScaleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsScale::disconnectYScaleChanged() const { remoteSend("DisconnectYScaleChanged", {}); }
+void QGraphicsScale::yScaleChanged() const { refuseSignalCall("QGraphicsScale", "yScaleChanged"); }
 void QGraphicsScale::connectZScaleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectZScaleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsScale::disconnectZScaleChanged() const { remoteSend("DisconnectZScaleChanged", {}); }
+void QGraphicsScale::zScaleChanged() const { refuseSignalCall("QGraphicsScale", "zScaleChanged"); }
 void QGraphicsScale::connectScaleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectScaleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsScale::disconnectScaleChanged() const { remoteSend("DisconnectScaleChanged", {}); }
+void QGraphicsScale::scaleChanged() const { refuseSignalCall("QGraphicsScale", "scaleChanged"); }
 
 QGraphicsScene QGraphicsScene::create(const QObject* parent) {
   return QGraphicsScene(createObject("widgets.NewQGraphicsScene", {objectArgument(parent)}, qt::QGraphicsScene::kindIndex));
@@ -1755,18 +1778,22 @@ void QGraphicsScene::connectChanged(std::function<void(Value)> handler) const {
   remoteConnect("ConnectChanged", makeCallable([h = std::move(handler)](Value a0) { runHandler([&] { h(a0); }); }));
 }
 void QGraphicsScene::disconnectChanged() const { remoteSend("DisconnectChanged", {}); }
+void QGraphicsScene::changed(const Array&) const { refuseSignalCall("QGraphicsScene", "changed"); }
 void QGraphicsScene::connectSceneRectChanged(std::function<void(Proxy<qt::QRectF>)> handler) const {
   remoteConnect("ConnectSceneRectChanged", makeCallable([h = std::move(handler)](Proxy<qt::QRectF> a0) { runHandler([&] { h(a0); }); }));
 }
 void QGraphicsScene::disconnectSceneRectChanged() const { remoteSend("DisconnectSceneRectChanged", {}); }
+void QGraphicsScene::sceneRectChanged(const QRectF&) const { refuseSignalCall("QGraphicsScene", "sceneRectChanged"); }
 void QGraphicsScene::connectSelectionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsScene::disconnectSelectionChanged() const { remoteSend("DisconnectSelectionChanged", {}); }
+void QGraphicsScene::selectionChanged() const { refuseSignalCall("QGraphicsScene", "selectionChanged"); }
 void QGraphicsScene::connectFocusItemChanged(std::function<void(Proxy<qt::QGraphicsItem>, Proxy<qt::QGraphicsItem>, std::int64_t)> handler) const {
   remoteConnect("ConnectFocusItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QGraphicsItem> a0, Proxy<qt::QGraphicsItem> a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
 void QGraphicsScene::disconnectFocusItemChanged() const { remoteSend("DisconnectFocusItemChanged", {}); }
+void QGraphicsScene::focusItemChanged(const QGraphicsItem*, const QGraphicsItem*, Enum) const { refuseSignalCall("QGraphicsScene", "focusItemChanged"); }
 
 QGraphicsSceneContextMenuEvent QGraphicsSceneContextMenuEvent::create(Enum type) {
   return QGraphicsSceneContextMenuEvent(createObject("widgets.NewQGraphicsSceneContextMenuEvent", {Value(type)}, qt::QGraphicsSceneContextMenuEvent::kindIndex));
@@ -2236,10 +2263,12 @@ void QGraphicsTextItem::connectLinkActivated(std::function<void(std::string)> ha
   remoteConnect("ConnectLinkActivated", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QGraphicsTextItem::disconnectLinkActivated() const { remoteSend("DisconnectLinkActivated", {}); }
+void QGraphicsTextItem::linkActivated(std::string_view) const { refuseSignalCall("QGraphicsTextItem", "linkActivated"); }
 void QGraphicsTextItem::connectLinkHovered(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectLinkHovered", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QGraphicsTextItem::disconnectLinkHovered() const { remoteSend("DisconnectLinkHovered", {}); }
+void QGraphicsTextItem::linkHovered(std::string_view) const { refuseSignalCall("QGraphicsTextItem", "linkHovered"); }
 
 
 QGraphicsView QGraphicsView::create(const QWidget* parent) {
@@ -2492,6 +2521,7 @@ void QGraphicsView::connectRubberBandChanged(std::function<void(Proxy<qt::QRect>
   remoteConnect("ConnectRubberBandChanged", makeCallable([h = std::move(handler)](Proxy<qt::QRect> a0, Proxy<qt::QPointF> a1, Proxy<qt::QPointF> a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
 void QGraphicsView::disconnectRubberBandChanged() const { remoteSend("DisconnectRubberBandChanged", {}); }
+void QGraphicsView::rubberBandChanged(const QRect&, const QPointF&, const QPointF&) const { refuseSignalCall("QGraphicsView", "rubberBandChanged"); }
 
 QGraphicsWidget QGraphicsWidget::create(const QGraphicsItem* parent, Enum wFlags) {
   return QGraphicsWidget(createObject("widgets.NewQGraphicsWidget", {objectArgument(parent), Value(wFlags)}, qt::QGraphicsWidget::kindIndex));
@@ -2656,10 +2686,12 @@ void QGraphicsWidget::connectGeometryChanged(std::function<void()> handler) cons
   remoteConnect("ConnectGeometryChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsWidget::disconnectGeometryChanged() const { remoteSend("DisconnectGeometryChanged", {}); }
+void QGraphicsWidget::geometryChanged() const { refuseSignalCall("QGraphicsWidget", "geometryChanged"); }
 void QGraphicsWidget::connectLayoutChanged(std::function<void()> handler) const {
   remoteConnect("ConnectLayoutChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGraphicsWidget::disconnectLayoutChanged() const { remoteSend("DisconnectLayoutChanged", {}); }
+void QGraphicsWidget::layoutChanged() const { refuseSignalCall("QGraphicsWidget", "layoutChanged"); }
 bool QGraphicsWidget::close() const {
   return answerBool("Close", remoteCall("Close", {}));
 }

@@ -245,10 +245,12 @@ void QGroupBox::connectClicked(std::function<void(bool)> handler) const {
   remoteConnect("ConnectClicked", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QGroupBox::disconnectClicked() const { remoteSend("DisconnectClicked", {}); }
+void QGroupBox::clicked(bool) const { refuseSignalCall("QGroupBox", "clicked"); }
 void QGroupBox::connectToggled(std::function<void(bool)> handler) const {
   remoteConnect("ConnectToggled", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QGroupBox::disconnectToggled() const { remoteSend("DisconnectToggled", {}); }
+void QGroupBox::toggled(bool) const { refuseSignalCall("QGroupBox", "toggled"); }
 
 void QGuiApplication::setApplicationDisplayName(std::string_view name) {
   sendStatic("gui.QGuiApplication_SetApplicationDisplayName", {Value(name)});
@@ -395,50 +397,62 @@ void QGuiApplication::connectFontDatabaseChanged(std::function<void()> handler) 
   remoteConnect("ConnectFontDatabaseChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGuiApplication::disconnectFontDatabaseChanged() const { remoteSend("DisconnectFontDatabaseChanged", {}); }
+void QGuiApplication::fontDatabaseChanged() const { refuseSignalCall("QGuiApplication", "fontDatabaseChanged"); }
 void QGuiApplication::connectScreenAdded(std::function<void(Proxy<qt::QScreen>)> handler) const {
   remoteConnect("ConnectScreenAdded", makeCallable([h = std::move(handler)](Proxy<qt::QScreen> a0) { runHandler([&] { h(a0); }); }));
 }
 void QGuiApplication::disconnectScreenAdded() const { remoteSend("DisconnectScreenAdded", {}); }
+void QGuiApplication::screenAdded(const QScreen*) const { refuseSignalCall("QGuiApplication", "screenAdded"); }
 void QGuiApplication::connectScreenRemoved(std::function<void(Proxy<qt::QScreen>)> handler) const {
   remoteConnect("ConnectScreenRemoved", makeCallable([h = std::move(handler)](Proxy<qt::QScreen> a0) { runHandler([&] { h(a0); }); }));
 }
 void QGuiApplication::disconnectScreenRemoved() const { remoteSend("DisconnectScreenRemoved", {}); }
+void QGuiApplication::screenRemoved(const QScreen*) const { refuseSignalCall("QGuiApplication", "screenRemoved"); }
 void QGuiApplication::connectPrimaryScreenChanged(std::function<void(Proxy<qt::QScreen>)> handler) const {
   remoteConnect("ConnectPrimaryScreenChanged", makeCallable([h = std::move(handler)](Proxy<qt::QScreen> a0) { runHandler([&] { h(a0); }); }));
 }
 void QGuiApplication::disconnectPrimaryScreenChanged() const { remoteSend("DisconnectPrimaryScreenChanged", {}); }
+void QGuiApplication::primaryScreenChanged(const QScreen*) const { refuseSignalCall("QGuiApplication", "primaryScreenChanged"); }
 void QGuiApplication::connectLastWindowClosed(std::function<void()> handler) const {
   remoteConnect("ConnectLastWindowClosed", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGuiApplication::disconnectLastWindowClosed() const { remoteSend("DisconnectLastWindowClosed", {}); }
+void QGuiApplication::lastWindowClosed() const { refuseSignalCall("QGuiApplication", "lastWindowClosed"); }
 void QGuiApplication::connectFocusObjectChanged(std::function<void(Proxy<qt::QObject>)> handler) const {
   remoteConnect("ConnectFocusObjectChanged", makeCallable([h = std::move(handler)](Proxy<qt::QObject> a0) { runHandler([&] { h(a0); }); }));
 }
 void QGuiApplication::disconnectFocusObjectChanged() const { remoteSend("DisconnectFocusObjectChanged", {}); }
+void QGuiApplication::focusObjectChanged(const QObject*) const { refuseSignalCall("QGuiApplication", "focusObjectChanged"); }
 void QGuiApplication::connectFocusWindowChanged(std::function<void(Proxy<qt::QWindow>)> handler) const {
   remoteConnect("ConnectFocusWindowChanged", makeCallable([h = std::move(handler)](Proxy<qt::QWindow> a0) { runHandler([&] { h(a0); }); }));
 }
 void QGuiApplication::disconnectFocusWindowChanged() const { remoteSend("DisconnectFocusWindowChanged", {}); }
+void QGuiApplication::focusWindowChanged(const QWindow*) const { refuseSignalCall("QGuiApplication", "focusWindowChanged"); }
 void QGuiApplication::connectApplicationStateChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectApplicationStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QGuiApplication::disconnectApplicationStateChanged() const { remoteSend("DisconnectApplicationStateChanged", {}); }
+void QGuiApplication::applicationStateChanged(Enum) const { refuseSignalCall("QGuiApplication", "applicationStateChanged"); }
 void QGuiApplication::connectLayoutDirectionChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectLayoutDirectionChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QGuiApplication::disconnectLayoutDirectionChanged() const { remoteSend("DisconnectLayoutDirectionChanged", {}); }
+void QGuiApplication::layoutDirectionChanged(Enum) const { refuseSignalCall("QGuiApplication", "layoutDirectionChanged"); }
 void QGuiApplication::connectPaletteChanged(std::function<void(Proxy<qt::QPalette>)> handler) const {
   remoteConnect("ConnectPaletteChanged", makeCallable([h = std::move(handler)](Proxy<qt::QPalette> a0) { runHandler([&] { h(a0); }); }));
 }
 void QGuiApplication::disconnectPaletteChanged() const { remoteSend("DisconnectPaletteChanged", {}); }
+void QGuiApplication::paletteChanged(const QPalette&) const { refuseSignalCall("QGuiApplication", "paletteChanged"); }
 void QGuiApplication::connectApplicationDisplayNameChanged(std::function<void()> handler) const {
   remoteConnect("ConnectApplicationDisplayNameChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QGuiApplication::disconnectApplicationDisplayNameChanged() const { remoteSend("DisconnectApplicationDisplayNameChanged", {}); }
+void QGuiApplication::applicationDisplayNameChanged() const { refuseSignalCall("QGuiApplication", "applicationDisplayNameChanged"); }
 void QGuiApplication::connectFontChanged(std::function<void(Proxy<qt::QFont>)> handler) const {
   remoteConnect("ConnectFontChanged", makeCallable([h = std::move(handler)](Proxy<qt::QFont> a0) { runHandler([&] { h(a0); }); }));
 }
 void QGuiApplication::disconnectFontChanged() const { remoteSend("DisconnectFontChanged", {}); }
+void QGuiApplication::fontChanged(const QFont&) const { refuseSignalCall("QGuiApplication", "fontChanged"); }
 
 QHBoxLayout QHBoxLayout::create() {
   return QHBoxLayout(createObject("widgets.NewQHBoxLayout", {}, qt::QHBoxLayout::kindIndex));
@@ -658,42 +672,52 @@ void QHeaderView::connectSectionMoved(std::function<void(std::int64_t, std::int6
   remoteConnect("ConnectSectionMoved", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
 void QHeaderView::disconnectSectionMoved() const { remoteSend("DisconnectSectionMoved", {}); }
+void QHeaderView::sectionMoved(int, int, int) const { refuseSignalCall("QHeaderView", "sectionMoved"); }
 void QHeaderView::connectSectionResized(std::function<void(std::int64_t, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectSectionResized", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
 void QHeaderView::disconnectSectionResized() const { remoteSend("DisconnectSectionResized", {}); }
+void QHeaderView::sectionResized(int, int, int) const { refuseSignalCall("QHeaderView", "sectionResized"); }
 void QHeaderView::connectSectionPressed(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectSectionPressed", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QHeaderView::disconnectSectionPressed() const { remoteSend("DisconnectSectionPressed", {}); }
+void QHeaderView::sectionPressed(int) const { refuseSignalCall("QHeaderView", "sectionPressed"); }
 void QHeaderView::connectSectionClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectSectionClicked", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QHeaderView::disconnectSectionClicked() const { remoteSend("DisconnectSectionClicked", {}); }
+void QHeaderView::sectionClicked(int) const { refuseSignalCall("QHeaderView", "sectionClicked"); }
 void QHeaderView::connectSectionEntered(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectSectionEntered", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QHeaderView::disconnectSectionEntered() const { remoteSend("DisconnectSectionEntered", {}); }
+void QHeaderView::sectionEntered(int) const { refuseSignalCall("QHeaderView", "sectionEntered"); }
 void QHeaderView::connectSectionDoubleClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectSectionDoubleClicked", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QHeaderView::disconnectSectionDoubleClicked() const { remoteSend("DisconnectSectionDoubleClicked", {}); }
+void QHeaderView::sectionDoubleClicked(int) const { refuseSignalCall("QHeaderView", "sectionDoubleClicked"); }
 void QHeaderView::connectSectionCountChanged(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectSectionCountChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QHeaderView::disconnectSectionCountChanged() const { remoteSend("DisconnectSectionCountChanged", {}); }
+void QHeaderView::sectionCountChanged(int, int) const { refuseSignalCall("QHeaderView", "sectionCountChanged"); }
 void QHeaderView::connectSectionHandleDoubleClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectSectionHandleDoubleClicked", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QHeaderView::disconnectSectionHandleDoubleClicked() const { remoteSend("DisconnectSectionHandleDoubleClicked", {}); }
+void QHeaderView::sectionHandleDoubleClicked(int) const { refuseSignalCall("QHeaderView", "sectionHandleDoubleClicked"); }
 void QHeaderView::connectGeometriesChanged(std::function<void()> handler) const {
   remoteConnect("ConnectGeometriesChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QHeaderView::disconnectGeometriesChanged() const { remoteSend("DisconnectGeometriesChanged", {}); }
+void QHeaderView::geometriesChanged() const { refuseSignalCall("QHeaderView", "geometriesChanged"); }
 void QHeaderView::connectSortIndicatorChanged(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectSortIndicatorChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QHeaderView::disconnectSortIndicatorChanged() const { remoteSend("DisconnectSortIndicatorChanged", {}); }
+void QHeaderView::sortIndicatorChanged(int, Enum) const { refuseSignalCall("QHeaderView", "sortIndicatorChanged"); }
 
 QIcon QIcon::create() {
   return QIcon(createObject("gui.NewQIcon", {}, qt::QIcon::kindIndex));
@@ -1177,26 +1201,32 @@ void QInputDialog::connectTextValueChanged(std::function<void(std::string)> hand
   remoteConnect("ConnectTextValueChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QInputDialog::disconnectTextValueChanged() const { remoteSend("DisconnectTextValueChanged", {}); }
+void QInputDialog::textValueChanged(std::string_view) const { refuseSignalCall("QInputDialog", "textValueChanged"); }
 void QInputDialog::connectTextValueSelected(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectTextValueSelected", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QInputDialog::disconnectTextValueSelected() const { remoteSend("DisconnectTextValueSelected", {}); }
+void QInputDialog::textValueSelected(std::string_view) const { refuseSignalCall("QInputDialog", "textValueSelected"); }
 void QInputDialog::connectIntValueChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectIntValueChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QInputDialog::disconnectIntValueChanged() const { remoteSend("DisconnectIntValueChanged", {}); }
+void QInputDialog::intValueChanged(int) const { refuseSignalCall("QInputDialog", "intValueChanged"); }
 void QInputDialog::connectIntValueSelected(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectIntValueSelected", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QInputDialog::disconnectIntValueSelected() const { remoteSend("DisconnectIntValueSelected", {}); }
+void QInputDialog::intValueSelected(int) const { refuseSignalCall("QInputDialog", "intValueSelected"); }
 void QInputDialog::connectDoubleValueChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectDoubleValueChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
 void QInputDialog::disconnectDoubleValueChanged() const { remoteSend("DisconnectDoubleValueChanged", {}); }
+void QInputDialog::doubleValueChanged(double) const { refuseSignalCall("QInputDialog", "doubleValueChanged"); }
 void QInputDialog::connectDoubleValueSelected(std::function<void(double)> handler) const {
   remoteConnect("ConnectDoubleValueSelected", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
 void QInputDialog::disconnectDoubleValueSelected() const { remoteSend("DisconnectDoubleValueSelected", {}); }
+void QInputDialog::doubleValueSelected(double) const { refuseSignalCall("QInputDialog", "doubleValueSelected"); }
 void QInputDialog::done(int result) const {
   remoteSend("Done", {Value(static_cast<std::int64_t>(result))});
 }
@@ -1265,34 +1295,42 @@ void QInputMethod::connectCursorRectangleChanged(std::function<void()> handler) 
   remoteConnect("ConnectCursorRectangleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QInputMethod::disconnectCursorRectangleChanged() const { remoteSend("DisconnectCursorRectangleChanged", {}); }
+void QInputMethod::cursorRectangleChanged() const { refuseSignalCall("QInputMethod", "cursorRectangleChanged"); }
 void QInputMethod::connectAnchorRectangleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectAnchorRectangleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QInputMethod::disconnectAnchorRectangleChanged() const { remoteSend("DisconnectAnchorRectangleChanged", {}); }
+void QInputMethod::anchorRectangleChanged() const { refuseSignalCall("QInputMethod", "anchorRectangleChanged"); }
 void QInputMethod::connectKeyboardRectangleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectKeyboardRectangleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QInputMethod::disconnectKeyboardRectangleChanged() const { remoteSend("DisconnectKeyboardRectangleChanged", {}); }
+void QInputMethod::keyboardRectangleChanged() const { refuseSignalCall("QInputMethod", "keyboardRectangleChanged"); }
 void QInputMethod::connectInputItemClipRectangleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectInputItemClipRectangleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QInputMethod::disconnectInputItemClipRectangleChanged() const { remoteSend("DisconnectInputItemClipRectangleChanged", {}); }
+void QInputMethod::inputItemClipRectangleChanged() const { refuseSignalCall("QInputMethod", "inputItemClipRectangleChanged"); }
 void QInputMethod::connectVisibleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectVisibleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QInputMethod::disconnectVisibleChanged() const { remoteSend("DisconnectVisibleChanged", {}); }
+void QInputMethod::visibleChanged() const { refuseSignalCall("QInputMethod", "visibleChanged"); }
 void QInputMethod::connectAnimatingChanged(std::function<void()> handler) const {
   remoteConnect("ConnectAnimatingChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QInputMethod::disconnectAnimatingChanged() const { remoteSend("DisconnectAnimatingChanged", {}); }
+void QInputMethod::animatingChanged() const { refuseSignalCall("QInputMethod", "animatingChanged"); }
 void QInputMethod::connectLocaleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectLocaleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QInputMethod::disconnectLocaleChanged() const { remoteSend("DisconnectLocaleChanged", {}); }
+void QInputMethod::localeChanged() const { refuseSignalCall("QInputMethod", "localeChanged"); }
 void QInputMethod::connectInputDirectionChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectInputDirectionChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QInputMethod::disconnectInputDirectionChanged() const { remoteSend("DisconnectInputDirectionChanged", {}); }
+void QInputMethod::inputDirectionChanged(Enum) const { refuseSignalCall("QInputMethod", "inputDirectionChanged"); }
 
 QItemDelegate QItemDelegate::create(const QObject* parent) {
   return QItemDelegate(createObject("widgets.NewQItemDelegate", {objectArgument(parent)}, qt::QItemDelegate::kindIndex));
@@ -1388,18 +1426,22 @@ void QItemSelectionModel::connectCurrentChanged(std::function<void(Proxy<qt::QMo
   remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, Proxy<qt::QModelIndex> a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QItemSelectionModel::disconnectCurrentChanged() const { remoteSend("DisconnectCurrentChanged", {}); }
+void QItemSelectionModel::currentChanged(const QModelIndex&, const QModelIndex&) const { refuseSignalCall("QItemSelectionModel", "currentChanged"); }
 void QItemSelectionModel::connectCurrentRowChanged(std::function<void(Proxy<qt::QModelIndex>, Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectCurrentRowChanged", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, Proxy<qt::QModelIndex> a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QItemSelectionModel::disconnectCurrentRowChanged() const { remoteSend("DisconnectCurrentRowChanged", {}); }
+void QItemSelectionModel::currentRowChanged(const QModelIndex&, const QModelIndex&) const { refuseSignalCall("QItemSelectionModel", "currentRowChanged"); }
 void QItemSelectionModel::connectCurrentColumnChanged(std::function<void(Proxy<qt::QModelIndex>, Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectCurrentColumnChanged", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, Proxy<qt::QModelIndex> a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QItemSelectionModel::disconnectCurrentColumnChanged() const { remoteSend("DisconnectCurrentColumnChanged", {}); }
+void QItemSelectionModel::currentColumnChanged(const QModelIndex&, const QModelIndex&) const { refuseSignalCall("QItemSelectionModel", "currentColumnChanged"); }
 void QItemSelectionModel::connectModelChanged(std::function<void(Proxy<qt::QAbstractItemModel>)> handler) const {
   remoteConnect("ConnectModelChanged", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractItemModel> a0) { runHandler([&] { h(a0); }); }));
 }
 void QItemSelectionModel::disconnectModelChanged() const { remoteSend("DisconnectModelChanged", {}); }
+void QItemSelectionModel::modelChanged(const QAbstractItemModel*) const { refuseSignalCall("QItemSelectionModel", "modelChanged"); }
 
 QKeyEventTransition QKeyEventTransition::create(const QState* sourceState) {
   return QKeyEventTransition(createObject("widgets.NewQKeyEventTransition", {objectArgument(sourceState)}, qt::QKeyEventTransition::kindIndex));
@@ -1483,10 +1525,12 @@ void QKeySequenceEdit::connectEditingFinished(std::function<void()> handler) con
   remoteConnect("ConnectEditingFinished", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QKeySequenceEdit::disconnectEditingFinished() const { remoteSend("DisconnectEditingFinished", {}); }
+void QKeySequenceEdit::editingFinished() const { refuseSignalCall("QKeySequenceEdit", "editingFinished"); }
 void QKeySequenceEdit::connectKeySequenceChanged(std::function<void(Proxy<qt::QKeySequence>)> handler) const {
   remoteConnect("ConnectKeySequenceChanged", makeCallable([h = std::move(handler)](Proxy<qt::QKeySequence> a0) { runHandler([&] { h(a0); }); }));
 }
 void QKeySequenceEdit::disconnectKeySequenceChanged() const { remoteSend("DisconnectKeySequenceChanged", {}); }
+void QKeySequenceEdit::keySequenceChanged(const QKeySequence&) const { refuseSignalCall("QKeySequenceEdit", "keySequenceChanged"); }
 
 QLCDNumber QLCDNumber::create(const QWidget* parent) {
   return QLCDNumber(createObject("widgets.NewQLCDNumber", {objectArgument(parent)}, qt::QLCDNumber::kindIndex));
@@ -1558,6 +1602,7 @@ void QLCDNumber::connectOverflow(std::function<void()> handler) const {
   remoteConnect("ConnectOverflow", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QLCDNumber::disconnectOverflow() const { remoteSend("DisconnectOverflow", {}); }
+void QLCDNumber::overflow() const { refuseSignalCall("QLCDNumber", "overflow"); }
 
 QLabel QLabel::create(const QWidget* parent, Enum f) {
   return QLabel(createObject("widgets.NewQLabel", {objectArgument(parent), Value(f)}, qt::QLabel::kindIndex));
@@ -1665,10 +1710,12 @@ void QLabel::connectLinkActivated(std::function<void(std::string)> handler) cons
   remoteConnect("ConnectLinkActivated", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QLabel::disconnectLinkActivated() const { remoteSend("DisconnectLinkActivated", {}); }
+void QLabel::linkActivated(std::string_view) const { refuseSignalCall("QLabel", "linkActivated"); }
 void QLabel::connectLinkHovered(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectLinkHovered", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QLabel::disconnectLinkHovered() const { remoteSend("DisconnectLinkHovered", {}); }
+void QLabel::linkHovered(std::string_view) const { refuseSignalCall("QLabel", "linkHovered"); }
 
 int QLayout::margin() const {
   return static_cast<int>(answerInteger("Margin", remoteCall("Margin", {})));
@@ -2057,30 +2104,37 @@ void QLineEdit::connectTextChanged(std::function<void(std::string)> handler) con
   remoteConnect("ConnectTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QLineEdit::disconnectTextChanged() const { remoteSend("DisconnectTextChanged", {}); }
+void QLineEdit::textChanged(std::string_view) const { refuseSignalCall("QLineEdit", "textChanged"); }
 void QLineEdit::connectTextEdited(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectTextEdited", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QLineEdit::disconnectTextEdited() const { remoteSend("DisconnectTextEdited", {}); }
+void QLineEdit::textEdited(std::string_view) const { refuseSignalCall("QLineEdit", "textEdited"); }
 void QLineEdit::connectCursorPositionChanged(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectCursorPositionChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QLineEdit::disconnectCursorPositionChanged() const { remoteSend("DisconnectCursorPositionChanged", {}); }
+void QLineEdit::cursorPositionChanged(int, int) const { refuseSignalCall("QLineEdit", "cursorPositionChanged"); }
 void QLineEdit::connectReturnPressed(std::function<void()> handler) const {
   remoteConnect("ConnectReturnPressed", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QLineEdit::disconnectReturnPressed() const { remoteSend("DisconnectReturnPressed", {}); }
+void QLineEdit::returnPressed() const { refuseSignalCall("QLineEdit", "returnPressed"); }
 void QLineEdit::connectEditingFinished(std::function<void()> handler) const {
   remoteConnect("ConnectEditingFinished", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QLineEdit::disconnectEditingFinished() const { remoteSend("DisconnectEditingFinished", {}); }
+void QLineEdit::editingFinished() const { refuseSignalCall("QLineEdit", "editingFinished"); }
 void QLineEdit::connectSelectionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QLineEdit::disconnectSelectionChanged() const { remoteSend("DisconnectSelectionChanged", {}); }
+void QLineEdit::selectionChanged() const { refuseSignalCall("QLineEdit", "selectionChanged"); }
 void QLineEdit::connectInputRejected(std::function<void()> handler) const {
   remoteConnect("ConnectInputRejected", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QLineEdit::disconnectInputRejected() const { remoteSend("DisconnectInputRejected", {}); }
+void QLineEdit::inputRejected() const { refuseSignalCall("QLineEdit", "inputRejected"); }
 Value QLineEdit::inputMethodQuery(Enum a0) const {
   return remoteCall("InputMethodQuery", {Value(a0)});
 }
@@ -2301,6 +2355,7 @@ void QListView::connectIndexesMoved(std::function<void(Value)> handler) const {
   remoteConnect("ConnectIndexesMoved", makeCallable([h = std::move(handler)](Value a0) { runHandler([&] { h(a0); }); }));
 }
 void QListView::disconnectIndexesMoved() const { remoteSend("DisconnectIndexesMoved", {}); }
+void QListView::indexesMoved(const Array&) const { refuseSignalCall("QListView", "indexesMoved"); }
 
 QListWidget QListWidget::create(const QWidget* parent) {
   return QListWidget(createObject("widgets.NewQListWidget", {objectArgument(parent)}, qt::QListWidget::kindIndex));
@@ -2423,42 +2478,52 @@ void QListWidget::connectItemPressed(std::function<void(Proxy<qt::QListWidgetIte
   remoteConnect("ConnectItemPressed", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
 void QListWidget::disconnectItemPressed() const { remoteSend("DisconnectItemPressed", {}); }
+void QListWidget::itemPressed(const QListWidgetItem*) const { refuseSignalCall("QListWidget", "itemPressed"); }
 void QListWidget::connectItemClicked(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const {
   remoteConnect("ConnectItemClicked", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
 void QListWidget::disconnectItemClicked() const { remoteSend("DisconnectItemClicked", {}); }
+void QListWidget::itemClicked(const QListWidgetItem*) const { refuseSignalCall("QListWidget", "itemClicked"); }
 void QListWidget::connectItemDoubleClicked(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const {
   remoteConnect("ConnectItemDoubleClicked", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
 void QListWidget::disconnectItemDoubleClicked() const { remoteSend("DisconnectItemDoubleClicked", {}); }
+void QListWidget::itemDoubleClicked(const QListWidgetItem*) const { refuseSignalCall("QListWidget", "itemDoubleClicked"); }
 void QListWidget::connectItemActivated(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const {
   remoteConnect("ConnectItemActivated", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
 void QListWidget::disconnectItemActivated() const { remoteSend("DisconnectItemActivated", {}); }
+void QListWidget::itemActivated(const QListWidgetItem*) const { refuseSignalCall("QListWidget", "itemActivated"); }
 void QListWidget::connectItemEntered(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const {
   remoteConnect("ConnectItemEntered", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
 void QListWidget::disconnectItemEntered() const { remoteSend("DisconnectItemEntered", {}); }
+void QListWidget::itemEntered(const QListWidgetItem*) const { refuseSignalCall("QListWidget", "itemEntered"); }
 void QListWidget::connectItemChanged(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const {
   remoteConnect("ConnectItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
 void QListWidget::disconnectItemChanged() const { remoteSend("DisconnectItemChanged", {}); }
+void QListWidget::itemChanged(const QListWidgetItem*) const { refuseSignalCall("QListWidget", "itemChanged"); }
 void QListWidget::connectCurrentItemChanged(std::function<void(Proxy<qt::QListWidgetItem>, Proxy<qt::QListWidgetItem>)> handler) const {
   remoteConnect("ConnectCurrentItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0, Proxy<qt::QListWidgetItem> a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QListWidget::disconnectCurrentItemChanged() const { remoteSend("DisconnectCurrentItemChanged", {}); }
+void QListWidget::currentItemChanged(const QListWidgetItem*, const QListWidgetItem*) const { refuseSignalCall("QListWidget", "currentItemChanged"); }
 void QListWidget::connectCurrentTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectCurrentTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QListWidget::disconnectCurrentTextChanged() const { remoteSend("DisconnectCurrentTextChanged", {}); }
+void QListWidget::currentTextChanged(std::string_view) const { refuseSignalCall("QListWidget", "currentTextChanged"); }
 void QListWidget::connectCurrentRowChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentRowChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QListWidget::disconnectCurrentRowChanged() const { remoteSend("DisconnectCurrentRowChanged", {}); }
+void QListWidget::currentRowChanged(int) const { refuseSignalCall("QListWidget", "currentRowChanged"); }
 void QListWidget::connectItemSelectionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectItemSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QListWidget::disconnectItemSelectionChanged() const { remoteSend("DisconnectItemSelectionChanged", {}); }
+void QListWidget::itemSelectionChanged() const { refuseSignalCall("QListWidget", "itemSelectionChanged"); }
 
 QListWidgetItem QListWidgetItem::create(const QListWidget* listview, int type) {
   return QListWidgetItem(createObject("widgets.NewQListWidgetItem", {objectArgument(listview), Value(static_cast<std::int64_t>(type))}, qt::QListWidgetItem::kindIndex));
@@ -3014,14 +3079,17 @@ void QMainWindow::connectIconSizeChanged(std::function<void(Proxy<qt::QSize>)> h
   remoteConnect("ConnectIconSizeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QSize> a0) { runHandler([&] { h(a0); }); }));
 }
 void QMainWindow::disconnectIconSizeChanged() const { remoteSend("DisconnectIconSizeChanged", {}); }
+void QMainWindow::iconSizeChanged(const QSize&) const { refuseSignalCall("QMainWindow", "iconSizeChanged"); }
 void QMainWindow::connectToolButtonStyleChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectToolButtonStyleChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QMainWindow::disconnectToolButtonStyleChanged() const { remoteSend("DisconnectToolButtonStyleChanged", {}); }
+void QMainWindow::toolButtonStyleChanged(Enum) const { refuseSignalCall("QMainWindow", "toolButtonStyleChanged"); }
 void QMainWindow::connectTabifiedDockWidgetActivated(std::function<void(Proxy<qt::QDockWidget>)> handler) const {
   remoteConnect("ConnectTabifiedDockWidgetActivated", makeCallable([h = std::move(handler)](Proxy<qt::QDockWidget> a0) { runHandler([&] { h(a0); }); }));
 }
 void QMainWindow::disconnectTabifiedDockWidgetActivated() const { remoteSend("DisconnectTabifiedDockWidgetActivated", {}); }
+void QMainWindow::tabifiedDockWidgetActivated(const QDockWidget*) const { refuseSignalCall("QMainWindow", "tabifiedDockWidgetActivated"); }
 
 QMargins QMargins::create() {
   return QMargins(createObject("core.NewQMargins", {}, qt::QMargins::kindIndex));
@@ -3270,6 +3338,7 @@ void QMdiArea::connectSubWindowActivated(std::function<void(Proxy<qt::QMdiSubWin
   remoteConnect("ConnectSubWindowActivated", makeCallable([h = std::move(handler)](Proxy<qt::QMdiSubWindow> a0) { runHandler([&] { h(a0); }); }));
 }
 void QMdiArea::disconnectSubWindowActivated() const { remoteSend("DisconnectSubWindowActivated", {}); }
+void QMdiArea::subWindowActivated(const QMdiSubWindow*) const { refuseSignalCall("QMdiArea", "subWindowActivated"); }
 void QMdiArea::setActiveSubWindow(const QMdiSubWindow* window) const {
   remoteSend("SetActiveSubWindow", {objectArgument(window)});
 }
@@ -3347,10 +3416,12 @@ void QMdiSubWindow::connectWindowStateChanged(std::function<void(std::int64_t, s
   remoteConnect("ConnectWindowStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QMdiSubWindow::disconnectWindowStateChanged() const { remoteSend("DisconnectWindowStateChanged", {}); }
+void QMdiSubWindow::windowStateChanged(Enum, Enum) const { refuseSignalCall("QMdiSubWindow", "windowStateChanged"); }
 void QMdiSubWindow::connectAboutToActivate(std::function<void()> handler) const {
   remoteConnect("ConnectAboutToActivate", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QMdiSubWindow::disconnectAboutToActivate() const { remoteSend("DisconnectAboutToActivate", {}); }
+void QMdiSubWindow::aboutToActivate() const { refuseSignalCall("QMdiSubWindow", "aboutToActivate"); }
 void QMdiSubWindow::showSystemMenu() const {
   remoteSend("ShowSystemMenu", {});
 }
@@ -3482,18 +3553,22 @@ void QMenu::connectAboutToShow(std::function<void()> handler) const {
   remoteConnect("ConnectAboutToShow", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QMenu::disconnectAboutToShow() const { remoteSend("DisconnectAboutToShow", {}); }
+void QMenu::aboutToShow() const { refuseSignalCall("QMenu", "aboutToShow"); }
 void QMenu::connectAboutToHide(std::function<void()> handler) const {
   remoteConnect("ConnectAboutToHide", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QMenu::disconnectAboutToHide() const { remoteSend("DisconnectAboutToHide", {}); }
+void QMenu::aboutToHide() const { refuseSignalCall("QMenu", "aboutToHide"); }
 void QMenu::connectTriggered(std::function<void(Proxy<qt::QAction>)> handler) const {
   remoteConnect("ConnectTriggered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
 }
 void QMenu::disconnectTriggered() const { remoteSend("DisconnectTriggered", {}); }
+void QMenu::triggered(const QAction*) const { refuseSignalCall("QMenu", "triggered"); }
 void QMenu::connectHovered(std::function<void(Proxy<qt::QAction>)> handler) const {
   remoteConnect("ConnectHovered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
 }
 void QMenu::disconnectHovered() const { remoteSend("DisconnectHovered", {}); }
+void QMenu::hovered(const QAction*) const { refuseSignalCall("QMenu", "hovered"); }
 
 QMenuBar QMenuBar::create(const QWidget* parent) {
   return QMenuBar(createObject("widgets.NewQMenuBar", {objectArgument(parent)}, qt::QMenuBar::kindIndex));
@@ -3568,10 +3643,12 @@ void QMenuBar::connectTriggered(std::function<void(Proxy<qt::QAction>)> handler)
   remoteConnect("ConnectTriggered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
 }
 void QMenuBar::disconnectTriggered() const { remoteSend("DisconnectTriggered", {}); }
+void QMenuBar::triggered(const QAction*) const { refuseSignalCall("QMenuBar", "triggered"); }
 void QMenuBar::connectHovered(std::function<void(Proxy<qt::QAction>)> handler) const {
   remoteConnect("ConnectHovered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
 }
 void QMenuBar::disconnectHovered() const { remoteSend("DisconnectHovered", {}); }
+void QMenuBar::hovered(const QAction*) const { refuseSignalCall("QMenuBar", "hovered"); }
 
 QMessageBox QMessageBox::create(const QWidget* parent) {
   return QMessageBox(createObject("widgets.NewQMessageBox", {objectArgument(parent)}, qt::QMessageBox::kindIndex));
@@ -3742,5 +3819,6 @@ void QMessageBox::connectButtonClicked(std::function<void(Proxy<qt::QAbstractBut
   remoteConnect("ConnectButtonClicked", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));
 }
 void QMessageBox::disconnectButtonClicked() const { remoteSend("DisconnectButtonClicked", {}); }
+void QMessageBox::buttonClicked(const QAbstractButton*) const { refuseSignalCall("QMessageBox", "buttonClicked"); }
 
 }  // namespace vorn

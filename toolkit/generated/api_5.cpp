@@ -242,10 +242,12 @@ void QObject::connectDestroyed(std::function<void(Proxy<qt::QObject>)> handler) 
   remoteConnect("ConnectDestroyed", makeCallable([h = std::move(handler)](Proxy<qt::QObject> a0) { runHandler([&] { h(a0); }); }));
 }
 void QObject::disconnectDestroyed() const { remoteSend("DisconnectDestroyed", {}); }
+void QObject::destroyed(const QObject*) const { refuseSignalCall("QObject", "destroyed"); }
 void QObject::connectObjectNameChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectObjectNameChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QObject::disconnectObjectNameChanged() const { remoteSend("DisconnectObjectNameChanged", {}); }
+void QObject::objectNameChanged(std::string_view) const { refuseSignalCall("QObject", "objectNameChanged"); }
 QObject QObject::parent() const {
   return QObject(answerObject("Parent", remoteCall("Parent", {}), qt::QObject::kindIndex));
 }
@@ -317,6 +319,7 @@ void QOpenGLContext::connectAboutToBeDestroyed(std::function<void()> handler) co
   remoteConnect("ConnectAboutToBeDestroyed", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QOpenGLContext::disconnectAboutToBeDestroyed() const { remoteSend("DisconnectAboutToBeDestroyed", {}); }
+void QOpenGLContext::aboutToBeDestroyed() const { refuseSignalCall("QOpenGLContext", "aboutToBeDestroyed"); }
 
 QOpenGLWidget QOpenGLWidget::create(const QWidget* parent, Enum f) {
   return QOpenGLWidget(createObject("widgets.NewQOpenGLWidget", {objectArgument(parent), Value(f)}, qt::QOpenGLWidget::kindIndex));
@@ -361,18 +364,22 @@ void QOpenGLWidget::connectAboutToCompose(std::function<void()> handler) const {
   remoteConnect("ConnectAboutToCompose", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QOpenGLWidget::disconnectAboutToCompose() const { remoteSend("DisconnectAboutToCompose", {}); }
+void QOpenGLWidget::aboutToCompose() const { refuseSignalCall("QOpenGLWidget", "aboutToCompose"); }
 void QOpenGLWidget::connectFrameSwapped(std::function<void()> handler) const {
   remoteConnect("ConnectFrameSwapped", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QOpenGLWidget::disconnectFrameSwapped() const { remoteSend("DisconnectFrameSwapped", {}); }
+void QOpenGLWidget::frameSwapped() const { refuseSignalCall("QOpenGLWidget", "frameSwapped"); }
 void QOpenGLWidget::connectAboutToResize(std::function<void()> handler) const {
   remoteConnect("ConnectAboutToResize", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QOpenGLWidget::disconnectAboutToResize() const { remoteSend("DisconnectAboutToResize", {}); }
+void QOpenGLWidget::aboutToResize() const { refuseSignalCall("QOpenGLWidget", "aboutToResize"); }
 void QOpenGLWidget::connectResized(std::function<void()> handler) const {
   remoteConnect("ConnectResized", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QOpenGLWidget::disconnectResized() const { remoteSend("DisconnectResized", {}); }
+void QOpenGLWidget::resized() const { refuseSignalCall("QOpenGLWidget", "resized"); }
 
 int QPaintDevice::devType() const {
   return static_cast<int>(answerInteger("DevType", remoteCall("DevType", {})));
@@ -1333,38 +1340,47 @@ void QPlainTextEdit::connectTextChanged(std::function<void()> handler) const {
   remoteConnect("ConnectTextChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QPlainTextEdit::disconnectTextChanged() const { remoteSend("DisconnectTextChanged", {}); }
+void QPlainTextEdit::textChanged() const { refuseSignalCall("QPlainTextEdit", "textChanged"); }
 void QPlainTextEdit::connectUndoAvailable(std::function<void(bool)> handler) const {
   remoteConnect("ConnectUndoAvailable", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QPlainTextEdit::disconnectUndoAvailable() const { remoteSend("DisconnectUndoAvailable", {}); }
+void QPlainTextEdit::undoAvailable(bool) const { refuseSignalCall("QPlainTextEdit", "undoAvailable"); }
 void QPlainTextEdit::connectRedoAvailable(std::function<void(bool)> handler) const {
   remoteConnect("ConnectRedoAvailable", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QPlainTextEdit::disconnectRedoAvailable() const { remoteSend("DisconnectRedoAvailable", {}); }
+void QPlainTextEdit::redoAvailable(bool) const { refuseSignalCall("QPlainTextEdit", "redoAvailable"); }
 void QPlainTextEdit::connectCopyAvailable(std::function<void(bool)> handler) const {
   remoteConnect("ConnectCopyAvailable", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QPlainTextEdit::disconnectCopyAvailable() const { remoteSend("DisconnectCopyAvailable", {}); }
+void QPlainTextEdit::copyAvailable(bool) const { refuseSignalCall("QPlainTextEdit", "copyAvailable"); }
 void QPlainTextEdit::connectSelectionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QPlainTextEdit::disconnectSelectionChanged() const { remoteSend("DisconnectSelectionChanged", {}); }
+void QPlainTextEdit::selectionChanged() const { refuseSignalCall("QPlainTextEdit", "selectionChanged"); }
 void QPlainTextEdit::connectCursorPositionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectCursorPositionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QPlainTextEdit::disconnectCursorPositionChanged() const { remoteSend("DisconnectCursorPositionChanged", {}); }
+void QPlainTextEdit::cursorPositionChanged() const { refuseSignalCall("QPlainTextEdit", "cursorPositionChanged"); }
 void QPlainTextEdit::connectUpdateRequest(std::function<void(Proxy<qt::QRect>, std::int64_t)> handler) const {
   remoteConnect("ConnectUpdateRequest", makeCallable([h = std::move(handler)](Proxy<qt::QRect> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QPlainTextEdit::disconnectUpdateRequest() const { remoteSend("DisconnectUpdateRequest", {}); }
+void QPlainTextEdit::updateRequest(const QRect&, int) const { refuseSignalCall("QPlainTextEdit", "updateRequest"); }
 void QPlainTextEdit::connectBlockCountChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectBlockCountChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QPlainTextEdit::disconnectBlockCountChanged() const { remoteSend("DisconnectBlockCountChanged", {}); }
+void QPlainTextEdit::blockCountChanged(int) const { refuseSignalCall("QPlainTextEdit", "blockCountChanged"); }
 void QPlainTextEdit::connectModificationChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectModificationChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QPlainTextEdit::disconnectModificationChanged() const { remoteSend("DisconnectModificationChanged", {}); }
+void QPlainTextEdit::modificationChanged(bool) const { refuseSignalCall("QPlainTextEdit", "modificationChanged"); }
 
 QPoint QPoint::create() {
   return QPoint(createObject("core.NewQPoint", {}, qt::QPoint::kindIndex));
@@ -1636,6 +1652,7 @@ void QProgressBar::connectValueChanged(std::function<void(std::int64_t)> handler
   remoteConnect("ConnectValueChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QProgressBar::disconnectValueChanged() const { remoteSend("DisconnectValueChanged", {}); }
+void QProgressBar::valueChanged(int) const { refuseSignalCall("QProgressBar", "valueChanged"); }
 
 QProgressDialog QProgressDialog::create(const QWidget* parent, Enum flags) {
   return QProgressDialog(createObject("widgets.NewQProgressDialog", {objectArgument(parent), Value(flags)}, qt::QProgressDialog::kindIndex));
@@ -1716,6 +1733,7 @@ void QProgressDialog::connectCanceled(std::function<void()> handler) const {
   remoteConnect("ConnectCanceled", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QProgressDialog::disconnectCanceled() const { remoteSend("DisconnectCanceled", {}); }
+void QProgressDialog::canceled() const { refuseSignalCall("QProgressDialog", "canceled"); }
 
 QStyle QProxyStyle::baseStyle() const {
   return QStyle(answerObject("BaseStyle", remoteCall("BaseStyle", {}), qt::QStyle::kindIndex));
@@ -2530,38 +2548,47 @@ void QScreen::connectGeometryChanged(std::function<void(Proxy<qt::QRect>)> handl
   remoteConnect("ConnectGeometryChanged", makeCallable([h = std::move(handler)](Proxy<qt::QRect> a0) { runHandler([&] { h(a0); }); }));
 }
 void QScreen::disconnectGeometryChanged() const { remoteSend("DisconnectGeometryChanged", {}); }
+void QScreen::geometryChanged(const QRect&) const { refuseSignalCall("QScreen", "geometryChanged"); }
 void QScreen::connectAvailableGeometryChanged(std::function<void(Proxy<qt::QRect>)> handler) const {
   remoteConnect("ConnectAvailableGeometryChanged", makeCallable([h = std::move(handler)](Proxy<qt::QRect> a0) { runHandler([&] { h(a0); }); }));
 }
 void QScreen::disconnectAvailableGeometryChanged() const { remoteSend("DisconnectAvailableGeometryChanged", {}); }
+void QScreen::availableGeometryChanged(const QRect&) const { refuseSignalCall("QScreen", "availableGeometryChanged"); }
 void QScreen::connectPhysicalSizeChanged(std::function<void(Proxy<qt::QSizeF>)> handler) const {
   remoteConnect("ConnectPhysicalSizeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QSizeF> a0) { runHandler([&] { h(a0); }); }));
 }
 void QScreen::disconnectPhysicalSizeChanged() const { remoteSend("DisconnectPhysicalSizeChanged", {}); }
+void QScreen::physicalSizeChanged(const QSizeF&) const { refuseSignalCall("QScreen", "physicalSizeChanged"); }
 void QScreen::connectPhysicalDotsPerInchChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectPhysicalDotsPerInchChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
 void QScreen::disconnectPhysicalDotsPerInchChanged() const { remoteSend("DisconnectPhysicalDotsPerInchChanged", {}); }
+void QScreen::physicalDotsPerInchChanged(double) const { refuseSignalCall("QScreen", "physicalDotsPerInchChanged"); }
 void QScreen::connectLogicalDotsPerInchChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectLogicalDotsPerInchChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
 void QScreen::disconnectLogicalDotsPerInchChanged() const { remoteSend("DisconnectLogicalDotsPerInchChanged", {}); }
+void QScreen::logicalDotsPerInchChanged(double) const { refuseSignalCall("QScreen", "logicalDotsPerInchChanged"); }
 void QScreen::connectVirtualGeometryChanged(std::function<void(Proxy<qt::QRect>)> handler) const {
   remoteConnect("ConnectVirtualGeometryChanged", makeCallable([h = std::move(handler)](Proxy<qt::QRect> a0) { runHandler([&] { h(a0); }); }));
 }
 void QScreen::disconnectVirtualGeometryChanged() const { remoteSend("DisconnectVirtualGeometryChanged", {}); }
+void QScreen::virtualGeometryChanged(const QRect&) const { refuseSignalCall("QScreen", "virtualGeometryChanged"); }
 void QScreen::connectPrimaryOrientationChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectPrimaryOrientationChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QScreen::disconnectPrimaryOrientationChanged() const { remoteSend("DisconnectPrimaryOrientationChanged", {}); }
+void QScreen::primaryOrientationChanged(Enum) const { refuseSignalCall("QScreen", "primaryOrientationChanged"); }
 void QScreen::connectOrientationChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectOrientationChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QScreen::disconnectOrientationChanged() const { remoteSend("DisconnectOrientationChanged", {}); }
+void QScreen::orientationChanged(Enum) const { refuseSignalCall("QScreen", "orientationChanged"); }
 void QScreen::connectRefreshRateChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectRefreshRateChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
 void QScreen::disconnectRefreshRateChanged() const { remoteSend("DisconnectRefreshRateChanged", {}); }
+void QScreen::refreshRateChanged(double) const { refuseSignalCall("QScreen", "refreshRateChanged"); }
 
 QScrollArea QScrollArea::create(const QWidget* parent) {
   return QScrollArea(createObject("widgets.NewQScrollArea", {objectArgument(parent)}, qt::QScrollArea::kindIndex));

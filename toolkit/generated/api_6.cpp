@@ -136,10 +136,12 @@ void QScroller::connectStateChanged(std::function<void(std::int64_t)> handler) c
   remoteConnect("ConnectStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QScroller::disconnectStateChanged() const { remoteSend("DisconnectStateChanged", {}); }
+void QScroller::stateChanged(Enum) const { refuseSignalCall("QScroller", "stateChanged"); }
 void QScroller::connectScrollerPropertiesChanged(std::function<void(Proxy<qt::QScrollerProperties>)> handler) const {
   remoteConnect("ConnectScrollerPropertiesChanged", makeCallable([h = std::move(handler)](Proxy<qt::QScrollerProperties> a0) { runHandler([&] { h(a0); }); }));
 }
 void QScroller::disconnectScrollerPropertiesChanged() const { remoteSend("DisconnectScrollerPropertiesChanged", {}); }
+void QScroller::scrollerPropertiesChanged(const QScrollerProperties&) const { refuseSignalCall("QScroller", "scrollerPropertiesChanged"); }
 
 QScrollerProperties QScrollerProperties::create() {
   return QScrollerProperties(createObject("widgets.NewQScrollerProperties", {}, qt::QScrollerProperties::kindIndex));
@@ -204,10 +206,12 @@ void QShortcut::connectActivated(std::function<void()> handler) const {
   remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QShortcut::disconnectActivated() const { remoteSend("DisconnectActivated", {}); }
+void QShortcut::activated() const { refuseSignalCall("QShortcut", "activated"); }
 void QShortcut::connectActivatedAmbiguously(std::function<void()> handler) const {
   remoteConnect("ConnectActivatedAmbiguously", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QShortcut::disconnectActivatedAmbiguously() const { remoteSend("DisconnectActivatedAmbiguously", {}); }
+void QShortcut::activatedAmbiguously() const { refuseSignalCall("QShortcut", "activatedAmbiguously"); }
 
 QSize QSize::create() {
   return QSize(createObject("core.NewQSize", {}, qt::QSize::kindIndex));
@@ -540,14 +544,17 @@ void QSpinBox::connectValueChanged(std::function<void(std::int64_t)> handler) co
   remoteConnect("ConnectValueChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QSpinBox::disconnectValueChanged() const { remoteSend("DisconnectValueChanged", {}); }
+void QSpinBox::valueChanged(int) const { refuseSignalCall("QSpinBox", "valueChanged"); }
 void QSpinBox::connectTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QSpinBox::disconnectTextChanged() const { remoteSend("DisconnectTextChanged", {}); }
+void QSpinBox::textChanged(std::string_view) const { refuseSignalCall("QSpinBox", "textChanged"); }
 void QSpinBox::connectValueChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectValueChanged2", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QSpinBox::disconnectValueChanged2() const { remoteSend("DisconnectValueChanged2", {}); }
+void QSpinBox::valueChanged(std::string_view) const { refuseSignalCall("QSpinBox", "valueChanged"); }
 
 QSplashScreen QSplashScreen::create(const QPixmap& pixmap, Enum f) {
   return QSplashScreen(createObject("widgets.NewQSplashScreen", {valueArgument(pixmap), Value(f)}, qt::QSplashScreen::kindIndex));
@@ -583,6 +590,7 @@ void QSplashScreen::connectMessageChanged(std::function<void(std::string)> handl
   remoteConnect("ConnectMessageChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QSplashScreen::disconnectMessageChanged() const { remoteSend("DisconnectMessageChanged", {}); }
+void QSplashScreen::messageChanged(std::string_view) const { refuseSignalCall("QSplashScreen", "messageChanged"); }
 
 QSplitter QSplitter::create(const QWidget* parent) {
   return QSplitter(createObject("widgets.NewQSplitter", {objectArgument(parent)}, qt::QSplitter::kindIndex));
@@ -669,6 +677,7 @@ void QSplitter::connectSplitterMoved(std::function<void(std::int64_t, std::int64
   remoteConnect("ConnectSplitterMoved", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QSplitter::disconnectSplitterMoved() const { remoteSend("DisconnectSplitterMoved", {}); }
+void QSplitter::splitterMoved(int, int) const { refuseSignalCall("QSplitter", "splitterMoved"); }
 
 QSplitterHandle QSplitterHandle::create(Enum o, const QSplitter* parent) {
   return QSplitterHandle(createObject("widgets.NewQSplitterHandle", {Value(o), objectArgument(parent)}, qt::QSplitterHandle::kindIndex));
@@ -750,10 +759,12 @@ void QStackedLayout::connectWidgetRemoved(std::function<void(std::int64_t)> hand
   remoteConnect("ConnectWidgetRemoved", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QStackedLayout::disconnectWidgetRemoved() const { remoteSend("DisconnectWidgetRemoved", {}); }
+void QStackedLayout::widgetRemoved(int) const { refuseSignalCall("QStackedLayout", "widgetRemoved"); }
 void QStackedLayout::connectCurrentChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QStackedLayout::disconnectCurrentChanged() const { remoteSend("DisconnectCurrentChanged", {}); }
+void QStackedLayout::currentChanged(int) const { refuseSignalCall("QStackedLayout", "currentChanged"); }
 void QStackedLayout::setCurrentIndex(int index) const {
   remoteSend("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
 }
@@ -798,10 +809,12 @@ void QStackedWidget::connectCurrentChanged(std::function<void(std::int64_t)> han
   remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QStackedWidget::disconnectCurrentChanged() const { remoteSend("DisconnectCurrentChanged", {}); }
+void QStackedWidget::currentChanged(int) const { refuseSignalCall("QStackedWidget", "currentChanged"); }
 void QStackedWidget::connectWidgetRemoved(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectWidgetRemoved", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QStackedWidget::disconnectWidgetRemoved() const { remoteSend("DisconnectWidgetRemoved", {}); }
+void QStackedWidget::widgetRemoved(int) const { refuseSignalCall("QStackedWidget", "widgetRemoved"); }
 
 QState QState::create(const QState* parent) {
   return QState(createObject("core.NewQState", {objectArgument(parent)}, qt::QState::kindIndex));
@@ -843,22 +856,27 @@ void QState::connectFinished(std::function<void()> handler) const {
   remoteConnect("ConnectFinished", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QState::disconnectFinished() const { remoteSend("DisconnectFinished", {}); }
+void QState::finished() const { refuseSignalCall("QState", "finished"); }
 void QState::connectPropertiesAssigned(std::function<void()> handler) const {
   remoteConnect("ConnectPropertiesAssigned", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QState::disconnectPropertiesAssigned() const { remoteSend("DisconnectPropertiesAssigned", {}); }
+void QState::propertiesAssigned() const { refuseSignalCall("QState", "propertiesAssigned"); }
 void QState::connectChildModeChanged(std::function<void()> handler) const {
   remoteConnect("ConnectChildModeChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QState::disconnectChildModeChanged() const { remoteSend("DisconnectChildModeChanged", {}); }
+void QState::childModeChanged() const { refuseSignalCall("QState", "childModeChanged"); }
 void QState::connectInitialStateChanged(std::function<void()> handler) const {
   remoteConnect("ConnectInitialStateChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QState::disconnectInitialStateChanged() const { remoteSend("DisconnectInitialStateChanged", {}); }
+void QState::initialStateChanged() const { refuseSignalCall("QState", "initialStateChanged"); }
 void QState::connectErrorStateChanged(std::function<void()> handler) const {
   remoteConnect("ConnectErrorStateChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QState::disconnectErrorStateChanged() const { remoteSend("DisconnectErrorStateChanged", {}); }
+void QState::errorStateChanged() const { refuseSignalCall("QState", "errorStateChanged"); }
 
 QStatusBar QStatusBar::create(const QWidget* parent) {
   return QStatusBar(createObject("widgets.NewQStatusBar", {objectArgument(parent)}, qt::QStatusBar::kindIndex));
@@ -897,6 +915,7 @@ void QStatusBar::connectMessageChanged(std::function<void(std::string)> handler)
   remoteConnect("ConnectMessageChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QStatusBar::disconnectMessageChanged() const { remoteSend("DisconnectMessageChanged", {}); }
+void QStatusBar::messageChanged(std::string_view) const { refuseSignalCall("QStatusBar", "messageChanged"); }
 
 void QStyle::polish(const QWidget* widget) const {
   remoteSend("Polish", {objectArgument(widget)});
@@ -1072,46 +1091,57 @@ void QStyleHints::connectCursorFlashTimeChanged(std::function<void(std::int64_t)
   remoteConnect("ConnectCursorFlashTimeChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QStyleHints::disconnectCursorFlashTimeChanged() const { remoteSend("DisconnectCursorFlashTimeChanged", {}); }
+void QStyleHints::cursorFlashTimeChanged(int) const { refuseSignalCall("QStyleHints", "cursorFlashTimeChanged"); }
 void QStyleHints::connectKeyboardInputIntervalChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectKeyboardInputIntervalChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QStyleHints::disconnectKeyboardInputIntervalChanged() const { remoteSend("DisconnectKeyboardInputIntervalChanged", {}); }
+void QStyleHints::keyboardInputIntervalChanged(int) const { refuseSignalCall("QStyleHints", "keyboardInputIntervalChanged"); }
 void QStyleHints::connectMouseDoubleClickIntervalChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectMouseDoubleClickIntervalChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QStyleHints::disconnectMouseDoubleClickIntervalChanged() const { remoteSend("DisconnectMouseDoubleClickIntervalChanged", {}); }
+void QStyleHints::mouseDoubleClickIntervalChanged(int) const { refuseSignalCall("QStyleHints", "mouseDoubleClickIntervalChanged"); }
 void QStyleHints::connectMousePressAndHoldIntervalChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectMousePressAndHoldIntervalChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QStyleHints::disconnectMousePressAndHoldIntervalChanged() const { remoteSend("DisconnectMousePressAndHoldIntervalChanged", {}); }
+void QStyleHints::mousePressAndHoldIntervalChanged(int) const { refuseSignalCall("QStyleHints", "mousePressAndHoldIntervalChanged"); }
 void QStyleHints::connectStartDragDistanceChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectStartDragDistanceChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QStyleHints::disconnectStartDragDistanceChanged() const { remoteSend("DisconnectStartDragDistanceChanged", {}); }
+void QStyleHints::startDragDistanceChanged(int) const { refuseSignalCall("QStyleHints", "startDragDistanceChanged"); }
 void QStyleHints::connectStartDragTimeChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectStartDragTimeChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QStyleHints::disconnectStartDragTimeChanged() const { remoteSend("DisconnectStartDragTimeChanged", {}); }
+void QStyleHints::startDragTimeChanged(int) const { refuseSignalCall("QStyleHints", "startDragTimeChanged"); }
 void QStyleHints::connectTabFocusBehaviorChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectTabFocusBehaviorChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QStyleHints::disconnectTabFocusBehaviorChanged() const { remoteSend("DisconnectTabFocusBehaviorChanged", {}); }
+void QStyleHints::tabFocusBehaviorChanged(Enum) const { refuseSignalCall("QStyleHints", "tabFocusBehaviorChanged"); }
 void QStyleHints::connectUseHoverEffectsChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectUseHoverEffectsChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QStyleHints::disconnectUseHoverEffectsChanged() const { remoteSend("DisconnectUseHoverEffectsChanged", {}); }
+void QStyleHints::useHoverEffectsChanged(bool) const { refuseSignalCall("QStyleHints", "useHoverEffectsChanged"); }
 void QStyleHints::connectShowShortcutsInContextMenusChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectShowShortcutsInContextMenusChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QStyleHints::disconnectShowShortcutsInContextMenusChanged() const { remoteSend("DisconnectShowShortcutsInContextMenusChanged", {}); }
+void QStyleHints::showShortcutsInContextMenusChanged(bool) const { refuseSignalCall("QStyleHints", "showShortcutsInContextMenusChanged"); }
 void QStyleHints::connectWheelScrollLinesChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectWheelScrollLinesChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QStyleHints::disconnectWheelScrollLinesChanged() const { remoteSend("DisconnectWheelScrollLinesChanged", {}); }
+void QStyleHints::wheelScrollLinesChanged(int) const { refuseSignalCall("QStyleHints", "wheelScrollLinesChanged"); }
 void QStyleHints::connectMouseQuickSelectionThresholdChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectMouseQuickSelectionThresholdChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QStyleHints::disconnectMouseQuickSelectionThresholdChanged() const { remoteSend("DisconnectMouseQuickSelectionThresholdChanged", {}); }
+void QStyleHints::mouseQuickSelectionThresholdChanged(int) const { refuseSignalCall("QStyleHints", "mouseQuickSelectionThresholdChanged"); }
 
 QStyleOption QStyleOption::create(int version, int type) {
   return QStyleOption(createObject("widgets.NewQStyleOption", {Value(static_cast<std::int64_t>(version)), Value(static_cast<std::int64_t>(type))}, qt::QStyleOption::kindIndex));

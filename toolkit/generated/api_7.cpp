@@ -357,10 +357,12 @@ void QSystemTrayIcon::connectActivated(std::function<void(std::int64_t)> handler
   remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QSystemTrayIcon::disconnectActivated() const { remoteSend("DisconnectActivated", {}); }
+void QSystemTrayIcon::activated(Enum) const { refuseSignalCall("QSystemTrayIcon", "activated"); }
 void QSystemTrayIcon::connectMessageClicked(std::function<void()> handler) const {
   remoteConnect("ConnectMessageClicked", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QSystemTrayIcon::disconnectMessageClicked() const { remoteSend("DisconnectMessageClicked", {}); }
+void QSystemTrayIcon::messageClicked() const { refuseSignalCall("QSystemTrayIcon", "messageClicked"); }
 
 QTabBar QTabBar::create(const QWidget* parent) {
   return QTabBar(createObject("widgets.NewQTabBar", {objectArgument(parent)}, qt::QTabBar::kindIndex));
@@ -540,22 +542,27 @@ void QTabBar::connectCurrentChanged(std::function<void(std::int64_t)> handler) c
   remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QTabBar::disconnectCurrentChanged() const { remoteSend("DisconnectCurrentChanged", {}); }
+void QTabBar::currentChanged(int) const { refuseSignalCall("QTabBar", "currentChanged"); }
 void QTabBar::connectTabCloseRequested(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectTabCloseRequested", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QTabBar::disconnectTabCloseRequested() const { remoteSend("DisconnectTabCloseRequested", {}); }
+void QTabBar::tabCloseRequested(int) const { refuseSignalCall("QTabBar", "tabCloseRequested"); }
 void QTabBar::connectTabMoved(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectTabMoved", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QTabBar::disconnectTabMoved() const { remoteSend("DisconnectTabMoved", {}); }
+void QTabBar::tabMoved(int, int) const { refuseSignalCall("QTabBar", "tabMoved"); }
 void QTabBar::connectTabBarClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectTabBarClicked", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QTabBar::disconnectTabBarClicked() const { remoteSend("DisconnectTabBarClicked", {}); }
+void QTabBar::tabBarClicked(int) const { refuseSignalCall("QTabBar", "tabBarClicked"); }
 void QTabBar::connectTabBarDoubleClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectTabBarDoubleClicked", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QTabBar::disconnectTabBarDoubleClicked() const { remoteSend("DisconnectTabBarDoubleClicked", {}); }
+void QTabBar::tabBarDoubleClicked(int) const { refuseSignalCall("QTabBar", "tabBarDoubleClicked"); }
 
 QTabWidget QTabWidget::create(const QWidget* parent) {
   return QTabWidget(createObject("widgets.NewQTabWidget", {objectArgument(parent)}, qt::QTabWidget::kindIndex));
@@ -714,18 +721,22 @@ void QTabWidget::connectCurrentChanged(std::function<void(std::int64_t)> handler
   remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QTabWidget::disconnectCurrentChanged() const { remoteSend("DisconnectCurrentChanged", {}); }
+void QTabWidget::currentChanged(int) const { refuseSignalCall("QTabWidget", "currentChanged"); }
 void QTabWidget::connectTabCloseRequested(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectTabCloseRequested", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QTabWidget::disconnectTabCloseRequested() const { remoteSend("DisconnectTabCloseRequested", {}); }
+void QTabWidget::tabCloseRequested(int) const { refuseSignalCall("QTabWidget", "tabCloseRequested"); }
 void QTabWidget::connectTabBarClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectTabBarClicked", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QTabWidget::disconnectTabBarClicked() const { remoteSend("DisconnectTabBarClicked", {}); }
+void QTabWidget::tabBarClicked(int) const { refuseSignalCall("QTabWidget", "tabBarClicked"); }
 void QTabWidget::connectTabBarDoubleClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectTabBarDoubleClicked", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QTabWidget::disconnectTabBarDoubleClicked() const { remoteSend("DisconnectTabBarDoubleClicked", {}); }
+void QTabWidget::tabBarDoubleClicked(int) const { refuseSignalCall("QTabWidget", "tabBarDoubleClicked"); }
 
 QTableView QTableView::create(const QWidget* parent) {
   return QTableView(createObject("widgets.NewQTableView", {objectArgument(parent)}, qt::QTableView::kindIndex));
@@ -1044,62 +1055,77 @@ void QTableWidget::connectItemPressed(std::function<void(Proxy<qt::QTableWidgetI
   remoteConnect("ConnectItemPressed", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
 void QTableWidget::disconnectItemPressed() const { remoteSend("DisconnectItemPressed", {}); }
+void QTableWidget::itemPressed(const QTableWidgetItem*) const { refuseSignalCall("QTableWidget", "itemPressed"); }
 void QTableWidget::connectItemClicked(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const {
   remoteConnect("ConnectItemClicked", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
 void QTableWidget::disconnectItemClicked() const { remoteSend("DisconnectItemClicked", {}); }
+void QTableWidget::itemClicked(const QTableWidgetItem*) const { refuseSignalCall("QTableWidget", "itemClicked"); }
 void QTableWidget::connectItemDoubleClicked(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const {
   remoteConnect("ConnectItemDoubleClicked", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
 void QTableWidget::disconnectItemDoubleClicked() const { remoteSend("DisconnectItemDoubleClicked", {}); }
+void QTableWidget::itemDoubleClicked(const QTableWidgetItem*) const { refuseSignalCall("QTableWidget", "itemDoubleClicked"); }
 void QTableWidget::connectItemActivated(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const {
   remoteConnect("ConnectItemActivated", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
 void QTableWidget::disconnectItemActivated() const { remoteSend("DisconnectItemActivated", {}); }
+void QTableWidget::itemActivated(const QTableWidgetItem*) const { refuseSignalCall("QTableWidget", "itemActivated"); }
 void QTableWidget::connectItemEntered(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const {
   remoteConnect("ConnectItemEntered", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
 void QTableWidget::disconnectItemEntered() const { remoteSend("DisconnectItemEntered", {}); }
+void QTableWidget::itemEntered(const QTableWidgetItem*) const { refuseSignalCall("QTableWidget", "itemEntered"); }
 void QTableWidget::connectItemChanged(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const {
   remoteConnect("ConnectItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
 void QTableWidget::disconnectItemChanged() const { remoteSend("DisconnectItemChanged", {}); }
+void QTableWidget::itemChanged(const QTableWidgetItem*) const { refuseSignalCall("QTableWidget", "itemChanged"); }
 void QTableWidget::connectCurrentItemChanged(std::function<void(Proxy<qt::QTableWidgetItem>, Proxy<qt::QTableWidgetItem>)> handler) const {
   remoteConnect("ConnectCurrentItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0, Proxy<qt::QTableWidgetItem> a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QTableWidget::disconnectCurrentItemChanged() const { remoteSend("DisconnectCurrentItemChanged", {}); }
+void QTableWidget::currentItemChanged(const QTableWidgetItem*, const QTableWidgetItem*) const { refuseSignalCall("QTableWidget", "currentItemChanged"); }
 void QTableWidget::connectItemSelectionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectItemSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QTableWidget::disconnectItemSelectionChanged() const { remoteSend("DisconnectItemSelectionChanged", {}); }
+void QTableWidget::itemSelectionChanged() const { refuseSignalCall("QTableWidget", "itemSelectionChanged"); }
 void QTableWidget::connectCellPressed(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectCellPressed", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QTableWidget::disconnectCellPressed() const { remoteSend("DisconnectCellPressed", {}); }
+void QTableWidget::cellPressed(int, int) const { refuseSignalCall("QTableWidget", "cellPressed"); }
 void QTableWidget::connectCellClicked(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectCellClicked", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QTableWidget::disconnectCellClicked() const { remoteSend("DisconnectCellClicked", {}); }
+void QTableWidget::cellClicked(int, int) const { refuseSignalCall("QTableWidget", "cellClicked"); }
 void QTableWidget::connectCellDoubleClicked(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectCellDoubleClicked", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QTableWidget::disconnectCellDoubleClicked() const { remoteSend("DisconnectCellDoubleClicked", {}); }
+void QTableWidget::cellDoubleClicked(int, int) const { refuseSignalCall("QTableWidget", "cellDoubleClicked"); }
 void QTableWidget::connectCellActivated(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectCellActivated", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QTableWidget::disconnectCellActivated() const { remoteSend("DisconnectCellActivated", {}); }
+void QTableWidget::cellActivated(int, int) const { refuseSignalCall("QTableWidget", "cellActivated"); }
 void QTableWidget::connectCellEntered(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectCellEntered", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QTableWidget::disconnectCellEntered() const { remoteSend("DisconnectCellEntered", {}); }
+void QTableWidget::cellEntered(int, int) const { refuseSignalCall("QTableWidget", "cellEntered"); }
 void QTableWidget::connectCellChanged(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectCellChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QTableWidget::disconnectCellChanged() const { remoteSend("DisconnectCellChanged", {}); }
+void QTableWidget::cellChanged(int, int) const { refuseSignalCall("QTableWidget", "cellChanged"); }
 void QTableWidget::connectCurrentCellChanged(std::function<void(std::int64_t, std::int64_t, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentCellChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1, std::int64_t a2, std::int64_t a3) { runHandler([&] { h(a0, a1, a2, a3); }); }));
 }
 void QTableWidget::disconnectCurrentCellChanged() const { remoteSend("DisconnectCurrentCellChanged", {}); }
+void QTableWidget::currentCellChanged(int, int, int, int) const { refuseSignalCall("QTableWidget", "currentCellChanged"); }
 
 QTableWidgetItem QTableWidgetItem::create(int type) {
   return QTableWidgetItem(createObject("widgets.NewQTableWidgetItem", {Value(static_cast<std::int64_t>(type))}, qt::QTableWidgetItem::kindIndex));
@@ -1924,42 +1950,52 @@ void QTextDocument::connectContentsChange(std::function<void(std::int64_t, std::
   remoteConnect("ConnectContentsChange", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
 void QTextDocument::disconnectContentsChange() const { remoteSend("DisconnectContentsChange", {}); }
+void QTextDocument::contentsChange(int, int, int) const { refuseSignalCall("QTextDocument", "contentsChange"); }
 void QTextDocument::connectContentsChanged(std::function<void()> handler) const {
   remoteConnect("ConnectContentsChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QTextDocument::disconnectContentsChanged() const { remoteSend("DisconnectContentsChanged", {}); }
+void QTextDocument::contentsChanged() const { refuseSignalCall("QTextDocument", "contentsChanged"); }
 void QTextDocument::connectUndoAvailable(std::function<void(bool)> handler) const {
   remoteConnect("ConnectUndoAvailable", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QTextDocument::disconnectUndoAvailable() const { remoteSend("DisconnectUndoAvailable", {}); }
+void QTextDocument::undoAvailable(bool) const { refuseSignalCall("QTextDocument", "undoAvailable"); }
 void QTextDocument::connectRedoAvailable(std::function<void(bool)> handler) const {
   remoteConnect("ConnectRedoAvailable", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QTextDocument::disconnectRedoAvailable() const { remoteSend("DisconnectRedoAvailable", {}); }
+void QTextDocument::redoAvailable(bool) const { refuseSignalCall("QTextDocument", "redoAvailable"); }
 void QTextDocument::connectUndoCommandAdded(std::function<void()> handler) const {
   remoteConnect("ConnectUndoCommandAdded", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QTextDocument::disconnectUndoCommandAdded() const { remoteSend("DisconnectUndoCommandAdded", {}); }
+void QTextDocument::undoCommandAdded() const { refuseSignalCall("QTextDocument", "undoCommandAdded"); }
 void QTextDocument::connectModificationChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectModificationChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QTextDocument::disconnectModificationChanged() const { remoteSend("DisconnectModificationChanged", {}); }
+void QTextDocument::modificationChanged(bool) const { refuseSignalCall("QTextDocument", "modificationChanged"); }
 void QTextDocument::connectCursorPositionChanged(std::function<void(Proxy<qt::QTextCursor>)> handler) const {
   remoteConnect("ConnectCursorPositionChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTextCursor> a0) { runHandler([&] { h(a0); }); }));
 }
 void QTextDocument::disconnectCursorPositionChanged() const { remoteSend("DisconnectCursorPositionChanged", {}); }
+void QTextDocument::cursorPositionChanged(const QTextCursor&) const { refuseSignalCall("QTextDocument", "cursorPositionChanged"); }
 void QTextDocument::connectBlockCountChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectBlockCountChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QTextDocument::disconnectBlockCountChanged() const { remoteSend("DisconnectBlockCountChanged", {}); }
+void QTextDocument::blockCountChanged(int) const { refuseSignalCall("QTextDocument", "blockCountChanged"); }
 void QTextDocument::connectBaseUrlChanged(std::function<void(Proxy<qt::QUrl>)> handler) const {
   remoteConnect("ConnectBaseUrlChanged", makeCallable([h = std::move(handler)](Proxy<qt::QUrl> a0) { runHandler([&] { h(a0); }); }));
 }
 void QTextDocument::disconnectBaseUrlChanged() const { remoteSend("DisconnectBaseUrlChanged", {}); }
+void QTextDocument::baseUrlChanged(const QUrl&) const { refuseSignalCall("QTextDocument", "baseUrlChanged"); }
 void QTextDocument::connectDocumentLayoutChanged(std::function<void()> handler) const {
   remoteConnect("ConnectDocumentLayoutChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QTextDocument::disconnectDocumentLayoutChanged() const { remoteSend("DisconnectDocumentLayoutChanged", {}); }
+void QTextDocument::documentLayoutChanged() const { refuseSignalCall("QTextDocument", "documentLayoutChanged"); }
 void QTextDocument::undo() const {
   remoteSend("Undo2", {});
 }
@@ -2250,30 +2286,37 @@ void QTextEdit::connectTextChanged(std::function<void()> handler) const {
   remoteConnect("ConnectTextChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QTextEdit::disconnectTextChanged() const { remoteSend("DisconnectTextChanged", {}); }
+void QTextEdit::textChanged() const { refuseSignalCall("QTextEdit", "textChanged"); }
 void QTextEdit::connectUndoAvailable(std::function<void(bool)> handler) const {
   remoteConnect("ConnectUndoAvailable", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QTextEdit::disconnectUndoAvailable() const { remoteSend("DisconnectUndoAvailable", {}); }
+void QTextEdit::undoAvailable(bool) const { refuseSignalCall("QTextEdit", "undoAvailable"); }
 void QTextEdit::connectRedoAvailable(std::function<void(bool)> handler) const {
   remoteConnect("ConnectRedoAvailable", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QTextEdit::disconnectRedoAvailable() const { remoteSend("DisconnectRedoAvailable", {}); }
+void QTextEdit::redoAvailable(bool) const { refuseSignalCall("QTextEdit", "redoAvailable"); }
 void QTextEdit::connectCurrentCharFormatChanged(std::function<void(Proxy<qt::QTextCharFormat>)> handler) const {
   remoteConnect("ConnectCurrentCharFormatChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTextCharFormat> a0) { runHandler([&] { h(a0); }); }));
 }
 void QTextEdit::disconnectCurrentCharFormatChanged() const { remoteSend("DisconnectCurrentCharFormatChanged", {}); }
+void QTextEdit::currentCharFormatChanged(const QTextCharFormat&) const { refuseSignalCall("QTextEdit", "currentCharFormatChanged"); }
 void QTextEdit::connectCopyAvailable(std::function<void(bool)> handler) const {
   remoteConnect("ConnectCopyAvailable", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QTextEdit::disconnectCopyAvailable() const { remoteSend("DisconnectCopyAvailable", {}); }
+void QTextEdit::copyAvailable(bool) const { refuseSignalCall("QTextEdit", "copyAvailable"); }
 void QTextEdit::connectSelectionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QTextEdit::disconnectSelectionChanged() const { remoteSend("DisconnectSelectionChanged", {}); }
+void QTextEdit::selectionChanged() const { refuseSignalCall("QTextEdit", "selectionChanged"); }
 void QTextEdit::connectCursorPositionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectCursorPositionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QTextEdit::disconnectCursorPositionChanged() const { remoteSend("DisconnectCursorPositionChanged", {}); }
+void QTextEdit::cursorPositionChanged() const { refuseSignalCall("QTextEdit", "cursorPositionChanged"); }
 
 QTextFormat QTextFormat::create() {
   return QTextFormat(createObject("gui.NewQTextFormat", {}, qt::QTextFormat::kindIndex));

@@ -167,6 +167,7 @@ void QTimeEdit::connectUserTimeChanged(std::function<void(Proxy<qt::QTime>)> han
   remoteConnect("ConnectUserTimeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTime> a0) { runHandler([&] { h(a0); }); }));
 }
 void QTimeEdit::disconnectUserTimeChanged() const { remoteSend("DisconnectUserTimeChanged", {}); }
+void QTimeEdit::userTimeChanged(const QTime&) const { refuseSignalCall("QTimeEdit", "userTimeChanged"); }
 
 QTimeLine QTimeLine::create(int duration, const QObject* parent) {
   return QTimeLine(createObject("core.NewQTimeLine", {Value(static_cast<std::int64_t>(duration)), objectArgument(parent)}, qt::QTimeLine::kindIndex));
@@ -256,18 +257,22 @@ void QTimeLine::connectValueChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectValueChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
 void QTimeLine::disconnectValueChanged() const { remoteSend("DisconnectValueChanged", {}); }
+void QTimeLine::valueChanged(double) const { refuseSignalCall("QTimeLine", "valueChanged"); }
 void QTimeLine::connectFrameChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectFrameChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QTimeLine::disconnectFrameChanged() const { remoteSend("DisconnectFrameChanged", {}); }
+void QTimeLine::frameChanged(int) const { refuseSignalCall("QTimeLine", "frameChanged"); }
 void QTimeLine::connectStateChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QTimeLine::disconnectStateChanged() const { remoteSend("DisconnectStateChanged", {}); }
+void QTimeLine::stateChanged(Enum) const { refuseSignalCall("QTimeLine", "stateChanged"); }
 void QTimeLine::connectFinished(std::function<void()> handler) const {
   remoteConnect("ConnectFinished", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QTimeLine::disconnectFinished() const { remoteSend("DisconnectFinished", {}); }
+void QTimeLine::finished() const { refuseSignalCall("QTimeLine", "finished"); }
 
 QTimer QTimer::create(const QObject* parent) {
   return QTimer(createObject("core.NewQTimer", {objectArgument(parent)}, qt::QTimer::kindIndex));
@@ -312,6 +317,7 @@ void QTimer::connectTimeout(std::function<void()> handler) const {
   remoteConnect("ConnectTimeout", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QTimer::disconnectTimeout() const { remoteSend("DisconnectTimeout", {}); }
+void QTimer::timeout() const { refuseSignalCall("QTimer", "timeout"); }
 
 QToolBar QToolBar::create(std::string_view title, const QWidget* parent) {
   return QToolBar(createObject("widgets.NewQToolBar", {Value(title), objectArgument(parent)}, qt::QToolBar::kindIndex));
@@ -401,34 +407,42 @@ void QToolBar::connectActionTriggered(std::function<void(Proxy<qt::QAction>)> ha
   remoteConnect("ConnectActionTriggered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
 }
 void QToolBar::disconnectActionTriggered() const { remoteSend("DisconnectActionTriggered", {}); }
+void QToolBar::actionTriggered(const QAction*) const { refuseSignalCall("QToolBar", "actionTriggered"); }
 void QToolBar::connectMovableChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectMovableChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QToolBar::disconnectMovableChanged() const { remoteSend("DisconnectMovableChanged", {}); }
+void QToolBar::movableChanged(bool) const { refuseSignalCall("QToolBar", "movableChanged"); }
 void QToolBar::connectAllowedAreasChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectAllowedAreasChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QToolBar::disconnectAllowedAreasChanged() const { remoteSend("DisconnectAllowedAreasChanged", {}); }
+void QToolBar::allowedAreasChanged(Enum) const { refuseSignalCall("QToolBar", "allowedAreasChanged"); }
 void QToolBar::connectOrientationChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectOrientationChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QToolBar::disconnectOrientationChanged() const { remoteSend("DisconnectOrientationChanged", {}); }
+void QToolBar::orientationChanged(Enum) const { refuseSignalCall("QToolBar", "orientationChanged"); }
 void QToolBar::connectIconSizeChanged(std::function<void(Proxy<qt::QSize>)> handler) const {
   remoteConnect("ConnectIconSizeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QSize> a0) { runHandler([&] { h(a0); }); }));
 }
 void QToolBar::disconnectIconSizeChanged() const { remoteSend("DisconnectIconSizeChanged", {}); }
+void QToolBar::iconSizeChanged(const QSize&) const { refuseSignalCall("QToolBar", "iconSizeChanged"); }
 void QToolBar::connectToolButtonStyleChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectToolButtonStyleChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QToolBar::disconnectToolButtonStyleChanged() const { remoteSend("DisconnectToolButtonStyleChanged", {}); }
+void QToolBar::toolButtonStyleChanged(Enum) const { refuseSignalCall("QToolBar", "toolButtonStyleChanged"); }
 void QToolBar::connectTopLevelChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectTopLevelChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QToolBar::disconnectTopLevelChanged() const { remoteSend("DisconnectTopLevelChanged", {}); }
+void QToolBar::topLevelChanged(bool) const { refuseSignalCall("QToolBar", "topLevelChanged"); }
 void QToolBar::connectVisibilityChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectVisibilityChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QToolBar::disconnectVisibilityChanged() const { remoteSend("DisconnectVisibilityChanged", {}); }
+void QToolBar::visibilityChanged(bool) const { refuseSignalCall("QToolBar", "visibilityChanged"); }
 
 QToolBox QToolBox::create(const QWidget* parent, Enum f) {
   return QToolBox(createObject("widgets.NewQToolBox", {objectArgument(parent), Value(f)}, qt::QToolBox::kindIndex));
@@ -497,6 +511,7 @@ void QToolBox::connectCurrentChanged(std::function<void(std::int64_t)> handler) 
   remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QToolBox::disconnectCurrentChanged() const { remoteSend("DisconnectCurrentChanged", {}); }
+void QToolBox::currentChanged(int) const { refuseSignalCall("QToolBox", "currentChanged"); }
 
 QToolButton QToolButton::create(const QWidget* parent) {
   return QToolButton(createObject("widgets.NewQToolButton", {objectArgument(parent)}, qt::QToolButton::kindIndex));
@@ -550,6 +565,7 @@ void QToolButton::connectTriggered(std::function<void(Proxy<qt::QAction>)> handl
   remoteConnect("ConnectTriggered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
 }
 void QToolButton::disconnectTriggered() const { remoteSend("DisconnectTriggered", {}); }
+void QToolButton::triggered(const QAction*) const { refuseSignalCall("QToolButton", "triggered"); }
 
 void QToolTip::showText(const QPoint& pos, std::string_view text, const QWidget* w) {
   sendStatic("widgets.QToolTip_ShowText", {valueArgument(pos), Value(text), objectArgument(w)});
@@ -892,10 +908,12 @@ void QTreeView::connectExpanded(std::function<void(Proxy<qt::QModelIndex>)> hand
   remoteConnect("ConnectExpanded", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
 void QTreeView::disconnectExpanded() const { remoteSend("DisconnectExpanded", {}); }
+void QTreeView::expanded(const QModelIndex&) const { refuseSignalCall("QTreeView", "expanded"); }
 void QTreeView::connectCollapsed(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectCollapsed", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
 void QTreeView::disconnectCollapsed() const { remoteSend("DisconnectCollapsed", {}); }
+void QTreeView::collapsed(const QModelIndex&) const { refuseSignalCall("QTreeView", "collapsed"); }
 void QTreeView::hideColumn(int column) const {
   remoteSend("HideColumn", {Value(static_cast<std::int64_t>(column))});
 }
@@ -1084,42 +1102,52 @@ void QTreeWidget::connectItemPressed(std::function<void(Proxy<qt::QTreeWidgetIte
   remoteConnect("ConnectItemPressed", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QTreeWidget::disconnectItemPressed() const { remoteSend("DisconnectItemPressed", {}); }
+void QTreeWidget::itemPressed(const QTreeWidgetItem*, int) const { refuseSignalCall("QTreeWidget", "itemPressed"); }
 void QTreeWidget::connectItemClicked(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const {
   remoteConnect("ConnectItemClicked", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QTreeWidget::disconnectItemClicked() const { remoteSend("DisconnectItemClicked", {}); }
+void QTreeWidget::itemClicked(const QTreeWidgetItem*, int) const { refuseSignalCall("QTreeWidget", "itemClicked"); }
 void QTreeWidget::connectItemDoubleClicked(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const {
   remoteConnect("ConnectItemDoubleClicked", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QTreeWidget::disconnectItemDoubleClicked() const { remoteSend("DisconnectItemDoubleClicked", {}); }
+void QTreeWidget::itemDoubleClicked(const QTreeWidgetItem*, int) const { refuseSignalCall("QTreeWidget", "itemDoubleClicked"); }
 void QTreeWidget::connectItemActivated(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const {
   remoteConnect("ConnectItemActivated", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QTreeWidget::disconnectItemActivated() const { remoteSend("DisconnectItemActivated", {}); }
+void QTreeWidget::itemActivated(const QTreeWidgetItem*, int) const { refuseSignalCall("QTreeWidget", "itemActivated"); }
 void QTreeWidget::connectItemEntered(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const {
   remoteConnect("ConnectItemEntered", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QTreeWidget::disconnectItemEntered() const { remoteSend("DisconnectItemEntered", {}); }
+void QTreeWidget::itemEntered(const QTreeWidgetItem*, int) const { refuseSignalCall("QTreeWidget", "itemEntered"); }
 void QTreeWidget::connectItemChanged(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const {
   remoteConnect("ConnectItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QTreeWidget::disconnectItemChanged() const { remoteSend("DisconnectItemChanged", {}); }
+void QTreeWidget::itemChanged(const QTreeWidgetItem*, int) const { refuseSignalCall("QTreeWidget", "itemChanged"); }
 void QTreeWidget::connectItemExpanded(std::function<void(Proxy<qt::QTreeWidgetItem>)> handler) const {
   remoteConnect("ConnectItemExpanded", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
 void QTreeWidget::disconnectItemExpanded() const { remoteSend("DisconnectItemExpanded", {}); }
+void QTreeWidget::itemExpanded(const QTreeWidgetItem*) const { refuseSignalCall("QTreeWidget", "itemExpanded"); }
 void QTreeWidget::connectItemCollapsed(std::function<void(Proxy<qt::QTreeWidgetItem>)> handler) const {
   remoteConnect("ConnectItemCollapsed", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
 void QTreeWidget::disconnectItemCollapsed() const { remoteSend("DisconnectItemCollapsed", {}); }
+void QTreeWidget::itemCollapsed(const QTreeWidgetItem*) const { refuseSignalCall("QTreeWidget", "itemCollapsed"); }
 void QTreeWidget::connectCurrentItemChanged(std::function<void(Proxy<qt::QTreeWidgetItem>, Proxy<qt::QTreeWidgetItem>)> handler) const {
   remoteConnect("ConnectCurrentItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, Proxy<qt::QTreeWidgetItem> a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QTreeWidget::disconnectCurrentItemChanged() const { remoteSend("DisconnectCurrentItemChanged", {}); }
+void QTreeWidget::currentItemChanged(const QTreeWidgetItem*, const QTreeWidgetItem*) const { refuseSignalCall("QTreeWidget", "currentItemChanged"); }
 void QTreeWidget::connectItemSelectionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectItemSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QTreeWidget::disconnectItemSelectionChanged() const { remoteSend("DisconnectItemSelectionChanged", {}); }
+void QTreeWidget::itemSelectionChanged() const { refuseSignalCall("QTreeWidget", "itemSelectionChanged"); }
 
 QTreeWidgetItem QTreeWidgetItem::create(int type) {
   return QTreeWidgetItem(createObject("widgets.NewQTreeWidgetItem", {Value(static_cast<std::int64_t>(type))}, qt::QTreeWidgetItem::kindIndex));
@@ -1412,30 +1440,37 @@ void QUndoGroup::connectActiveStackChanged(std::function<void(Proxy<qt::QUndoSta
   remoteConnect("ConnectActiveStackChanged", makeCallable([h = std::move(handler)](Proxy<qt::QUndoStack> a0) { runHandler([&] { h(a0); }); }));
 }
 void QUndoGroup::disconnectActiveStackChanged() const { remoteSend("DisconnectActiveStackChanged", {}); }
+void QUndoGroup::activeStackChanged(const QUndoStack*) const { refuseSignalCall("QUndoGroup", "activeStackChanged"); }
 void QUndoGroup::connectIndexChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectIndexChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QUndoGroup::disconnectIndexChanged() const { remoteSend("DisconnectIndexChanged", {}); }
+void QUndoGroup::indexChanged(int) const { refuseSignalCall("QUndoGroup", "indexChanged"); }
 void QUndoGroup::connectCleanChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectCleanChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QUndoGroup::disconnectCleanChanged() const { remoteSend("DisconnectCleanChanged", {}); }
+void QUndoGroup::cleanChanged(bool) const { refuseSignalCall("QUndoGroup", "cleanChanged"); }
 void QUndoGroup::connectCanUndoChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectCanUndoChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QUndoGroup::disconnectCanUndoChanged() const { remoteSend("DisconnectCanUndoChanged", {}); }
+void QUndoGroup::canUndoChanged(bool) const { refuseSignalCall("QUndoGroup", "canUndoChanged"); }
 void QUndoGroup::connectCanRedoChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectCanRedoChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QUndoGroup::disconnectCanRedoChanged() const { remoteSend("DisconnectCanRedoChanged", {}); }
+void QUndoGroup::canRedoChanged(bool) const { refuseSignalCall("QUndoGroup", "canRedoChanged"); }
 void QUndoGroup::connectUndoTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectUndoTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QUndoGroup::disconnectUndoTextChanged() const { remoteSend("DisconnectUndoTextChanged", {}); }
+void QUndoGroup::undoTextChanged(std::string_view) const { refuseSignalCall("QUndoGroup", "undoTextChanged"); }
 void QUndoGroup::connectRedoTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectRedoTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QUndoGroup::disconnectRedoTextChanged() const { remoteSend("DisconnectRedoTextChanged", {}); }
+void QUndoGroup::redoTextChanged(std::string_view) const { refuseSignalCall("QUndoGroup", "redoTextChanged"); }
 
 QUndoStack QUndoStack::create(const QObject* parent) {
   return QUndoStack(createObject("widgets.NewQUndoStack", {objectArgument(parent)}, qt::QUndoStack::kindIndex));
@@ -1519,26 +1554,32 @@ void QUndoStack::connectIndexChanged(std::function<void(std::int64_t)> handler) 
   remoteConnect("ConnectIndexChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QUndoStack::disconnectIndexChanged() const { remoteSend("DisconnectIndexChanged", {}); }
+void QUndoStack::indexChanged(int) const { refuseSignalCall("QUndoStack", "indexChanged"); }
 void QUndoStack::connectCleanChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectCleanChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QUndoStack::disconnectCleanChanged() const { remoteSend("DisconnectCleanChanged", {}); }
+void QUndoStack::cleanChanged(bool) const { refuseSignalCall("QUndoStack", "cleanChanged"); }
 void QUndoStack::connectCanUndoChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectCanUndoChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QUndoStack::disconnectCanUndoChanged() const { remoteSend("DisconnectCanUndoChanged", {}); }
+void QUndoStack::canUndoChanged(bool) const { refuseSignalCall("QUndoStack", "canUndoChanged"); }
 void QUndoStack::connectCanRedoChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectCanRedoChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QUndoStack::disconnectCanRedoChanged() const { remoteSend("DisconnectCanRedoChanged", {}); }
+void QUndoStack::canRedoChanged(bool) const { refuseSignalCall("QUndoStack", "canRedoChanged"); }
 void QUndoStack::connectUndoTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectUndoTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QUndoStack::disconnectUndoTextChanged() const { remoteSend("DisconnectUndoTextChanged", {}); }
+void QUndoStack::undoTextChanged(std::string_view) const { refuseSignalCall("QUndoStack", "undoTextChanged"); }
 void QUndoStack::connectRedoTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectRedoTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QUndoStack::disconnectRedoTextChanged() const { remoteSend("DisconnectRedoTextChanged", {}); }
+void QUndoStack::redoTextChanged(std::string_view) const { refuseSignalCall("QUndoStack", "redoTextChanged"); }
 
 QUndoView QUndoView::create(const QWidget* parent) {
   return QUndoView(createObject("widgets.NewQUndoView", {objectArgument(parent)}, qt::QUndoView::kindIndex));
@@ -1740,6 +1781,7 @@ void QValidator::connectChanged(std::function<void()> handler) const {
   remoteConnect("ConnectChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QValidator::disconnectChanged() const { remoteSend("DisconnectChanged", {}); }
+void QValidator::changed() const { refuseSignalCall("QValidator", "changed"); }
 
 QVector3D QVector3D::create() {
   return QVector3D(createObject("gui.NewQVector3D", {}, qt::QVector3D::kindIndex));
@@ -2535,18 +2577,22 @@ void QWidget::connectWindowTitleChanged(std::function<void(std::string)> handler
   remoteConnect("ConnectWindowTitleChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QWidget::disconnectWindowTitleChanged() const { remoteSend("DisconnectWindowTitleChanged", {}); }
+void QWidget::windowTitleChanged(std::string_view) const { refuseSignalCall("QWidget", "windowTitleChanged"); }
 void QWidget::connectWindowIconChanged(std::function<void(Proxy<qt::QIcon>)> handler) const {
   remoteConnect("ConnectWindowIconChanged", makeCallable([h = std::move(handler)](Proxy<qt::QIcon> a0) { runHandler([&] { h(a0); }); }));
 }
 void QWidget::disconnectWindowIconChanged() const { remoteSend("DisconnectWindowIconChanged", {}); }
+void QWidget::windowIconChanged(const QIcon&) const { refuseSignalCall("QWidget", "windowIconChanged"); }
 void QWidget::connectWindowIconTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectWindowIconTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QWidget::disconnectWindowIconTextChanged() const { remoteSend("DisconnectWindowIconTextChanged", {}); }
+void QWidget::windowIconTextChanged(std::string_view) const { refuseSignalCall("QWidget", "windowIconTextChanged"); }
 void QWidget::connectCustomContextMenuRequested(std::function<void(Proxy<qt::QPoint>)> handler) const {
   remoteConnect("ConnectCustomContextMenuRequested", makeCallable([h = std::move(handler)](Proxy<qt::QPoint> a0) { runHandler([&] { h(a0); }); }));
 }
 void QWidget::disconnectCustomContextMenuRequested() const { remoteSend("DisconnectCustomContextMenuRequested", {}); }
+void QWidget::customContextMenuRequested(const QPoint&) const { refuseSignalCall("QWidget", "customContextMenuRequested"); }
 Value QWidget::inputMethodQuery(Enum a0) const {
   return remoteCall("InputMethodQuery", {Value(a0)});
 }
@@ -2950,78 +2996,97 @@ void QWindow::connectScreenChanged(std::function<void(Proxy<qt::QScreen>)> handl
   remoteConnect("ConnectScreenChanged", makeCallable([h = std::move(handler)](Proxy<qt::QScreen> a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectScreenChanged() const { remoteSend("DisconnectScreenChanged", {}); }
+void QWindow::screenChanged(const QScreen*) const { refuseSignalCall("QWindow", "screenChanged"); }
 void QWindow::connectModalityChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectModalityChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectModalityChanged() const { remoteSend("DisconnectModalityChanged", {}); }
+void QWindow::modalityChanged(Enum) const { refuseSignalCall("QWindow", "modalityChanged"); }
 void QWindow::connectWindowStateChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectWindowStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectWindowStateChanged() const { remoteSend("DisconnectWindowStateChanged", {}); }
+void QWindow::windowStateChanged(Enum) const { refuseSignalCall("QWindow", "windowStateChanged"); }
 void QWindow::connectWindowTitleChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectWindowTitleChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectWindowTitleChanged() const { remoteSend("DisconnectWindowTitleChanged", {}); }
+void QWindow::windowTitleChanged(std::string_view) const { refuseSignalCall("QWindow", "windowTitleChanged"); }
 void QWindow::connectXChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectXChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectXChanged() const { remoteSend("DisconnectXChanged", {}); }
+void QWindow::xChanged(int) const { refuseSignalCall("QWindow", "xChanged"); }
 void QWindow::connectYChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectYChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectYChanged() const { remoteSend("DisconnectYChanged", {}); }
+void QWindow::yChanged(int) const { refuseSignalCall("QWindow", "yChanged"); }
 void QWindow::connectWidthChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectWidthChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectWidthChanged() const { remoteSend("DisconnectWidthChanged", {}); }
+void QWindow::widthChanged(int) const { refuseSignalCall("QWindow", "widthChanged"); }
 void QWindow::connectHeightChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectHeightChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectHeightChanged() const { remoteSend("DisconnectHeightChanged", {}); }
+void QWindow::heightChanged(int) const { refuseSignalCall("QWindow", "heightChanged"); }
 void QWindow::connectMinimumWidthChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectMinimumWidthChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectMinimumWidthChanged() const { remoteSend("DisconnectMinimumWidthChanged", {}); }
+void QWindow::minimumWidthChanged(int) const { refuseSignalCall("QWindow", "minimumWidthChanged"); }
 void QWindow::connectMinimumHeightChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectMinimumHeightChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectMinimumHeightChanged() const { remoteSend("DisconnectMinimumHeightChanged", {}); }
+void QWindow::minimumHeightChanged(int) const { refuseSignalCall("QWindow", "minimumHeightChanged"); }
 void QWindow::connectMaximumWidthChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectMaximumWidthChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectMaximumWidthChanged() const { remoteSend("DisconnectMaximumWidthChanged", {}); }
+void QWindow::maximumWidthChanged(int) const { refuseSignalCall("QWindow", "maximumWidthChanged"); }
 void QWindow::connectMaximumHeightChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectMaximumHeightChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectMaximumHeightChanged() const { remoteSend("DisconnectMaximumHeightChanged", {}); }
+void QWindow::maximumHeightChanged(int) const { refuseSignalCall("QWindow", "maximumHeightChanged"); }
 void QWindow::connectVisibleChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectVisibleChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectVisibleChanged() const { remoteSend("DisconnectVisibleChanged", {}); }
+void QWindow::visibleChanged(bool) const { refuseSignalCall("QWindow", "visibleChanged"); }
 void QWindow::connectVisibilityChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectVisibilityChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectVisibilityChanged() const { remoteSend("DisconnectVisibilityChanged", {}); }
+void QWindow::visibilityChanged(Enum) const { refuseSignalCall("QWindow", "visibilityChanged"); }
 void QWindow::connectActiveChanged(std::function<void()> handler) const {
   remoteConnect("ConnectActiveChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QWindow::disconnectActiveChanged() const { remoteSend("DisconnectActiveChanged", {}); }
+void QWindow::activeChanged() const { refuseSignalCall("QWindow", "activeChanged"); }
 void QWindow::connectContentOrientationChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectContentOrientationChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectContentOrientationChanged() const { remoteSend("DisconnectContentOrientationChanged", {}); }
+void QWindow::contentOrientationChanged(Enum) const { refuseSignalCall("QWindow", "contentOrientationChanged"); }
 void QWindow::connectFocusObjectChanged(std::function<void(Proxy<qt::QObject>)> handler) const {
   remoteConnect("ConnectFocusObjectChanged", makeCallable([h = std::move(handler)](Proxy<qt::QObject> a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectFocusObjectChanged() const { remoteSend("DisconnectFocusObjectChanged", {}); }
+void QWindow::focusObjectChanged(const QObject*) const { refuseSignalCall("QWindow", "focusObjectChanged"); }
 void QWindow::connectOpacityChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectOpacityChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectOpacityChanged() const { remoteSend("DisconnectOpacityChanged", {}); }
+void QWindow::opacityChanged(double) const { refuseSignalCall("QWindow", "opacityChanged"); }
 void QWindow::connectTransientParentChanged(std::function<void(Proxy<qt::QWindow>)> handler) const {
   remoteConnect("ConnectTransientParentChanged", makeCallable([h = std::move(handler)](Proxy<qt::QWindow> a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectTransientParentChanged() const { remoteSend("DisconnectTransientParentChanged", {}); }
+void QWindow::transientParentChanged(const QWindow*) const { refuseSignalCall("QWindow", "transientParentChanged"); }
 
 QWizard QWizard::create(const QWidget* parent, Enum flags) {
   return QWizard(createObject("widgets.NewQWizard", {objectArgument(parent), Value(flags)}, qt::QWizard::kindIndex));
@@ -3141,22 +3206,27 @@ void QWizard::connectCurrentIdChanged(std::function<void(std::int64_t)> handler)
   remoteConnect("ConnectCurrentIdChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWizard::disconnectCurrentIdChanged() const { remoteSend("DisconnectCurrentIdChanged", {}); }
+void QWizard::currentIdChanged(int) const { refuseSignalCall("QWizard", "currentIdChanged"); }
 void QWizard::connectHelpRequested(std::function<void()> handler) const {
   remoteConnect("ConnectHelpRequested", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QWizard::disconnectHelpRequested() const { remoteSend("DisconnectHelpRequested", {}); }
+void QWizard::helpRequested() const { refuseSignalCall("QWizard", "helpRequested"); }
 void QWizard::connectCustomButtonClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCustomButtonClicked", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWizard::disconnectCustomButtonClicked() const { remoteSend("DisconnectCustomButtonClicked", {}); }
+void QWizard::customButtonClicked(int) const { refuseSignalCall("QWizard", "customButtonClicked"); }
 void QWizard::connectPageAdded(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectPageAdded", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWizard::disconnectPageAdded() const { remoteSend("DisconnectPageAdded", {}); }
+void QWizard::pageAdded(int) const { refuseSignalCall("QWizard", "pageAdded"); }
 void QWizard::connectPageRemoved(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectPageRemoved", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWizard::disconnectPageRemoved() const { remoteSend("DisconnectPageRemoved", {}); }
+void QWizard::pageRemoved(int) const { refuseSignalCall("QWizard", "pageRemoved"); }
 void QWizard::back() const {
   remoteSend("Back", {});
 }
@@ -3225,5 +3295,6 @@ void QWizardPage::connectCompleteChanged(std::function<void()> handler) const {
   remoteConnect("ConnectCompleteChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
 void QWizardPage::disconnectCompleteChanged() const { remoteSend("DisconnectCompleteChanged", {}); }
+void QWizardPage::completeChanged() const { refuseSignalCall("QWizardPage", "completeChanged"); }
 
 }  // namespace vorn

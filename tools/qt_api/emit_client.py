@@ -9,6 +9,7 @@ of the redeclared members is served, a deleted declaration does the hiding.
 """
 
 from .emit_host import BANNER, is_served
+from . import emit_connections
 
 GROUPS = 8
 
@@ -182,10 +183,12 @@ class ClientMember:
     """One member's declaration and definition lines, and the wrapper
     classes its signature names."""
 
-    def __init__(self, decl, definition, uses):
+    def __init__(self, decl, definition, uses, member=None, pointer=None):
         self.decl = decl
         self.definition = definition
         self.uses = uses
+        self.member = member    # the model's member, for the connection tables
+        self.pointer = pointer  # the C++ type of a pointer to it, for vorn::connect
 
 
 def client_members(info, wrappers):
@@ -230,6 +233,7 @@ def client_members(info, wrappers):
             ]
             names.update({"connect" + cap, d_name})
             out.append(ClientMember(decl, definition, set(mentioned(m))))
+            out.extend(_signal_member(info, m, wrappers, seen, names))
             continue
         # Two Qt overloads with the same C++ parameter types here (an enum
         # and an int both become numbers) keep only the first.
@@ -263,7 +267,8 @@ def client_members(info, wrappers):
                           for t, n, p in zip(params, pnames, m.params))
         decl = [f"  {DEPRECATED if m.deprecated else ''}{qual}{rtype} {cname}({plist}){const};"]
         definition = [f"{rtype} {info.name}::{cname}({dlist}){const} {{", body, "}"]
-        out.append(ClientMember(decl, definition, set(mentioned(m))))
+        pointer = f"{rtype} ({info.name}::*)({', '.join(params)}){const}" if m.role == "method" else None
+        out.append(ClientMember(decl, definition, set(mentioned(m)), m, pointer))
     if any(m.role == "destroy" and is_served(m) for m in info.members):
         what = "deletes the item" if info.is_item else "drops the value object"
         out.append(ClientMember(["  /// \"Destroy" + info.name + "\": the host " + what + ".",
@@ -272,6 +277,24 @@ def client_members(info, wrappers):
                                 set()))
         names.add("destroy")
     return out, names
+
+
+def _signal_member(info, m, wrappers, seen, names):
+    """The member that names signal `m` (valueChanged(int)), for member
+    pointers; none when its types are not in the client or another member
+    already has its name and parameters."""
+    try:
+        params = [param_type(p.kind, wrappers) for p in m.params]
+    except NotInClient:
+        return []
+    key = (m.cpp_name, tuple(params))
+    if key in seen:
+        return []
+    seen.add(key)
+    names.add(m.cpp_name)
+    decl, definition = emit_connections.signal_member(info, m, params)
+    uses = {p.kind.qt_class for p in m.params if p.kind.tag in ("object", "value", "item")}
+    return [ClientMember(decl, definition, uses, m, f"void ({info.name}::*)({', '.join(params)}) const")]
 
 
 def header(info, members, names, wrappers):
@@ -353,4 +376,5 @@ def emit(classes):
             lines.append("")
         lines += ["}  // namespace vorn", ""]
         files[f"toolkit/generated/api_{g + 1}.cpp"] = "\n".join(lines)
+    files.update(emit_connections.emit(wrappers, per_class))
     return files

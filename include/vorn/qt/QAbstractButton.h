@@ -48,12 +48,16 @@ class QAbstractButton : public QWidget {
   void setChecked(bool a0) const;
   void connectPressed(std::function<void()> handler) const;
   void disconnectPressed() const;
+  void pressed() const;  ///< signal: vorn::connect names it
   void connectReleased(std::function<void()> handler) const;
   void disconnectReleased() const;
+  void released() const;  ///< signal: vorn::connect names it
   void connectClicked(std::function<void(bool)> handler) const;
   void disconnectClicked() const;
+  void clicked(bool) const;  ///< signal: vorn::connect names it
   void connectToggled(std::function<void(bool)> handler) const;
   void disconnectToggled() const;
+  void toggled(bool) const;  ///< signal: vorn::connect names it
  protected:
   QAbstractButton() = default;
 };

@@ -32,10 +32,13 @@ class QAbstractItemDelegate : public QObject {
   Array paintingRoles() const;
   void connectCommitData(std::function<void(Proxy<qt::QWidget>)> handler) const;
   void disconnectCommitData() const;
+  void commitData(const QWidget*) const;  ///< signal: vorn::connect names it
   void connectCloseEditor(std::function<void(Proxy<qt::QWidget>, std::int64_t)> handler) const;
   void disconnectCloseEditor() const;
+  void closeEditor(const QWidget*, Enum) const;  ///< signal: vorn::connect names it
   void connectSizeHintChanged(std::function<void(Proxy<qt::QModelIndex>)> handler) const;
   void disconnectSizeHintChanged() const;
+  void sizeHintChanged(const QModelIndex&) const;  ///< signal: vorn::connect names it
  protected:
   QAbstractItemDelegate() = default;
 };

@@ -58,40 +58,58 @@ class QAbstractItemModel : public QObject {
   bool checkIndex(const QModelIndex& index, Enum options) const;
   void connectDataChanged(std::function<void(Proxy<qt::QModelIndex>, Proxy<qt::QModelIndex>, Value)> handler) const;
   void disconnectDataChanged() const;
+  void dataChanged(const QModelIndex&, const QModelIndex&, const Array&) const;  ///< signal: vorn::connect names it
   void connectHeaderDataChanged(std::function<void(std::int64_t, std::int64_t, std::int64_t)> handler) const;
   void disconnectHeaderDataChanged() const;
+  void headerDataChanged(Enum, int, int) const;  ///< signal: vorn::connect names it
   void connectLayoutChanged(std::function<void(Value, std::int64_t)> handler) const;
   void disconnectLayoutChanged() const;
+  void layoutChanged(const Array&, Enum) const;  ///< signal: vorn::connect names it
   void connectLayoutAboutToBeChanged(std::function<void(Value, std::int64_t)> handler) const;
   void disconnectLayoutAboutToBeChanged() const;
+  void layoutAboutToBeChanged(const Array&, Enum) const;  ///< signal: vorn::connect names it
   void connectRowsAboutToBeInserted(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const;
   void disconnectRowsAboutToBeInserted() const;
+  void rowsAboutToBeInserted(const QModelIndex&, int, int) const;  ///< signal: vorn::connect names it
   void connectRowsInserted(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const;
   void disconnectRowsInserted() const;
+  void rowsInserted(const QModelIndex&, int, int) const;  ///< signal: vorn::connect names it
   void connectRowsAboutToBeRemoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const;
   void disconnectRowsAboutToBeRemoved() const;
+  void rowsAboutToBeRemoved(const QModelIndex&, int, int) const;  ///< signal: vorn::connect names it
   void connectRowsRemoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const;
   void disconnectRowsRemoved() const;
+  void rowsRemoved(const QModelIndex&, int, int) const;  ///< signal: vorn::connect names it
   void connectColumnsAboutToBeInserted(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const;
   void disconnectColumnsAboutToBeInserted() const;
+  void columnsAboutToBeInserted(const QModelIndex&, int, int) const;  ///< signal: vorn::connect names it
   void connectColumnsInserted(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const;
   void disconnectColumnsInserted() const;
+  void columnsInserted(const QModelIndex&, int, int) const;  ///< signal: vorn::connect names it
   void connectColumnsAboutToBeRemoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const;
   void disconnectColumnsAboutToBeRemoved() const;
+  void columnsAboutToBeRemoved(const QModelIndex&, int, int) const;  ///< signal: vorn::connect names it
   void connectColumnsRemoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const;
   void disconnectColumnsRemoved() const;
+  void columnsRemoved(const QModelIndex&, int, int) const;  ///< signal: vorn::connect names it
   void connectModelAboutToBeReset(std::function<void()> handler) const;
   void disconnectModelAboutToBeReset() const;
+  void modelAboutToBeReset() const;  ///< signal: vorn::connect names it
   void connectModelReset(std::function<void()> handler) const;
   void disconnectModelReset() const;
+  void modelReset() const;  ///< signal: vorn::connect names it
   void connectRowsAboutToBeMoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t, Proxy<qt::QModelIndex>, std::int64_t)> handler) const;
   void disconnectRowsAboutToBeMoved() const;
+  void rowsAboutToBeMoved(const QModelIndex&, int, int, const QModelIndex&, int) const;  ///< signal: vorn::connect names it
   void connectRowsMoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t, Proxy<qt::QModelIndex>, std::int64_t)> handler) const;
   void disconnectRowsMoved() const;
+  void rowsMoved(const QModelIndex&, int, int, const QModelIndex&, int) const;  ///< signal: vorn::connect names it
   void connectColumnsAboutToBeMoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t, Proxy<qt::QModelIndex>, std::int64_t)> handler) const;
   void disconnectColumnsAboutToBeMoved() const;
+  void columnsAboutToBeMoved(const QModelIndex&, int, int, const QModelIndex&, int) const;  ///< signal: vorn::connect names it
   void connectColumnsMoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t, Proxy<qt::QModelIndex>, std::int64_t)> handler) const;
   void disconnectColumnsMoved() const;
+  void columnsMoved(const QModelIndex&, int, int, const QModelIndex&, int) const;  ///< signal: vorn::connect names it
   bool submit() const;
   void revert() const;
  protected:

@@ -96,18 +96,25 @@ class QAbstractItemView : public QAbstractScrollArea {
   void update(const QModelIndex& index) const;
   void connectPressed(std::function<void(Proxy<qt::QModelIndex>)> handler) const;
   void disconnectPressed() const;
+  void pressed(const QModelIndex&) const;  ///< signal: vorn::connect names it
   void connectClicked(std::function<void(Proxy<qt::QModelIndex>)> handler) const;
   void disconnectClicked() const;
+  void clicked(const QModelIndex&) const;  ///< signal: vorn::connect names it
   void connectDoubleClicked(std::function<void(Proxy<qt::QModelIndex>)> handler) const;
   void disconnectDoubleClicked() const;
+  void doubleClicked(const QModelIndex&) const;  ///< signal: vorn::connect names it
   void connectActivated(std::function<void(Proxy<qt::QModelIndex>)> handler) const;
   void disconnectActivated() const;
+  void activated(const QModelIndex&) const;  ///< signal: vorn::connect names it
   void connectEntered(std::function<void(Proxy<qt::QModelIndex>)> handler) const;
   void disconnectEntered() const;
+  void entered(const QModelIndex&) const;  ///< signal: vorn::connect names it
   void connectViewportEntered(std::function<void()> handler) const;
   void disconnectViewportEntered() const;
+  void viewportEntered() const;  ///< signal: vorn::connect names it
   void connectIconSizeChanged(std::function<void(Proxy<qt::QSize>)> handler) const;
   void disconnectIconSizeChanged() const;
+  void iconSizeChanged(const QSize&) const;  ///< signal: vorn::connect names it
  protected:
   QAbstractItemView() = default;
 };

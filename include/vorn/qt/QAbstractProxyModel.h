@@ -45,6 +45,7 @@ class QAbstractProxyModel : public QAbstractItemModel {
   std::int64_t supportedDropActions() const;
   void connectSourceModelChanged(std::function<void()> handler) const;
   void disconnectSourceModelChanged() const;
+  void sourceModelChanged() const;  ///< signal: vorn::connect names it
  protected:
   QAbstractProxyModel() = default;
 };

@@ -43,16 +43,22 @@ class QAbstractSlider : public QWidget {
   void setRange(int min, int max) const;
   void connectValueChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectValueChanged() const;
+  void valueChanged(int) const;  ///< signal: vorn::connect names it
   void connectSliderPressed(std::function<void()> handler) const;
   void disconnectSliderPressed() const;
+  void sliderPressed() const;  ///< signal: vorn::connect names it
   void connectSliderMoved(std::function<void(std::int64_t)> handler) const;
   void disconnectSliderMoved() const;
+  void sliderMoved(int) const;  ///< signal: vorn::connect names it
   void connectSliderReleased(std::function<void()> handler) const;
   void disconnectSliderReleased() const;
+  void sliderReleased() const;  ///< signal: vorn::connect names it
   void connectRangeChanged(std::function<void(std::int64_t, std::int64_t)> handler) const;
   void disconnectRangeChanged() const;
+  void rangeChanged(int, int) const;  ///< signal: vorn::connect names it
   void connectActionTriggered(std::function<void(std::int64_t)> handler) const;
   void disconnectActionTriggered() const;
+  void actionTriggered(int) const;  ///< signal: vorn::connect names it
  protected:
   QAbstractSlider() = default;
 };

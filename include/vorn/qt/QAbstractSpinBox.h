@@ -51,6 +51,7 @@ class QAbstractSpinBox : public QWidget {
   void clear() const;
   void connectEditingFinished(std::function<void()> handler) const;
   void disconnectEditingFinished() const;
+  void editingFinished() const;  ///< signal: vorn::connect names it
  protected:
   QAbstractSpinBox() = default;
 };

@@ -21,10 +21,13 @@ class QAbstractState : public QObject {
   bool active() const;
   void connectEntered(std::function<void()> handler) const;
   void disconnectEntered() const;
+  void entered() const;  ///< signal: vorn::connect names it
   void connectExited(std::function<void()> handler) const;
   void disconnectExited() const;
+  void exited() const;  ///< signal: vorn::connect names it
   void connectActiveChanged(std::function<void(bool)> handler) const;
   void disconnectActiveChanged() const;
+  void activeChanged(bool) const;  ///< signal: vorn::connect names it
  protected:
   QAbstractState() = default;
 };

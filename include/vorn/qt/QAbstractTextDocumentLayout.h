@@ -37,12 +37,16 @@ class QAbstractTextDocumentLayout : public QObject {
   void unregisterHandler(int objectType, const QObject* component) const;
   void connectUpdate(std::function<void(Proxy<qt::QRectF>)> handler) const;
   void disconnectUpdate() const;
+  void update(const QRectF&) const;  ///< signal: vorn::connect names it
   void connectUpdateBlock(std::function<void(Proxy<qt::QTextBlock>)> handler) const;
   void disconnectUpdateBlock() const;
+  void updateBlock(const QTextBlock&) const;  ///< signal: vorn::connect names it
   void connectDocumentSizeChanged(std::function<void(Proxy<qt::QSizeF>)> handler) const;
   void disconnectDocumentSizeChanged() const;
+  void documentSizeChanged(const QSizeF&) const;  ///< signal: vorn::connect names it
   void connectPageCountChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectPageCountChanged() const;
+  void pageCountChanged(int) const;  ///< signal: vorn::connect names it
  protected:
   QAbstractTextDocumentLayout() = default;
 };

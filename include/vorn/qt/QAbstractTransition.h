@@ -28,10 +28,13 @@ class QAbstractTransition : public QObject {
   Array animations() const;
   void connectTriggered(std::function<void()> handler) const;
   void disconnectTriggered() const;
+  void triggered() const;  ///< signal: vorn::connect names it
   void connectTargetStateChanged(std::function<void()> handler) const;
   void disconnectTargetStateChanged() const;
+  void targetStateChanged() const;  ///< signal: vorn::connect names it
   void connectTargetStatesChanged(std::function<void()> handler) const;
   void disconnectTargetStatesChanged() const;
+  void targetStatesChanged() const;  ///< signal: vorn::connect names it
  protected:
   QAbstractTransition() = default;
 };

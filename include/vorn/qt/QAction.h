@@ -83,12 +83,16 @@ class QAction : public QObject {
   void setVisible(bool a0) const;
   void connectChanged(std::function<void()> handler) const;
   void disconnectChanged() const;
+  void changed() const;  ///< signal: vorn::connect names it
   void connectTriggered(std::function<void(bool)> handler) const;
   void disconnectTriggered() const;
+  void triggered(bool) const;  ///< signal: vorn::connect names it
   void connectHovered(std::function<void()> handler) const;
   void disconnectHovered() const;
+  void hovered() const;  ///< signal: vorn::connect names it
   void connectToggled(std::function<void(bool)> handler) const;
   void disconnectToggled() const;
+  void toggled(bool) const;  ///< signal: vorn::connect names it
  protected:
   QAction() = default;
 };

@@ -36,8 +36,10 @@ class QActionGroup : public QObject {
   void setExclusionPolicy(Enum policy) const;
   void connectTriggered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectTriggered() const;
+  void triggered(const QAction*) const;  ///< signal: vorn::connect names it
   void connectHovered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectHovered() const;
+  void hovered(const QAction*) const;  ///< signal: vorn::connect names it
  protected:
   QActionGroup() = default;
 };

@@ -68,6 +68,7 @@ class QApplication : public QGuiApplication {
   static void setEffectEnabled(Enum a0, bool enable);
   void connectFocusChanged(std::function<void(Proxy<qt::QWidget>, Proxy<qt::QWidget>)> handler) const;
   void disconnectFocusChanged() const;
+  void focusChanged(const QWidget*, const QWidget*) const;  ///< signal: vorn::connect names it
   std::string styleSheet() const;
   void setStyleSheet(std::string_view sheet) const;
   void setAutoSipEnabled(bool enabled) const;

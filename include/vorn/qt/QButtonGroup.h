@@ -30,28 +30,40 @@ class QButtonGroup : public QObject {
   int checkedId() const;
   void connectButtonClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const;
   void disconnectButtonClicked() const;
+  void buttonClicked(const QAbstractButton*) const;  ///< signal: vorn::connect names it
   void connectButtonPressed(std::function<void(Proxy<qt::QAbstractButton>)> handler) const;
   void disconnectButtonPressed() const;
+  void buttonPressed(const QAbstractButton*) const;  ///< signal: vorn::connect names it
   void connectButtonReleased(std::function<void(Proxy<qt::QAbstractButton>)> handler) const;
   void disconnectButtonReleased() const;
+  void buttonReleased(const QAbstractButton*) const;  ///< signal: vorn::connect names it
   void connectButtonToggled(std::function<void(Proxy<qt::QAbstractButton>, bool)> handler) const;
   void disconnectButtonToggled() const;
+  void buttonToggled(const QAbstractButton*, bool) const;  ///< signal: vorn::connect names it
   void connectIdClicked(std::function<void(std::int64_t)> handler) const;
   void disconnectIdClicked() const;
+  void idClicked(int) const;  ///< signal: vorn::connect names it
   void connectIdPressed(std::function<void(std::int64_t)> handler) const;
   void disconnectIdPressed() const;
+  void idPressed(int) const;  ///< signal: vorn::connect names it
   void connectIdReleased(std::function<void(std::int64_t)> handler) const;
   void disconnectIdReleased() const;
+  void idReleased(int) const;  ///< signal: vorn::connect names it
   void connectIdToggled(std::function<void(std::int64_t, bool)> handler) const;
   void disconnectIdToggled() const;
+  void idToggled(int, bool) const;  ///< signal: vorn::connect names it
   [[deprecated("deprecated in Qt 5")]] void connectButtonClicked(std::function<void(std::int64_t)> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectButtonClicked2() const;
+  [[deprecated("deprecated in Qt 5")]] void buttonClicked(int) const;  ///< signal: vorn::connect names it
   [[deprecated("deprecated in Qt 5")]] void connectButtonPressed(std::function<void(std::int64_t)> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectButtonPressed2() const;
+  [[deprecated("deprecated in Qt 5")]] void buttonPressed(int) const;  ///< signal: vorn::connect names it
   [[deprecated("deprecated in Qt 5")]] void connectButtonReleased(std::function<void(std::int64_t)> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectButtonReleased2() const;
+  [[deprecated("deprecated in Qt 5")]] void buttonReleased(int) const;  ///< signal: vorn::connect names it
   [[deprecated("deprecated in Qt 5")]] void connectButtonToggled(std::function<void(std::int64_t, bool)> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectButtonToggled2() const;
+  [[deprecated("deprecated in Qt 5")]] void buttonToggled(int, bool) const;  ///< signal: vorn::connect names it
  protected:
   QButtonGroup() = default;
 };

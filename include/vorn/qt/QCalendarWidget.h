@@ -65,12 +65,16 @@ class QCalendarWidget : public QWidget {
   void showToday() const;
   void connectSelectionChanged(std::function<void()> handler) const;
   void disconnectSelectionChanged() const;
+  void selectionChanged() const;  ///< signal: vorn::connect names it
   void connectClicked(std::function<void(Proxy<qt::QDate>)> handler) const;
   void disconnectClicked() const;
+  void clicked(const QDate&) const;  ///< signal: vorn::connect names it
   void connectActivated(std::function<void(Proxy<qt::QDate>)> handler) const;
   void disconnectActivated() const;
+  void activated(const QDate&) const;  ///< signal: vorn::connect names it
   void connectCurrentPageChanged(std::function<void(std::int64_t, std::int64_t)> handler) const;
   void disconnectCurrentPageChanged() const;
+  void currentPageChanged(int, int) const;  ///< signal: vorn::connect names it
  protected:
   QCalendarWidget() = default;
 };

@@ -28,6 +28,7 @@ class QCheckBox : public QAbstractButton {
   void setCheckState(Enum state) const;
   void connectStateChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectStateChanged() const;
+  void stateChanged(int) const;  ///< signal: vorn::connect names it
  protected:
   QCheckBox() = default;
 };

@@ -37,8 +37,10 @@ class QColorDialog : public QDialog {
   static void setStandardColor(int index, const QColor& color);
   void connectCurrentColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const;
   void disconnectCurrentColorChanged() const;
+  void currentColorChanged(const QColor&) const;  ///< signal: vorn::connect names it
   void connectColorSelected(std::function<void(Proxy<qt::QColor>)> handler) const;
   void disconnectColorSelected() const;
+  void colorSelected(const QColor&) const;  ///< signal: vorn::connect names it
   void done() const = delete;  // hidden by QColorDialog::done
   void open() const = delete;  // hidden by QColorDialog::open
  protected:

@@ -25,6 +25,7 @@ class QColumnView : public QAbstractItemView {
   Proxy<qt::QColumnView> typedProxy() const { return Proxy<qt::QColumnView>::wrap(remoteProxy()); }
   void connectUpdatePreviewWidget(std::function<void(Proxy<qt::QModelIndex>)> handler) const;
   void disconnectUpdatePreviewWidget() const;
+  void updatePreviewWidget(const QModelIndex&) const;  ///< signal: vorn::connect names it
   static QColumnView create(const QWidget* parent);
   QModelIndex indexAt(const QPoint& point) const;
   void scrollTo(const QModelIndex& index, Enum hint) const;

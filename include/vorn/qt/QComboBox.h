@@ -99,24 +99,34 @@ class QComboBox : public QWidget {
   void setCurrentText(std::string_view text) const;
   void connectEditTextChanged(std::function<void(std::string)> handler) const;
   void disconnectEditTextChanged() const;
+  void editTextChanged(std::string_view) const;  ///< signal: vorn::connect names it
   void connectActivated(std::function<void(std::int64_t)> handler) const;
   void disconnectActivated() const;
+  void activated(int) const;  ///< signal: vorn::connect names it
   void connectTextActivated(std::function<void(std::string)> handler) const;
   void disconnectTextActivated() const;
+  void textActivated(std::string_view) const;  ///< signal: vorn::connect names it
   void connectHighlighted(std::function<void(std::int64_t)> handler) const;
   void disconnectHighlighted() const;
+  void highlighted(int) const;  ///< signal: vorn::connect names it
   void connectTextHighlighted(std::function<void(std::string)> handler) const;
   void disconnectTextHighlighted() const;
+  void textHighlighted(std::string_view) const;  ///< signal: vorn::connect names it
   void connectCurrentIndexChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectCurrentIndexChanged() const;
+  void currentIndexChanged(int) const;  ///< signal: vorn::connect names it
   [[deprecated("deprecated in Qt 5")]] void connectCurrentIndexChanged(std::function<void(std::string)> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectCurrentIndexChanged2() const;
+  [[deprecated("deprecated in Qt 5")]] void currentIndexChanged(std::string_view) const;  ///< signal: vorn::connect names it
   void connectCurrentTextChanged(std::function<void(std::string)> handler) const;
   void disconnectCurrentTextChanged() const;
+  void currentTextChanged(std::string_view) const;  ///< signal: vorn::connect names it
   [[deprecated("deprecated in Qt 5")]] void connectActivated(std::function<void(std::string)> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectActivated2() const;
+  [[deprecated("deprecated in Qt 5")]] void activated(std::string_view) const;  ///< signal: vorn::connect names it
   [[deprecated("deprecated in Qt 5")]] void connectHighlighted(std::function<void(std::string)> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectHighlighted2() const;
+  [[deprecated("deprecated in Qt 5")]] void highlighted(std::string_view) const;  ///< signal: vorn::connect names it
  protected:
   QComboBox() = default;
 };

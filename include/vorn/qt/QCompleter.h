@@ -59,12 +59,16 @@ class QCompleter : public QObject {
   std::vector<std::string> splitPath(std::string_view path) const;
   void connectActivated(std::function<void(std::string)> handler) const;
   void disconnectActivated() const;
+  void activated(std::string_view) const;  ///< signal: vorn::connect names it
   void connectActivated(std::function<void(Proxy<qt::QModelIndex>)> handler) const;
   void disconnectActivated2() const;
+  void activated(const QModelIndex&) const;  ///< signal: vorn::connect names it
   void connectHighlighted(std::function<void(std::string)> handler) const;
   void disconnectHighlighted() const;
+  void highlighted(std::string_view) const;  ///< signal: vorn::connect names it
   void connectHighlighted(std::function<void(Proxy<qt::QModelIndex>)> handler) const;
   void disconnectHighlighted2() const;
+  void highlighted(const QModelIndex&) const;  ///< signal: vorn::connect names it
  protected:
   QCompleter() = default;
 };

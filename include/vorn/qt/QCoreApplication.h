@@ -39,14 +39,19 @@ class QCoreApplication : public QObject {
   static void setQuitLockEnabled(bool enabled);
   void connectAboutToQuit(std::function<void()> handler) const;
   void disconnectAboutToQuit() const;
+  void aboutToQuit() const;  ///< signal: vorn::connect names it
   void connectOrganizationNameChanged(std::function<void()> handler) const;
   void disconnectOrganizationNameChanged() const;
+  void organizationNameChanged() const;  ///< signal: vorn::connect names it
   void connectOrganizationDomainChanged(std::function<void()> handler) const;
   void disconnectOrganizationDomainChanged() const;
+  void organizationDomainChanged() const;  ///< signal: vorn::connect names it
   void connectApplicationNameChanged(std::function<void()> handler) const;
   void disconnectApplicationNameChanged() const;
+  void applicationNameChanged() const;  ///< signal: vorn::connect names it
   void connectApplicationVersionChanged(std::function<void()> handler) const;
   void disconnectApplicationVersionChanged() const;
+  void applicationVersionChanged() const;  ///< signal: vorn::connect names it
  protected:
   QCoreApplication() = default;
 };

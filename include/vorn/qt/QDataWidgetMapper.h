@@ -49,6 +49,7 @@ class QDataWidgetMapper : public QObject {
   void setCurrentModelIndex(const QModelIndex& index) const;
   void connectCurrentIndexChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectCurrentIndexChanged() const;
+  void currentIndexChanged(int) const;  ///< signal: vorn::connect names it
  protected:
   QDataWidgetMapper() = default;
 };

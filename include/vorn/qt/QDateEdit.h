@@ -22,6 +22,7 @@ class QDateEdit : public QDateTimeEdit {
   static QDateEdit create(const QDate& date, const QWidget* parent);
   void connectUserDateChanged(std::function<void(Proxy<qt::QDate>)> handler) const;
   void disconnectUserDateChanged() const;
+  void userDateChanged(const QDate&) const;  ///< signal: vorn::connect names it
  protected:
   QDateEdit() = default;
 };

@@ -75,10 +75,13 @@ class QDateTimeEdit : public QAbstractSpinBox {
   void stepBy(int steps) const;
   void connectDateTimeChanged(std::function<void(Proxy<qt::QDateTime>)> handler) const;
   void disconnectDateTimeChanged() const;
+  void dateTimeChanged(const QDateTime&) const;  ///< signal: vorn::connect names it
   void connectTimeChanged(std::function<void(Proxy<qt::QTime>)> handler) const;
   void disconnectTimeChanged() const;
+  void timeChanged(const QTime&) const;  ///< signal: vorn::connect names it
   void connectDateChanged(std::function<void(Proxy<qt::QDate>)> handler) const;
   void disconnectDateChanged() const;
+  void dateChanged(const QDate&) const;  ///< signal: vorn::connect names it
   void setDateTime(const QDateTime& dateTime) const;
   void setDate(const QDate& date) const;
   void setTime(const QTime& time) const;

@@ -34,12 +34,16 @@ class QDesktopWidget : public QWidget {
   [[deprecated("deprecated in Qt 5")]] QRect availableGeometry(const QPoint& point) const;
   [[deprecated("deprecated in Qt 5")]] void connectResized(std::function<void(std::int64_t)> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectResized() const;
+  [[deprecated("deprecated in Qt 5")]] void resized(int) const;  ///< signal: vorn::connect names it
   [[deprecated("deprecated in Qt 5")]] void connectWorkAreaResized(std::function<void(std::int64_t)> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectWorkAreaResized() const;
+  [[deprecated("deprecated in Qt 5")]] void workAreaResized(int) const;  ///< signal: vorn::connect names it
   [[deprecated("deprecated in Qt 5")]] void connectScreenCountChanged(std::function<void(std::int64_t)> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectScreenCountChanged() const;
+  [[deprecated("deprecated in Qt 5")]] void screenCountChanged(int) const;  ///< signal: vorn::connect names it
   [[deprecated("deprecated in Qt 5")]] void connectPrimaryScreenChanged(std::function<void()> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectPrimaryScreenChanged() const;
+  [[deprecated("deprecated in Qt 5")]] void primaryScreenChanged() const;  ///< signal: vorn::connect names it
  protected:
   QDesktopWidget() = default;
 };

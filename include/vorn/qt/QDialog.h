@@ -32,10 +32,13 @@ class QDialog : public QWidget {
   void setResult(int r) const;
   void connectFinished(std::function<void(std::int64_t)> handler) const;
   void disconnectFinished() const;
+  void finished(int) const;  ///< signal: vorn::connect names it
   void connectAccepted(std::function<void()> handler) const;
   void disconnectAccepted() const;
+  void accepted() const;  ///< signal: vorn::connect names it
   void connectRejected(std::function<void()> handler) const;
   void disconnectRejected() const;
+  void rejected() const;  ///< signal: vorn::connect names it
   void open() const;
   void done(int a0) const;
   void accept() const;

@@ -38,12 +38,16 @@ class QDialogButtonBox : public QWidget {
   bool centerButtons() const;
   void connectClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const;
   void disconnectClicked() const;
+  void clicked(const QAbstractButton*) const;  ///< signal: vorn::connect names it
   void connectAccepted(std::function<void()> handler) const;
   void disconnectAccepted() const;
+  void accepted() const;  ///< signal: vorn::connect names it
   void connectHelpRequested(std::function<void()> handler) const;
   void disconnectHelpRequested() const;
+  void helpRequested() const;  ///< signal: vorn::connect names it
   void connectRejected(std::function<void()> handler) const;
   void disconnectRejected() const;
+  void rejected() const;  ///< signal: vorn::connect names it
  protected:
   QDialogButtonBox() = default;
 };

@@ -33,14 +33,19 @@ class QDockWidget : public QWidget {
   QAction toggleViewAction() const;
   void connectFeaturesChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectFeaturesChanged() const;
+  void featuresChanged(Enum) const;  ///< signal: vorn::connect names it
   void connectTopLevelChanged(std::function<void(bool)> handler) const;
   void disconnectTopLevelChanged() const;
+  void topLevelChanged(bool) const;  ///< signal: vorn::connect names it
   void connectAllowedAreasChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectAllowedAreasChanged() const;
+  void allowedAreasChanged(Enum) const;  ///< signal: vorn::connect names it
   void connectVisibilityChanged(std::function<void(bool)> handler) const;
   void disconnectVisibilityChanged() const;
+  void visibilityChanged(bool) const;  ///< signal: vorn::connect names it
   void connectDockLocationChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectDockLocationChanged() const;
+  void dockLocationChanged(Enum) const;  ///< signal: vorn::connect names it
  protected:
   QDockWidget() = default;
 };

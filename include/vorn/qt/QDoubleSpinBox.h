@@ -40,10 +40,13 @@ class QDoubleSpinBox : public QAbstractSpinBox {
   void setValue(double val) const;
   void connectValueChanged(std::function<void(double)> handler) const;
   void disconnectValueChanged() const;
+  void valueChanged(double) const;  ///< signal: vorn::connect names it
   void connectTextChanged(std::function<void(std::string)> handler) const;
   void disconnectTextChanged() const;
+  void textChanged(std::string_view) const;  ///< signal: vorn::connect names it
   [[deprecated("deprecated in Qt 5")]] void connectValueChanged(std::function<void(std::string)> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectValueChanged2() const;
+  [[deprecated("deprecated in Qt 5")]] void valueChanged(std::string_view) const;  ///< signal: vorn::connect names it
  protected:
   QDoubleSpinBox() = default;
 };

@@ -77,22 +77,31 @@ class QFileDialog : public QDialog {
   void setVisible(bool visible) const;
   void connectFileSelected(std::function<void(std::string)> handler) const;
   void disconnectFileSelected() const;
+  void fileSelected(std::string_view) const;  ///< signal: vorn::connect names it
   void connectFilesSelected(std::function<void(Value)> handler) const;
   void disconnectFilesSelected() const;
+  void filesSelected(const std::vector<std::string>&) const;  ///< signal: vorn::connect names it
   void connectCurrentChanged(std::function<void(std::string)> handler) const;
   void disconnectCurrentChanged() const;
+  void currentChanged(std::string_view) const;  ///< signal: vorn::connect names it
   void connectDirectoryEntered(std::function<void(std::string)> handler) const;
   void disconnectDirectoryEntered() const;
+  void directoryEntered(std::string_view) const;  ///< signal: vorn::connect names it
   void connectUrlSelected(std::function<void(Proxy<qt::QUrl>)> handler) const;
   void disconnectUrlSelected() const;
+  void urlSelected(const QUrl&) const;  ///< signal: vorn::connect names it
   void connectUrlsSelected(std::function<void(Value)> handler) const;
   void disconnectUrlsSelected() const;
+  void urlsSelected(const Array&) const;  ///< signal: vorn::connect names it
   void connectCurrentUrlChanged(std::function<void(Proxy<qt::QUrl>)> handler) const;
   void disconnectCurrentUrlChanged() const;
+  void currentUrlChanged(const QUrl&) const;  ///< signal: vorn::connect names it
   void connectDirectoryUrlEntered(std::function<void(Proxy<qt::QUrl>)> handler) const;
   void disconnectDirectoryUrlEntered() const;
+  void directoryUrlEntered(const QUrl&) const;  ///< signal: vorn::connect names it
   void connectFilterSelected(std::function<void(std::string)> handler) const;
   void disconnectFilterSelected() const;
+  void filterSelected(std::string_view) const;  ///< signal: vorn::connect names it
   static std::string getOpenFileName(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t selectedFilter, Enum options);
   static QUrl getOpenFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t selectedFilter, Enum options, const std::vector<std::string>& supportedSchemes);
   static std::string getSaveFileName(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t selectedFilter, Enum options);

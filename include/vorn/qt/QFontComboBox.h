@@ -29,6 +29,7 @@ class QFontComboBox : public QComboBox {
   void setCurrentFont(const QFont& f) const;
   void connectCurrentFontChanged(std::function<void(Proxy<qt::QFont>)> handler) const;
   void disconnectCurrentFontChanged() const;
+  void currentFontChanged(const QFont&) const;  ///< signal: vorn::connect names it
  protected:
   QFontComboBox() = default;
 };

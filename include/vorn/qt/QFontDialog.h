@@ -30,8 +30,10 @@ class QFontDialog : public QDialog {
   void setVisible(bool visible) const;
   void connectCurrentFontChanged(std::function<void(Proxy<qt::QFont>)> handler) const;
   void disconnectCurrentFontChanged() const;
+  void currentFontChanged(const QFont&) const;  ///< signal: vorn::connect names it
   void connectFontSelected(std::function<void(Proxy<qt::QFont>)> handler) const;
   void disconnectFontSelected() const;
+  void fontSelected(const QFont&) const;  ///< signal: vorn::connect names it
   void done() const = delete;  // hidden by QFontDialog::done
   void open() const = delete;  // hidden by QFontDialog::open
  protected:

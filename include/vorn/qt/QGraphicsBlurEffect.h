@@ -26,8 +26,10 @@ class QGraphicsBlurEffect : public QGraphicsEffect {
   void setBlurHints(Enum hints) const;
   void connectBlurRadiusChanged(std::function<void(double)> handler) const;
   void disconnectBlurRadiusChanged() const;
+  void blurRadiusChanged(double) const;  ///< signal: vorn::connect names it
   void connectBlurHintsChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectBlurHintsChanged() const;
+  void blurHintsChanged(Enum) const;  ///< signal: vorn::connect names it
  protected:
   QGraphicsBlurEffect() = default;
 };

@@ -25,8 +25,10 @@ class QGraphicsColorizeEffect : public QGraphicsEffect {
   void setStrength(double strength) const;
   void connectColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const;
   void disconnectColorChanged() const;
+  void colorChanged(const QColor&) const;  ///< signal: vorn::connect names it
   void connectStrengthChanged(std::function<void(double)> handler) const;
   void disconnectStrengthChanged() const;
+  void strengthChanged(double) const;  ///< signal: vorn::connect names it
  protected:
   QGraphicsColorizeEffect() = default;
 };

@@ -36,10 +36,13 @@ class QGraphicsDropShadowEffect : public QGraphicsEffect {
   void setColor(const QColor& color) const;
   void connectOffsetChanged(std::function<void(Proxy<qt::QPointF>)> handler) const;
   void disconnectOffsetChanged() const;
+  void offsetChanged(const QPointF&) const;  ///< signal: vorn::connect names it
   void connectBlurRadiusChanged(std::function<void(double)> handler) const;
   void disconnectBlurRadiusChanged() const;
+  void blurRadiusChanged(double) const;  ///< signal: vorn::connect names it
   void connectColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const;
   void disconnectColorChanged() const;
+  void colorChanged(const QColor&) const;  ///< signal: vorn::connect names it
  protected:
   QGraphicsDropShadowEffect() = default;
 };

@@ -24,6 +24,7 @@ class QGraphicsEffect : public QObject {
   void update() const;
   void connectEnabledChanged(std::function<void(bool)> handler) const;
   void disconnectEnabledChanged() const;
+  void enabledChanged(bool) const;  ///< signal: vorn::connect names it
  protected:
   QGraphicsEffect() = default;
 };

@@ -21,28 +21,40 @@ class QGraphicsObject : public QObject, public QGraphicsItem {
   void ungrabGesture(Enum type) const;
   void connectParentChanged(std::function<void()> handler) const;
   void disconnectParentChanged() const;
+  void parentChanged() const;  ///< signal: vorn::connect names it
   void connectOpacityChanged(std::function<void()> handler) const;
   void disconnectOpacityChanged() const;
+  void opacityChanged() const;  ///< signal: vorn::connect names it
   void connectVisibleChanged(std::function<void()> handler) const;
   void disconnectVisibleChanged() const;
+  void visibleChanged() const;  ///< signal: vorn::connect names it
   void connectEnabledChanged(std::function<void()> handler) const;
   void disconnectEnabledChanged() const;
+  void enabledChanged() const;  ///< signal: vorn::connect names it
   void connectXChanged(std::function<void()> handler) const;
   void disconnectXChanged() const;
+  void xChanged() const;  ///< signal: vorn::connect names it
   void connectYChanged(std::function<void()> handler) const;
   void disconnectYChanged() const;
+  void yChanged() const;  ///< signal: vorn::connect names it
   void connectZChanged(std::function<void()> handler) const;
   void disconnectZChanged() const;
+  void zChanged() const;  ///< signal: vorn::connect names it
   void connectRotationChanged(std::function<void()> handler) const;
   void disconnectRotationChanged() const;
+  void rotationChanged() const;  ///< signal: vorn::connect names it
   void connectScaleChanged(std::function<void()> handler) const;
   void disconnectScaleChanged() const;
+  void scaleChanged() const;  ///< signal: vorn::connect names it
   void connectChildrenChanged(std::function<void()> handler) const;
   void disconnectChildrenChanged() const;
+  void childrenChanged() const;  ///< signal: vorn::connect names it
   void connectWidthChanged(std::function<void()> handler) const;
   void disconnectWidthChanged() const;
+  void widthChanged() const;  ///< signal: vorn::connect names it
   void connectHeightChanged(std::function<void()> handler) const;
   void disconnectHeightChanged() const;
+  void heightChanged() const;  ///< signal: vorn::connect names it
  protected:
   QGraphicsObject() = default;
 };

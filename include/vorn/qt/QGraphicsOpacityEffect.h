@@ -25,8 +25,10 @@ class QGraphicsOpacityEffect : public QGraphicsEffect {
   void setOpacityMask(const QBrush& mask) const;
   void connectOpacityChanged(std::function<void(double)> handler) const;
   void disconnectOpacityChanged() const;
+  void opacityChanged(double) const;  ///< signal: vorn::connect names it
   void connectOpacityMaskChanged(std::function<void(Proxy<qt::QBrush>)> handler) const;
   void disconnectOpacityMaskChanged() const;
+  void opacityMaskChanged(const QBrush&) const;  ///< signal: vorn::connect names it
  protected:
   QGraphicsOpacityEffect() = default;
 };

@@ -28,10 +28,13 @@ class QGraphicsRotation : public QGraphicsTransform {
   void setAxis(Enum axis) const;
   void connectOriginChanged(std::function<void()> handler) const;
   void disconnectOriginChanged() const;
+  void originChanged() const;  ///< signal: vorn::connect names it
   void connectAngleChanged(std::function<void()> handler) const;
   void disconnectAngleChanged() const;
+  void angleChanged() const;  ///< signal: vorn::connect names it
   void connectAxisChanged(std::function<void()> handler) const;
   void disconnectAxisChanged() const;
+  void axisChanged() const;  ///< signal: vorn::connect names it
  protected:
   QGraphicsRotation() = default;
 };

@@ -29,14 +29,19 @@ class QGraphicsScale : public QGraphicsTransform {
   void setZScale(double a0) const;
   void connectOriginChanged(std::function<void()> handler) const;
   void disconnectOriginChanged() const;
+  void originChanged() const;  ///< signal: vorn::connect names it
   void connectXScaleChanged(std::function<void()> handler) const;
   void disconnectXScaleChanged() const;
+  void xScaleChanged() const;  ///< signal: vorn::connect names it
   void connectYScaleChanged(std::function<void()> handler) const;
   void disconnectYScaleChanged() const;
+  void yScaleChanged() const;  ///< signal: vorn::connect names it
   void connectZScaleChanged(std::function<void()> handler) const;
   void disconnectZScaleChanged() const;
+  void zScaleChanged() const;  ///< signal: vorn::connect names it
   void connectScaleChanged(std::function<void()> handler) const;
   void disconnectScaleChanged() const;
+  void scaleChanged() const;  ///< signal: vorn::connect names it
  protected:
   QGraphicsScale() = default;
 };

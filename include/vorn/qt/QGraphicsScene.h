@@ -121,12 +121,16 @@ class QGraphicsScene : public QObject {
   void clear() const;
   void connectChanged(std::function<void(Value)> handler) const;
   void disconnectChanged() const;
+  void changed(const Array&) const;  ///< signal: vorn::connect names it
   void connectSceneRectChanged(std::function<void(Proxy<qt::QRectF>)> handler) const;
   void disconnectSceneRectChanged() const;
+  void sceneRectChanged(const QRectF&) const;  ///< signal: vorn::connect names it
   void connectSelectionChanged(std::function<void()> handler) const;
   void disconnectSelectionChanged() const;
+  void selectionChanged() const;  ///< signal: vorn::connect names it
   void connectFocusItemChanged(std::function<void(Proxy<qt::QGraphicsItem>, Proxy<qt::QGraphicsItem>, std::int64_t)> handler) const;
   void disconnectFocusItemChanged() const;
+  void focusItemChanged(const QGraphicsItem*, const QGraphicsItem*, Enum) const;  ///< signal: vorn::connect names it
  protected:
   QGraphicsScene() = default;
 };

@@ -55,8 +55,10 @@ class QGraphicsTextItem : public QGraphicsObject {
   QTextCursor textCursor() const;
   void connectLinkActivated(std::function<void(std::string)> handler) const;
   void disconnectLinkActivated() const;
+  void linkActivated(std::string_view) const;  ///< signal: vorn::connect names it
   void connectLinkHovered(std::function<void(std::string)> handler) const;
   void disconnectLinkHovered() const;
+  void linkHovered(std::string_view) const;  ///< signal: vorn::connect names it
  protected:
   QGraphicsTextItem() = default;
 };

@@ -114,6 +114,7 @@ class QGraphicsView : public QAbstractScrollArea {
   void updateSceneRect(const QRectF& rect) const;
   void connectRubberBandChanged(std::function<void(Proxy<qt::QRect>, Proxy<qt::QPointF>, Proxy<qt::QPointF>)> handler) const;
   void disconnectRubberBandChanged() const;
+  void rubberBandChanged(const QRect&, const QPointF&, const QPointF&) const;  ///< signal: vorn::connect names it
   void setupViewport() const = delete;  // hidden by QGraphicsView::setupViewport
  protected:
   QGraphicsView() = default;

@@ -83,8 +83,10 @@ class QGraphicsWidget : public QGraphicsObject, public QGraphicsLayoutItem {
   QPainterPath shape() const;
   void connectGeometryChanged(std::function<void()> handler) const;
   void disconnectGeometryChanged() const;
+  void geometryChanged() const;  ///< signal: vorn::connect names it
   void connectLayoutChanged(std::function<void()> handler) const;
   void disconnectLayoutChanged() const;
+  void layoutChanged() const;  ///< signal: vorn::connect names it
   bool close() const;
   void updateGeometry() const = delete;  // hidden by QGraphicsWidget::updateGeometry
  protected:

@@ -32,8 +32,10 @@ class QGroupBox : public QWidget {
   void setChecked(bool checked) const;
   void connectClicked(std::function<void(bool)> handler) const;
   void disconnectClicked() const;
+  void clicked(bool) const;  ///< signal: vorn::connect names it
   void connectToggled(std::function<void(bool)> handler) const;
   void disconnectToggled() const;
+  void toggled(bool) const;  ///< signal: vorn::connect names it
  protected:
   QGroupBox() = default;
 };

@@ -75,28 +75,40 @@ class QGuiApplication : public QCoreApplication {
   static void sync();
   void connectFontDatabaseChanged(std::function<void()> handler) const;
   void disconnectFontDatabaseChanged() const;
+  void fontDatabaseChanged() const;  ///< signal: vorn::connect names it
   void connectScreenAdded(std::function<void(Proxy<qt::QScreen>)> handler) const;
   void disconnectScreenAdded() const;
+  void screenAdded(const QScreen*) const;  ///< signal: vorn::connect names it
   void connectScreenRemoved(std::function<void(Proxy<qt::QScreen>)> handler) const;
   void disconnectScreenRemoved() const;
+  void screenRemoved(const QScreen*) const;  ///< signal: vorn::connect names it
   void connectPrimaryScreenChanged(std::function<void(Proxy<qt::QScreen>)> handler) const;
   void disconnectPrimaryScreenChanged() const;
+  void primaryScreenChanged(const QScreen*) const;  ///< signal: vorn::connect names it
   void connectLastWindowClosed(std::function<void()> handler) const;
   void disconnectLastWindowClosed() const;
+  void lastWindowClosed() const;  ///< signal: vorn::connect names it
   void connectFocusObjectChanged(std::function<void(Proxy<qt::QObject>)> handler) const;
   void disconnectFocusObjectChanged() const;
+  void focusObjectChanged(const QObject*) const;  ///< signal: vorn::connect names it
   void connectFocusWindowChanged(std::function<void(Proxy<qt::QWindow>)> handler) const;
   void disconnectFocusWindowChanged() const;
+  void focusWindowChanged(const QWindow*) const;  ///< signal: vorn::connect names it
   void connectApplicationStateChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectApplicationStateChanged() const;
+  void applicationStateChanged(Enum) const;  ///< signal: vorn::connect names it
   void connectLayoutDirectionChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectLayoutDirectionChanged() const;
+  void layoutDirectionChanged(Enum) const;  ///< signal: vorn::connect names it
   void connectPaletteChanged(std::function<void(Proxy<qt::QPalette>)> handler) const;
   void disconnectPaletteChanged() const;
+  void paletteChanged(const QPalette&) const;  ///< signal: vorn::connect names it
   void connectApplicationDisplayNameChanged(std::function<void()> handler) const;
   void disconnectApplicationDisplayNameChanged() const;
+  void applicationDisplayNameChanged() const;  ///< signal: vorn::connect names it
   void connectFontChanged(std::function<void(Proxy<qt::QFont>)> handler) const;
   void disconnectFontChanged() const;
+  void fontChanged(const QFont&) const;  ///< signal: vorn::connect names it
  protected:
   QGuiApplication() = default;
 };

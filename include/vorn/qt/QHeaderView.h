@@ -91,24 +91,34 @@ class QHeaderView : public QAbstractItemView {
   void headerDataChanged(Enum orientation, int logicalFirst, int logicalLast) const;
   void connectSectionMoved(std::function<void(std::int64_t, std::int64_t, std::int64_t)> handler) const;
   void disconnectSectionMoved() const;
+  void sectionMoved(int, int, int) const;  ///< signal: vorn::connect names it
   void connectSectionResized(std::function<void(std::int64_t, std::int64_t, std::int64_t)> handler) const;
   void disconnectSectionResized() const;
+  void sectionResized(int, int, int) const;  ///< signal: vorn::connect names it
   void connectSectionPressed(std::function<void(std::int64_t)> handler) const;
   void disconnectSectionPressed() const;
+  void sectionPressed(int) const;  ///< signal: vorn::connect names it
   void connectSectionClicked(std::function<void(std::int64_t)> handler) const;
   void disconnectSectionClicked() const;
+  void sectionClicked(int) const;  ///< signal: vorn::connect names it
   void connectSectionEntered(std::function<void(std::int64_t)> handler) const;
   void disconnectSectionEntered() const;
+  void sectionEntered(int) const;  ///< signal: vorn::connect names it
   void connectSectionDoubleClicked(std::function<void(std::int64_t)> handler) const;
   void disconnectSectionDoubleClicked() const;
+  void sectionDoubleClicked(int) const;  ///< signal: vorn::connect names it
   void connectSectionCountChanged(std::function<void(std::int64_t, std::int64_t)> handler) const;
   void disconnectSectionCountChanged() const;
+  void sectionCountChanged(int, int) const;  ///< signal: vorn::connect names it
   void connectSectionHandleDoubleClicked(std::function<void(std::int64_t)> handler) const;
   void disconnectSectionHandleDoubleClicked() const;
+  void sectionHandleDoubleClicked(int) const;  ///< signal: vorn::connect names it
   void connectGeometriesChanged(std::function<void()> handler) const;
   void disconnectGeometriesChanged() const;
+  void geometriesChanged() const;  ///< signal: vorn::connect names it
   void connectSortIndicatorChanged(std::function<void(std::int64_t, std::int64_t)> handler) const;
   void disconnectSortIndicatorChanged() const;
+  void sortIndicatorChanged(int, Enum) const;  ///< signal: vorn::connect names it
   void indexAt() const = delete;  // hidden by QHeaderView::indexAt
   void scrollTo() const = delete;  // hidden by QHeaderView::scrollTo
   void visualRect() const = delete;  // hidden by QHeaderView::visualRect

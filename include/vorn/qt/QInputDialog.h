@@ -69,16 +69,22 @@ class QInputDialog : public QDialog {
   double doubleStep() const;
   void connectTextValueChanged(std::function<void(std::string)> handler) const;
   void disconnectTextValueChanged() const;
+  void textValueChanged(std::string_view) const;  ///< signal: vorn::connect names it
   void connectTextValueSelected(std::function<void(std::string)> handler) const;
   void disconnectTextValueSelected() const;
+  void textValueSelected(std::string_view) const;  ///< signal: vorn::connect names it
   void connectIntValueChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectIntValueChanged() const;
+  void intValueChanged(int) const;  ///< signal: vorn::connect names it
   void connectIntValueSelected(std::function<void(std::int64_t)> handler) const;
   void disconnectIntValueSelected() const;
+  void intValueSelected(int) const;  ///< signal: vorn::connect names it
   void connectDoubleValueChanged(std::function<void(double)> handler) const;
   void disconnectDoubleValueChanged() const;
+  void doubleValueChanged(double) const;  ///< signal: vorn::connect names it
   void connectDoubleValueSelected(std::function<void(double)> handler) const;
   void disconnectDoubleValueSelected() const;
+  void doubleValueSelected(double) const;  ///< signal: vorn::connect names it
   void done(int result) const;
   void open() const = delete;  // hidden by QInputDialog::open
  protected:

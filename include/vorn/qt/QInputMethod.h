@@ -41,20 +41,28 @@ class QInputMethod : public QObject {
   void invokeAction(Enum a, int cursorPosition) const;
   void connectCursorRectangleChanged(std::function<void()> handler) const;
   void disconnectCursorRectangleChanged() const;
+  void cursorRectangleChanged() const;  ///< signal: vorn::connect names it
   void connectAnchorRectangleChanged(std::function<void()> handler) const;
   void disconnectAnchorRectangleChanged() const;
+  void anchorRectangleChanged() const;  ///< signal: vorn::connect names it
   void connectKeyboardRectangleChanged(std::function<void()> handler) const;
   void disconnectKeyboardRectangleChanged() const;
+  void keyboardRectangleChanged() const;  ///< signal: vorn::connect names it
   void connectInputItemClipRectangleChanged(std::function<void()> handler) const;
   void disconnectInputItemClipRectangleChanged() const;
+  void inputItemClipRectangleChanged() const;  ///< signal: vorn::connect names it
   void connectVisibleChanged(std::function<void()> handler) const;
   void disconnectVisibleChanged() const;
+  void visibleChanged() const;  ///< signal: vorn::connect names it
   void connectAnimatingChanged(std::function<void()> handler) const;
   void disconnectAnimatingChanged() const;
+  void animatingChanged() const;  ///< signal: vorn::connect names it
   void connectLocaleChanged(std::function<void()> handler) const;
   void disconnectLocaleChanged() const;
+  void localeChanged() const;  ///< signal: vorn::connect names it
   void connectInputDirectionChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectInputDirectionChanged() const;
+  void inputDirectionChanged(Enum) const;  ///< signal: vorn::connect names it
  protected:
   QInputMethod() = default;
 };

@@ -42,12 +42,16 @@ class QItemSelectionModel : public QObject {
   void disconnectSelectionChanged() const;
   void connectCurrentChanged(std::function<void(Proxy<qt::QModelIndex>, Proxy<qt::QModelIndex>)> handler) const;
   void disconnectCurrentChanged() const;
+  void currentChanged(const QModelIndex&, const QModelIndex&) const;  ///< signal: vorn::connect names it
   void connectCurrentRowChanged(std::function<void(Proxy<qt::QModelIndex>, Proxy<qt::QModelIndex>)> handler) const;
   void disconnectCurrentRowChanged() const;
+  void currentRowChanged(const QModelIndex&, const QModelIndex&) const;  ///< signal: vorn::connect names it
   void connectCurrentColumnChanged(std::function<void(Proxy<qt::QModelIndex>, Proxy<qt::QModelIndex>)> handler) const;
   void disconnectCurrentColumnChanged() const;
+  void currentColumnChanged(const QModelIndex&, const QModelIndex&) const;  ///< signal: vorn::connect names it
   void connectModelChanged(std::function<void(Proxy<qt::QAbstractItemModel>)> handler) const;
   void disconnectModelChanged() const;
+  void modelChanged(const QAbstractItemModel*) const;  ///< signal: vorn::connect names it
  protected:
   QItemSelectionModel() = default;
 };

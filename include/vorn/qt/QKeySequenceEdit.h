@@ -24,8 +24,10 @@ class QKeySequenceEdit : public QWidget {
   void clear() const;
   void connectEditingFinished(std::function<void()> handler) const;
   void disconnectEditingFinished() const;
+  void editingFinished() const;  ///< signal: vorn::connect names it
   void connectKeySequenceChanged(std::function<void(Proxy<qt::QKeySequence>)> handler) const;
   void disconnectKeySequenceChanged() const;
+  void keySequenceChanged(const QKeySequence&) const;  ///< signal: vorn::connect names it
  protected:
   QKeySequenceEdit() = default;
 };

@@ -42,6 +42,7 @@ class QLCDNumber : public QFrame {
   void setSmallDecimalPoint(bool a0) const;
   void connectOverflow(std::function<void()> handler) const;
   void disconnectOverflow() const;
+  void overflow() const;  ///< signal: vorn::connect names it
  protected:
   QLCDNumber() = default;
 };

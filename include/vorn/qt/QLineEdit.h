@@ -94,18 +94,25 @@ class QLineEdit : public QWidget {
   QMenu createStandardContextMenu() const;
   void connectTextChanged(std::function<void(std::string)> handler) const;
   void disconnectTextChanged() const;
+  void textChanged(std::string_view) const;  ///< signal: vorn::connect names it
   void connectTextEdited(std::function<void(std::string)> handler) const;
   void disconnectTextEdited() const;
+  void textEdited(std::string_view) const;  ///< signal: vorn::connect names it
   void connectCursorPositionChanged(std::function<void(std::int64_t, std::int64_t)> handler) const;
   void disconnectCursorPositionChanged() const;
+  void cursorPositionChanged(int, int) const;  ///< signal: vorn::connect names it
   void connectReturnPressed(std::function<void()> handler) const;
   void disconnectReturnPressed() const;
+  void returnPressed() const;  ///< signal: vorn::connect names it
   void connectEditingFinished(std::function<void()> handler) const;
   void disconnectEditingFinished() const;
+  void editingFinished() const;  ///< signal: vorn::connect names it
   void connectSelectionChanged(std::function<void()> handler) const;
   void disconnectSelectionChanged() const;
+  void selectionChanged() const;  ///< signal: vorn::connect names it
   void connectInputRejected(std::function<void()> handler) const;
   void disconnectInputRejected() const;
+  void inputRejected() const;  ///< signal: vorn::connect names it
   Value inputMethodQuery(Enum a0) const;
   Value inputMethodQuery(Enum property, const Value& argument) const;
  protected:

@@ -61,6 +61,7 @@ class QListView : public QAbstractItemView {
   void setRootIndex(const QModelIndex& index) const;
   void connectIndexesMoved(std::function<void(Value)> handler) const;
   void disconnectIndexesMoved() const;
+  void indexesMoved(const Array&) const;  ///< signal: vorn::connect names it
  protected:
   QListView() = default;
 };

@@ -62,24 +62,34 @@ class QListWidget : public QListView {
   void clear() const;
   void connectItemPressed(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const;
   void disconnectItemPressed() const;
+  void itemPressed(const QListWidgetItem*) const;  ///< signal: vorn::connect names it
   void connectItemClicked(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const;
   void disconnectItemClicked() const;
+  void itemClicked(const QListWidgetItem*) const;  ///< signal: vorn::connect names it
   void connectItemDoubleClicked(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const;
   void disconnectItemDoubleClicked() const;
+  void itemDoubleClicked(const QListWidgetItem*) const;  ///< signal: vorn::connect names it
   void connectItemActivated(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const;
   void disconnectItemActivated() const;
+  void itemActivated(const QListWidgetItem*) const;  ///< signal: vorn::connect names it
   void connectItemEntered(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const;
   void disconnectItemEntered() const;
+  void itemEntered(const QListWidgetItem*) const;  ///< signal: vorn::connect names it
   void connectItemChanged(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const;
   void disconnectItemChanged() const;
+  void itemChanged(const QListWidgetItem*) const;  ///< signal: vorn::connect names it
   void connectCurrentItemChanged(std::function<void(Proxy<qt::QListWidgetItem>, Proxy<qt::QListWidgetItem>)> handler) const;
   void disconnectCurrentItemChanged() const;
+  void currentItemChanged(const QListWidgetItem*, const QListWidgetItem*) const;  ///< signal: vorn::connect names it
   void connectCurrentTextChanged(std::function<void(std::string)> handler) const;
   void disconnectCurrentTextChanged() const;
+  void currentTextChanged(std::string_view) const;  ///< signal: vorn::connect names it
   void connectCurrentRowChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectCurrentRowChanged() const;
+  void currentRowChanged(int) const;  ///< signal: vorn::connect names it
   void connectItemSelectionChanged(std::function<void()> handler) const;
   void disconnectItemSelectionChanged() const;
+  void itemSelectionChanged() const;  ///< signal: vorn::connect names it
   void setModel() const = delete;  // hidden by QListWidget::setModel
  protected:
   QListWidget() = default;

@@ -77,10 +77,13 @@ class QMainWindow : public QWidget {
   void setUnifiedTitleAndToolBarOnMac(bool set) const;
   void connectIconSizeChanged(std::function<void(Proxy<qt::QSize>)> handler) const;
   void disconnectIconSizeChanged() const;
+  void iconSizeChanged(const QSize&) const;  ///< signal: vorn::connect names it
   void connectToolButtonStyleChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectToolButtonStyleChanged() const;
+  void toolButtonStyleChanged(Enum) const;  ///< signal: vorn::connect names it
   void connectTabifiedDockWidgetActivated(std::function<void(Proxy<qt::QDockWidget>)> handler) const;
   void disconnectTabifiedDockWidgetActivated() const;
+  void tabifiedDockWidgetActivated(const QDockWidget*) const;  ///< signal: vorn::connect names it
  protected:
   QMainWindow() = default;
 };

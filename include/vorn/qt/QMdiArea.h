@@ -48,6 +48,7 @@ class QMdiArea : public QAbstractScrollArea {
   std::int64_t tabPosition() const;
   void connectSubWindowActivated(std::function<void(Proxy<qt::QMdiSubWindow>)> handler) const;
   void disconnectSubWindowActivated() const;
+  void subWindowActivated(const QMdiSubWindow*) const;  ///< signal: vorn::connect names it
   void setActiveSubWindow(const QMdiSubWindow* window) const;
   void tileSubWindows() const;
   void cascadeSubWindows() const;

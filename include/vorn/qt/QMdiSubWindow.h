@@ -38,8 +38,10 @@ class QMdiSubWindow : public QWidget {
   QMdiArea mdiArea() const;
   void connectWindowStateChanged(std::function<void(std::int64_t, std::int64_t)> handler) const;
   void disconnectWindowStateChanged() const;
+  void windowStateChanged(Enum, Enum) const;  ///< signal: vorn::connect names it
   void connectAboutToActivate(std::function<void()> handler) const;
   void disconnectAboutToActivate() const;
+  void aboutToActivate() const;  ///< signal: vorn::connect names it
   void showSystemMenu() const;
   void showShaded() const;
  protected:

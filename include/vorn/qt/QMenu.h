@@ -63,12 +63,16 @@ class QMenu : public QWidget {
   void setToolTipsVisible(bool visible) const;
   void connectAboutToShow(std::function<void()> handler) const;
   void disconnectAboutToShow() const;
+  void aboutToShow() const;  ///< signal: vorn::connect names it
   void connectAboutToHide(std::function<void()> handler) const;
   void disconnectAboutToHide() const;
+  void aboutToHide() const;  ///< signal: vorn::connect names it
   void connectTriggered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectTriggered() const;
+  void triggered(const QAction*) const;  ///< signal: vorn::connect names it
   void connectHovered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectHovered() const;
+  void hovered(const QAction*) const;  ///< signal: vorn::connect names it
  protected:
   QMenu() = default;
 };

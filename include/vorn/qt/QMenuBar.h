@@ -47,8 +47,10 @@ class QMenuBar : public QWidget {
   void setVisible(bool visible) const;
   void connectTriggered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectTriggered() const;
+  void triggered(const QAction*) const;  ///< signal: vorn::connect names it
   void connectHovered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectHovered() const;
+  void hovered(const QAction*) const;  ///< signal: vorn::connect names it
  protected:
   QMenuBar() = default;
 };

@@ -78,6 +78,7 @@ class QMessageBox : public QDialog {
   static QPixmap standardIcon(Enum icon);
   void connectButtonClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const;
   void disconnectButtonClicked() const;
+  void buttonClicked(const QAbstractButton*) const;  ///< signal: vorn::connect names it
   void open() const = delete;  // hidden by QMessageBox::open
  protected:
   QMessageBox() = default;

@@ -30,8 +30,10 @@ class QObject : public virtual RemoteObject {
   [[deprecated("deprecated in Qt 5")]] static unsigned int registerUserData();
   void connectDestroyed(std::function<void(Proxy<qt::QObject>)> handler) const;
   void disconnectDestroyed() const;
+  void destroyed(const QObject*) const;  ///< signal: vorn::connect names it
   void connectObjectNameChanged(std::function<void(std::string)> handler) const;
   void disconnectObjectNameChanged() const;
+  void objectNameChanged(std::string_view) const;  ///< signal: vorn::connect names it
   QObject parent() const;
   void deleteLater() const;
  protected:

@@ -40,6 +40,7 @@ class QOpenGLContext : public QObject {
   static QOpenGLContext globalShareContext();
   void connectAboutToBeDestroyed(std::function<void()> handler) const;
   void disconnectAboutToBeDestroyed() const;
+  void aboutToBeDestroyed() const;  ///< signal: vorn::connect names it
  protected:
   QOpenGLContext() = default;
 };

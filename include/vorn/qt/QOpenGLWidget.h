@@ -34,12 +34,16 @@ class QOpenGLWidget : public QWidget {
   QImage grabFramebuffer() const;
   void connectAboutToCompose(std::function<void()> handler) const;
   void disconnectAboutToCompose() const;
+  void aboutToCompose() const;  ///< signal: vorn::connect names it
   void connectFrameSwapped(std::function<void()> handler) const;
   void disconnectFrameSwapped() const;
+  void frameSwapped() const;  ///< signal: vorn::connect names it
   void connectAboutToResize(std::function<void()> handler) const;
   void disconnectAboutToResize() const;
+  void aboutToResize() const;  ///< signal: vorn::connect names it
   void connectResized(std::function<void()> handler) const;
   void disconnectResized() const;
+  void resized() const;  ///< signal: vorn::connect names it
  protected:
   QOpenGLWidget() = default;
 };

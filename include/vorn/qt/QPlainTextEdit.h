@@ -98,22 +98,31 @@ class QPlainTextEdit : public QAbstractScrollArea {
   void zoomOut(int range) const;
   void connectTextChanged(std::function<void()> handler) const;
   void disconnectTextChanged() const;
+  void textChanged() const;  ///< signal: vorn::connect names it
   void connectUndoAvailable(std::function<void(bool)> handler) const;
   void disconnectUndoAvailable() const;
+  void undoAvailable(bool) const;  ///< signal: vorn::connect names it
   void connectRedoAvailable(std::function<void(bool)> handler) const;
   void disconnectRedoAvailable() const;
+  void redoAvailable(bool) const;  ///< signal: vorn::connect names it
   void connectCopyAvailable(std::function<void(bool)> handler) const;
   void disconnectCopyAvailable() const;
+  void copyAvailable(bool) const;  ///< signal: vorn::connect names it
   void connectSelectionChanged(std::function<void()> handler) const;
   void disconnectSelectionChanged() const;
+  void selectionChanged() const;  ///< signal: vorn::connect names it
   void connectCursorPositionChanged(std::function<void()> handler) const;
   void disconnectCursorPositionChanged() const;
+  void cursorPositionChanged() const;  ///< signal: vorn::connect names it
   void connectUpdateRequest(std::function<void(Proxy<qt::QRect>, std::int64_t)> handler) const;
   void disconnectUpdateRequest() const;
+  void updateRequest(const QRect&, int) const;  ///< signal: vorn::connect names it
   void connectBlockCountChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectBlockCountChanged() const;
+  void blockCountChanged(int) const;  ///< signal: vorn::connect names it
   void connectModificationChanged(std::function<void(bool)> handler) const;
   void disconnectModificationChanged() const;
+  void modificationChanged(bool) const;  ///< signal: vorn::connect names it
  protected:
   QPlainTextEdit() = default;
 };

@@ -44,6 +44,7 @@ class QProgressBar : public QWidget {
   void setOrientation(Enum a0) const;
   void connectValueChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectValueChanged() const;
+  void valueChanged(int) const;  ///< signal: vorn::connect names it
  protected:
   QProgressBar() = default;
 };

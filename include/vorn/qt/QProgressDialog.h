@@ -48,6 +48,7 @@ class QProgressDialog : public QDialog {
   void setMinimumDuration(int ms) const;
   void connectCanceled(std::function<void()> handler) const;
   void disconnectCanceled() const;
+  void canceled() const;  ///< signal: vorn::connect names it
   void open() const = delete;  // hidden by QProgressDialog::open
  protected:
   QProgressDialog() = default;

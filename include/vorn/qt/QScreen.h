@@ -59,22 +59,31 @@ class QScreen : public QObject {
   double refreshRate() const;
   void connectGeometryChanged(std::function<void(Proxy<qt::QRect>)> handler) const;
   void disconnectGeometryChanged() const;
+  void geometryChanged(const QRect&) const;  ///< signal: vorn::connect names it
   void connectAvailableGeometryChanged(std::function<void(Proxy<qt::QRect>)> handler) const;
   void disconnectAvailableGeometryChanged() const;
+  void availableGeometryChanged(const QRect&) const;  ///< signal: vorn::connect names it
   void connectPhysicalSizeChanged(std::function<void(Proxy<qt::QSizeF>)> handler) const;
   void disconnectPhysicalSizeChanged() const;
+  void physicalSizeChanged(const QSizeF&) const;  ///< signal: vorn::connect names it
   void connectPhysicalDotsPerInchChanged(std::function<void(double)> handler) const;
   void disconnectPhysicalDotsPerInchChanged() const;
+  void physicalDotsPerInchChanged(double) const;  ///< signal: vorn::connect names it
   void connectLogicalDotsPerInchChanged(std::function<void(double)> handler) const;
   void disconnectLogicalDotsPerInchChanged() const;
+  void logicalDotsPerInchChanged(double) const;  ///< signal: vorn::connect names it
   void connectVirtualGeometryChanged(std::function<void(Proxy<qt::QRect>)> handler) const;
   void disconnectVirtualGeometryChanged() const;
+  void virtualGeometryChanged(const QRect&) const;  ///< signal: vorn::connect names it
   void connectPrimaryOrientationChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectPrimaryOrientationChanged() const;
+  void primaryOrientationChanged(Enum) const;  ///< signal: vorn::connect names it
   void connectOrientationChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectOrientationChanged() const;
+  void orientationChanged(Enum) const;  ///< signal: vorn::connect names it
   void connectRefreshRateChanged(std::function<void(double)> handler) const;
   void disconnectRefreshRateChanged() const;
+  void refreshRateChanged(double) const;  ///< signal: vorn::connect names it
  protected:
   QScreen() = default;
 };

@@ -45,8 +45,10 @@ class QScroller : public QObject {
   void resendPrepareEvent() const;
   void connectStateChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectStateChanged() const;
+  void stateChanged(Enum) const;  ///< signal: vorn::connect names it
   void connectScrollerPropertiesChanged(std::function<void(Proxy<qt::QScrollerProperties>)> handler) const;
   void disconnectScrollerPropertiesChanged() const;
+  void scrollerPropertiesChanged(const QScrollerProperties&) const;  ///< signal: vorn::connect names it
  protected:
   QScroller() = default;
 };

@@ -34,8 +34,10 @@ class QShortcut : public QObject {
   QWidget parentWidget() const;
   void connectActivated(std::function<void()> handler) const;
   void disconnectActivated() const;
+  void activated() const;  ///< signal: vorn::connect names it
   void connectActivatedAmbiguously(std::function<void()> handler) const;
   void disconnectActivatedAmbiguously() const;
+  void activatedAmbiguously() const;  ///< signal: vorn::connect names it
  protected:
   QShortcut() = default;
 };

@@ -38,10 +38,13 @@ class QSpinBox : public QAbstractSpinBox {
   void setValue(int val) const;
   void connectValueChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectValueChanged() const;
+  void valueChanged(int) const;  ///< signal: vorn::connect names it
   void connectTextChanged(std::function<void(std::string)> handler) const;
   void disconnectTextChanged() const;
+  void textChanged(std::string_view) const;  ///< signal: vorn::connect names it
   [[deprecated("deprecated in Qt 5")]] void connectValueChanged(std::function<void(std::string)> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectValueChanged2() const;
+  [[deprecated("deprecated in Qt 5")]] void valueChanged(std::string_view) const;  ///< signal: vorn::connect names it
  protected:
   QSpinBox() = default;
 };

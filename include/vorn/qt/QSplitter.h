@@ -48,6 +48,7 @@ class QSplitter : public QFrame {
   void setStretchFactor(int index, int stretch) const;
   void connectSplitterMoved(std::function<void(std::int64_t, std::int64_t)> handler) const;
   void disconnectSplitterMoved() const;
+  void splitterMoved(int, int) const;  ///< signal: vorn::connect names it
  protected:
   QSplitter() = default;
 };

@@ -41,8 +41,10 @@ class QStackedLayout : public QLayout {
   int heightForWidth(int width) const;
   void connectWidgetRemoved(std::function<void(std::int64_t)> handler) const;
   void disconnectWidgetRemoved() const;
+  void widgetRemoved(int) const;  ///< signal: vorn::connect names it
   void connectCurrentChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectCurrentChanged() const;
+  void currentChanged(int) const;  ///< signal: vorn::connect names it
   void setCurrentIndex(int index) const;
   void setCurrentWidget(const QWidget* w) const;
  protected:

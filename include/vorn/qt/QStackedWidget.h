@@ -30,8 +30,10 @@ class QStackedWidget : public QFrame {
   void setCurrentWidget(const QWidget* w) const;
   void connectCurrentChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectCurrentChanged() const;
+  void currentChanged(int) const;  ///< signal: vorn::connect names it
   void connectWidgetRemoved(std::function<void(std::int64_t)> handler) const;
   void disconnectWidgetRemoved() const;
+  void widgetRemoved(int) const;  ///< signal: vorn::connect names it
  protected:
   QStackedWidget() = default;
 };

@@ -31,14 +31,19 @@ class QState : public QAbstractState {
   void setChildMode(Enum mode) const;
   void connectFinished(std::function<void()> handler) const;
   void disconnectFinished() const;
+  void finished() const;  ///< signal: vorn::connect names it
   void connectPropertiesAssigned(std::function<void()> handler) const;
   void disconnectPropertiesAssigned() const;
+  void propertiesAssigned() const;  ///< signal: vorn::connect names it
   void connectChildModeChanged(std::function<void()> handler) const;
   void disconnectChildModeChanged() const;
+  void childModeChanged() const;  ///< signal: vorn::connect names it
   void connectInitialStateChanged(std::function<void()> handler) const;
   void disconnectInitialStateChanged() const;
+  void initialStateChanged() const;  ///< signal: vorn::connect names it
   void connectErrorStateChanged(std::function<void()> handler) const;
   void disconnectErrorStateChanged() const;
+  void errorStateChanged() const;  ///< signal: vorn::connect names it
  protected:
   QState() = default;
 };

@@ -29,6 +29,7 @@ class QStatusBar : public QWidget {
   void clearMessage() const;
   void connectMessageChanged(std::function<void(std::string)> handler) const;
   void disconnectMessageChanged() const;
+  void messageChanged(std::string_view) const;  ///< signal: vorn::connect names it
  protected:
   QStatusBar() = default;
 };

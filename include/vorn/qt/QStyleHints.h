@@ -51,26 +51,37 @@ class QStyleHints : public QObject {
   int mouseQuickSelectionThreshold() const;
   void connectCursorFlashTimeChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectCursorFlashTimeChanged() const;
+  void cursorFlashTimeChanged(int) const;  ///< signal: vorn::connect names it
   void connectKeyboardInputIntervalChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectKeyboardInputIntervalChanged() const;
+  void keyboardInputIntervalChanged(int) const;  ///< signal: vorn::connect names it
   void connectMouseDoubleClickIntervalChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectMouseDoubleClickIntervalChanged() const;
+  void mouseDoubleClickIntervalChanged(int) const;  ///< signal: vorn::connect names it
   void connectMousePressAndHoldIntervalChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectMousePressAndHoldIntervalChanged() const;
+  void mousePressAndHoldIntervalChanged(int) const;  ///< signal: vorn::connect names it
   void connectStartDragDistanceChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectStartDragDistanceChanged() const;
+  void startDragDistanceChanged(int) const;  ///< signal: vorn::connect names it
   void connectStartDragTimeChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectStartDragTimeChanged() const;
+  void startDragTimeChanged(int) const;  ///< signal: vorn::connect names it
   void connectTabFocusBehaviorChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectTabFocusBehaviorChanged() const;
+  void tabFocusBehaviorChanged(Enum) const;  ///< signal: vorn::connect names it
   void connectUseHoverEffectsChanged(std::function<void(bool)> handler) const;
   void disconnectUseHoverEffectsChanged() const;
+  void useHoverEffectsChanged(bool) const;  ///< signal: vorn::connect names it
   void connectShowShortcutsInContextMenusChanged(std::function<void(bool)> handler) const;
   void disconnectShowShortcutsInContextMenusChanged() const;
+  void showShortcutsInContextMenusChanged(bool) const;  ///< signal: vorn::connect names it
   void connectWheelScrollLinesChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectWheelScrollLinesChanged() const;
+  void wheelScrollLinesChanged(int) const;  ///< signal: vorn::connect names it
   void connectMouseQuickSelectionThresholdChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectMouseQuickSelectionThresholdChanged() const;
+  void mouseQuickSelectionThresholdChanged(int) const;  ///< signal: vorn::connect names it
  protected:
   QStyleHints() = default;
 };

@@ -38,8 +38,10 @@ class QSystemTrayIcon : public QObject {
   void showMessage(std::string_view title, std::string_view msg, Enum icon, int msecs) const;
   void connectActivated(std::function<void(std::int64_t)> handler) const;
   void disconnectActivated() const;
+  void activated(Enum) const;  ///< signal: vorn::connect names it
   void connectMessageClicked(std::function<void()> handler) const;
   void disconnectMessageClicked() const;
+  void messageClicked() const;  ///< signal: vorn::connect names it
  protected:
   QSystemTrayIcon() = default;
 };

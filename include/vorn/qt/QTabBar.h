@@ -81,14 +81,19 @@ class QTabBar : public QWidget {
   void setCurrentIndex(int index) const;
   void connectCurrentChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectCurrentChanged() const;
+  void currentChanged(int) const;  ///< signal: vorn::connect names it
   void connectTabCloseRequested(std::function<void(std::int64_t)> handler) const;
   void disconnectTabCloseRequested() const;
+  void tabCloseRequested(int) const;  ///< signal: vorn::connect names it
   void connectTabMoved(std::function<void(std::int64_t, std::int64_t)> handler) const;
   void disconnectTabMoved() const;
+  void tabMoved(int, int) const;  ///< signal: vorn::connect names it
   void connectTabBarClicked(std::function<void(std::int64_t)> handler) const;
   void disconnectTabBarClicked() const;
+  void tabBarClicked(int) const;  ///< signal: vorn::connect names it
   void connectTabBarDoubleClicked(std::function<void(std::int64_t)> handler) const;
   void disconnectTabBarDoubleClicked() const;
+  void tabBarDoubleClicked(int) const;  ///< signal: vorn::connect names it
  protected:
   QTabBar() = default;
 };

@@ -72,12 +72,16 @@ class QTabWidget : public QWidget {
   void setCurrentWidget(const QWidget* widget) const;
   void connectCurrentChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectCurrentChanged() const;
+  void currentChanged(int) const;  ///< signal: vorn::connect names it
   void connectTabCloseRequested(std::function<void(std::int64_t)> handler) const;
   void disconnectTabCloseRequested() const;
+  void tabCloseRequested(int) const;  ///< signal: vorn::connect names it
   void connectTabBarClicked(std::function<void(std::int64_t)> handler) const;
   void disconnectTabBarClicked() const;
+  void tabBarClicked(int) const;  ///< signal: vorn::connect names it
   void connectTabBarDoubleClicked(std::function<void(std::int64_t)> handler) const;
   void disconnectTabBarDoubleClicked() const;
+  void tabBarDoubleClicked(int) const;  ///< signal: vorn::connect names it
  protected:
   QTabWidget() = default;
 };

@@ -77,34 +77,49 @@ class QTableWidget : public QTableView {
   void clearContents() const;
   void connectItemPressed(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const;
   void disconnectItemPressed() const;
+  void itemPressed(const QTableWidgetItem*) const;  ///< signal: vorn::connect names it
   void connectItemClicked(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const;
   void disconnectItemClicked() const;
+  void itemClicked(const QTableWidgetItem*) const;  ///< signal: vorn::connect names it
   void connectItemDoubleClicked(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const;
   void disconnectItemDoubleClicked() const;
+  void itemDoubleClicked(const QTableWidgetItem*) const;  ///< signal: vorn::connect names it
   void connectItemActivated(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const;
   void disconnectItemActivated() const;
+  void itemActivated(const QTableWidgetItem*) const;  ///< signal: vorn::connect names it
   void connectItemEntered(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const;
   void disconnectItemEntered() const;
+  void itemEntered(const QTableWidgetItem*) const;  ///< signal: vorn::connect names it
   void connectItemChanged(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const;
   void disconnectItemChanged() const;
+  void itemChanged(const QTableWidgetItem*) const;  ///< signal: vorn::connect names it
   void connectCurrentItemChanged(std::function<void(Proxy<qt::QTableWidgetItem>, Proxy<qt::QTableWidgetItem>)> handler) const;
   void disconnectCurrentItemChanged() const;
+  void currentItemChanged(const QTableWidgetItem*, const QTableWidgetItem*) const;  ///< signal: vorn::connect names it
   void connectItemSelectionChanged(std::function<void()> handler) const;
   void disconnectItemSelectionChanged() const;
+  void itemSelectionChanged() const;  ///< signal: vorn::connect names it
   void connectCellPressed(std::function<void(std::int64_t, std::int64_t)> handler) const;
   void disconnectCellPressed() const;
+  void cellPressed(int, int) const;  ///< signal: vorn::connect names it
   void connectCellClicked(std::function<void(std::int64_t, std::int64_t)> handler) const;
   void disconnectCellClicked() const;
+  void cellClicked(int, int) const;  ///< signal: vorn::connect names it
   void connectCellDoubleClicked(std::function<void(std::int64_t, std::int64_t)> handler) const;
   void disconnectCellDoubleClicked() const;
+  void cellDoubleClicked(int, int) const;  ///< signal: vorn::connect names it
   void connectCellActivated(std::function<void(std::int64_t, std::int64_t)> handler) const;
   void disconnectCellActivated() const;
+  void cellActivated(int, int) const;  ///< signal: vorn::connect names it
   void connectCellEntered(std::function<void(std::int64_t, std::int64_t)> handler) const;
   void disconnectCellEntered() const;
+  void cellEntered(int, int) const;  ///< signal: vorn::connect names it
   void connectCellChanged(std::function<void(std::int64_t, std::int64_t)> handler) const;
   void disconnectCellChanged() const;
+  void cellChanged(int, int) const;  ///< signal: vorn::connect names it
   void connectCurrentCellChanged(std::function<void(std::int64_t, std::int64_t, std::int64_t, std::int64_t)> handler) const;
   void disconnectCurrentCellChanged() const;
+  void currentCellChanged(int, int, int, int) const;  ///< signal: vorn::connect names it
   void setModel() const = delete;  // hidden by QTableWidget::setModel
  protected:
   QTableWidget() = default;

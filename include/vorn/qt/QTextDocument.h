@@ -101,24 +101,34 @@ class QTextDocument : public QObject {
   void setDefaultCursorMoveStyle(Enum style) const;
   void connectContentsChange(std::function<void(std::int64_t, std::int64_t, std::int64_t)> handler) const;
   void disconnectContentsChange() const;
+  void contentsChange(int, int, int) const;  ///< signal: vorn::connect names it
   void connectContentsChanged(std::function<void()> handler) const;
   void disconnectContentsChanged() const;
+  void contentsChanged() const;  ///< signal: vorn::connect names it
   void connectUndoAvailable(std::function<void(bool)> handler) const;
   void disconnectUndoAvailable() const;
+  void undoAvailable(bool) const;  ///< signal: vorn::connect names it
   void connectRedoAvailable(std::function<void(bool)> handler) const;
   void disconnectRedoAvailable() const;
+  void redoAvailable(bool) const;  ///< signal: vorn::connect names it
   void connectUndoCommandAdded(std::function<void()> handler) const;
   void disconnectUndoCommandAdded() const;
+  void undoCommandAdded() const;  ///< signal: vorn::connect names it
   void connectModificationChanged(std::function<void(bool)> handler) const;
   void disconnectModificationChanged() const;
+  void modificationChanged(bool) const;  ///< signal: vorn::connect names it
   void connectCursorPositionChanged(std::function<void(Proxy<qt::QTextCursor>)> handler) const;
   void disconnectCursorPositionChanged() const;
+  void cursorPositionChanged(const QTextCursor&) const;  ///< signal: vorn::connect names it
   void connectBlockCountChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectBlockCountChanged() const;
+  void blockCountChanged(int) const;  ///< signal: vorn::connect names it
   void connectBaseUrlChanged(std::function<void(Proxy<qt::QUrl>)> handler) const;
   void disconnectBaseUrlChanged() const;
+  void baseUrlChanged(const QUrl&) const;  ///< signal: vorn::connect names it
   void connectDocumentLayoutChanged(std::function<void()> handler) const;
   void disconnectDocumentLayoutChanged() const;
+  void documentLayoutChanged() const;  ///< signal: vorn::connect names it
   void undo() const;
   void redo() const;
   void setModified(bool m) const;

@@ -122,18 +122,25 @@ class QTextEdit : public QAbstractScrollArea {
   void zoomOut(int range) const;
   void connectTextChanged(std::function<void()> handler) const;
   void disconnectTextChanged() const;
+  void textChanged() const;  ///< signal: vorn::connect names it
   void connectUndoAvailable(std::function<void(bool)> handler) const;
   void disconnectUndoAvailable() const;
+  void undoAvailable(bool) const;  ///< signal: vorn::connect names it
   void connectRedoAvailable(std::function<void(bool)> handler) const;
   void disconnectRedoAvailable() const;
+  void redoAvailable(bool) const;  ///< signal: vorn::connect names it
   void connectCurrentCharFormatChanged(std::function<void(Proxy<qt::QTextCharFormat>)> handler) const;
   void disconnectCurrentCharFormatChanged() const;
+  void currentCharFormatChanged(const QTextCharFormat&) const;  ///< signal: vorn::connect names it
   void connectCopyAvailable(std::function<void(bool)> handler) const;
   void disconnectCopyAvailable() const;
+  void copyAvailable(bool) const;  ///< signal: vorn::connect names it
   void connectSelectionChanged(std::function<void()> handler) const;
   void disconnectSelectionChanged() const;
+  void selectionChanged() const;  ///< signal: vorn::connect names it
   void connectCursorPositionChanged(std::function<void()> handler) const;
   void disconnectCursorPositionChanged() const;
+  void cursorPositionChanged() const;  ///< signal: vorn::connect names it
  protected:
   QTextEdit() = default;
 };

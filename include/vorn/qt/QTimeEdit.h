@@ -22,6 +22,7 @@ class QTimeEdit : public QDateTimeEdit {
   static QTimeEdit create(const QTime& time, const QWidget* parent);
   void connectUserTimeChanged(std::function<void(Proxy<qt::QTime>)> handler) const;
   void disconnectUserTimeChanged() const;
+  void userTimeChanged(const QTime&) const;  ///< signal: vorn::connect names it
  protected:
   QTimeEdit() = default;
 };

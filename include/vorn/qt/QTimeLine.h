@@ -46,12 +46,16 @@ class QTimeLine : public QObject {
   void toggleDirection() const;
   void connectValueChanged(std::function<void(double)> handler) const;
   void disconnectValueChanged() const;
+  void valueChanged(double) const;  ///< signal: vorn::connect names it
   void connectFrameChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectFrameChanged() const;
+  void frameChanged(int) const;  ///< signal: vorn::connect names it
   void connectStateChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectStateChanged() const;
+  void stateChanged(Enum) const;  ///< signal: vorn::connect names it
   void connectFinished(std::function<void()> handler) const;
   void disconnectFinished() const;
+  void finished() const;  ///< signal: vorn::connect names it
  protected:
   QTimeLine() = default;
 };

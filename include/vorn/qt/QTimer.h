@@ -31,6 +31,7 @@ class QTimer : public QObject {
   void stop() const;
   void connectTimeout(std::function<void()> handler) const;
   void disconnectTimeout() const;
+  void timeout() const;  ///< signal: vorn::connect names it
   void killTimer() const = delete;  // hidden by QTimer::killTimer
   void startTimer() const = delete;  // hidden by QTimer::startTimer
  protected:

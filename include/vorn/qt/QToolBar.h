@@ -51,20 +51,28 @@ class QToolBar : public QWidget {
   void setToolButtonStyle(Enum toolButtonStyle) const;
   void connectActionTriggered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectActionTriggered() const;
+  void actionTriggered(const QAction*) const;  ///< signal: vorn::connect names it
   void connectMovableChanged(std::function<void(bool)> handler) const;
   void disconnectMovableChanged() const;
+  void movableChanged(bool) const;  ///< signal: vorn::connect names it
   void connectAllowedAreasChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectAllowedAreasChanged() const;
+  void allowedAreasChanged(Enum) const;  ///< signal: vorn::connect names it
   void connectOrientationChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectOrientationChanged() const;
+  void orientationChanged(Enum) const;  ///< signal: vorn::connect names it
   void connectIconSizeChanged(std::function<void(Proxy<qt::QSize>)> handler) const;
   void disconnectIconSizeChanged() const;
+  void iconSizeChanged(const QSize&) const;  ///< signal: vorn::connect names it
   void connectToolButtonStyleChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectToolButtonStyleChanged() const;
+  void toolButtonStyleChanged(Enum) const;  ///< signal: vorn::connect names it
   void connectTopLevelChanged(std::function<void(bool)> handler) const;
   void disconnectTopLevelChanged() const;
+  void topLevelChanged(bool) const;  ///< signal: vorn::connect names it
   void connectVisibilityChanged(std::function<void(bool)> handler) const;
   void disconnectVisibilityChanged() const;
+  void visibilityChanged(bool) const;  ///< signal: vorn::connect names it
  protected:
   QToolBar() = default;
 };

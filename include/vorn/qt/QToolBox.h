@@ -41,6 +41,7 @@ class QToolBox : public QFrame {
   void setCurrentWidget(const QWidget* widget) const;
   void connectCurrentChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectCurrentChanged() const;
+  void currentChanged(int) const;  ///< signal: vorn::connect names it
  protected:
   QToolBox() = default;
 };

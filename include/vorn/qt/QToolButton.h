@@ -38,6 +38,7 @@ class QToolButton : public QAbstractButton {
   void setDefaultAction(const QAction* a0) const;
   void connectTriggered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectTriggered() const;
+  void triggered(const QAction*) const;  ///< signal: vorn::connect names it
  protected:
   QToolButton() = default;
 };

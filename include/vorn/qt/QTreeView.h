@@ -78,8 +78,10 @@ class QTreeView : public QAbstractItemView {
   void selectAll() const;
   void connectExpanded(std::function<void(Proxy<qt::QModelIndex>)> handler) const;
   void disconnectExpanded() const;
+  void expanded(const QModelIndex&) const;  ///< signal: vorn::connect names it
   void connectCollapsed(std::function<void(Proxy<qt::QModelIndex>)> handler) const;
   void disconnectCollapsed() const;
+  void collapsed(const QModelIndex&) const;  ///< signal: vorn::connect names it
   void hideColumn(int column) const;
   void showColumn(int column) const;
   void expand(const QModelIndex& index) const;

@@ -73,24 +73,34 @@ class QTreeWidget : public QTreeView {
   void clear() const;
   void connectItemPressed(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const;
   void disconnectItemPressed() const;
+  void itemPressed(const QTreeWidgetItem*, int) const;  ///< signal: vorn::connect names it
   void connectItemClicked(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const;
   void disconnectItemClicked() const;
+  void itemClicked(const QTreeWidgetItem*, int) const;  ///< signal: vorn::connect names it
   void connectItemDoubleClicked(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const;
   void disconnectItemDoubleClicked() const;
+  void itemDoubleClicked(const QTreeWidgetItem*, int) const;  ///< signal: vorn::connect names it
   void connectItemActivated(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const;
   void disconnectItemActivated() const;
+  void itemActivated(const QTreeWidgetItem*, int) const;  ///< signal: vorn::connect names it
   void connectItemEntered(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const;
   void disconnectItemEntered() const;
+  void itemEntered(const QTreeWidgetItem*, int) const;  ///< signal: vorn::connect names it
   void connectItemChanged(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const;
   void disconnectItemChanged() const;
+  void itemChanged(const QTreeWidgetItem*, int) const;  ///< signal: vorn::connect names it
   void connectItemExpanded(std::function<void(Proxy<qt::QTreeWidgetItem>)> handler) const;
   void disconnectItemExpanded() const;
+  void itemExpanded(const QTreeWidgetItem*) const;  ///< signal: vorn::connect names it
   void connectItemCollapsed(std::function<void(Proxy<qt::QTreeWidgetItem>)> handler) const;
   void disconnectItemCollapsed() const;
+  void itemCollapsed(const QTreeWidgetItem*) const;  ///< signal: vorn::connect names it
   void connectCurrentItemChanged(std::function<void(Proxy<qt::QTreeWidgetItem>, Proxy<qt::QTreeWidgetItem>)> handler) const;
   void disconnectCurrentItemChanged() const;
+  void currentItemChanged(const QTreeWidgetItem*, const QTreeWidgetItem*) const;  ///< signal: vorn::connect names it
   void connectItemSelectionChanged(std::function<void()> handler) const;
   void disconnectItemSelectionChanged() const;
+  void itemSelectionChanged() const;  ///< signal: vorn::connect names it
   void setModel() const = delete;  // hidden by QTreeWidget::setModel
  protected:
   QTreeWidget() = default;

@@ -35,18 +35,25 @@ class QUndoGroup : public QObject {
   void setActiveStack(const QUndoStack* stack) const;
   void connectActiveStackChanged(std::function<void(Proxy<qt::QUndoStack>)> handler) const;
   void disconnectActiveStackChanged() const;
+  void activeStackChanged(const QUndoStack*) const;  ///< signal: vorn::connect names it
   void connectIndexChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectIndexChanged() const;
+  void indexChanged(int) const;  ///< signal: vorn::connect names it
   void connectCleanChanged(std::function<void(bool)> handler) const;
   void disconnectCleanChanged() const;
+  void cleanChanged(bool) const;  ///< signal: vorn::connect names it
   void connectCanUndoChanged(std::function<void(bool)> handler) const;
   void disconnectCanUndoChanged() const;
+  void canUndoChanged(bool) const;  ///< signal: vorn::connect names it
   void connectCanRedoChanged(std::function<void(bool)> handler) const;
   void disconnectCanRedoChanged() const;
+  void canRedoChanged(bool) const;  ///< signal: vorn::connect names it
   void connectUndoTextChanged(std::function<void(std::string)> handler) const;
   void disconnectUndoTextChanged() const;
+  void undoTextChanged(std::string_view) const;  ///< signal: vorn::connect names it
   void connectRedoTextChanged(std::function<void(std::string)> handler) const;
   void disconnectRedoTextChanged() const;
+  void redoTextChanged(std::string_view) const;  ///< signal: vorn::connect names it
  protected:
   QUndoGroup() = default;
 };

@@ -21,6 +21,7 @@ class QValidator : public QObject {
   QLocale locale() const;
   void connectChanged(std::function<void()> handler) const;
   void disconnectChanged() const;
+  void changed() const;  ///< signal: vorn::connect names it
  protected:
   QValidator() = default;
 };

@@ -272,12 +272,16 @@ class QWidget : public QObject, public QPaintDevice {
   QScreen screen() const;
   void connectWindowTitleChanged(std::function<void(std::string)> handler) const;
   void disconnectWindowTitleChanged() const;
+  void windowTitleChanged(std::string_view) const;  ///< signal: vorn::connect names it
   void connectWindowIconChanged(std::function<void(Proxy<qt::QIcon>)> handler) const;
   void disconnectWindowIconChanged() const;
+  void windowIconChanged(const QIcon&) const;  ///< signal: vorn::connect names it
   void connectWindowIconTextChanged(std::function<void(std::string)> handler) const;
   void disconnectWindowIconTextChanged() const;
+  void windowIconTextChanged(std::string_view) const;  ///< signal: vorn::connect names it
   void connectCustomContextMenuRequested(std::function<void(Proxy<qt::QPoint>)> handler) const;
   void disconnectCustomContextMenuRequested() const;
+  void customContextMenuRequested(const QPoint&) const;  ///< signal: vorn::connect names it
   Value inputMethodQuery(Enum a0) const;
   std::int64_t inputMethodHints() const;
   void setInputMethodHints(Enum hints) const;

@@ -136,42 +136,61 @@ class QWindow : public QObject, public QSurface {
   void requestUpdate() const;
   void connectScreenChanged(std::function<void(Proxy<qt::QScreen>)> handler) const;
   void disconnectScreenChanged() const;
+  void screenChanged(const QScreen*) const;  ///< signal: vorn::connect names it
   void connectModalityChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectModalityChanged() const;
+  void modalityChanged(Enum) const;  ///< signal: vorn::connect names it
   void connectWindowStateChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectWindowStateChanged() const;
+  void windowStateChanged(Enum) const;  ///< signal: vorn::connect names it
   void connectWindowTitleChanged(std::function<void(std::string)> handler) const;
   void disconnectWindowTitleChanged() const;
+  void windowTitleChanged(std::string_view) const;  ///< signal: vorn::connect names it
   void connectXChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectXChanged() const;
+  void xChanged(int) const;  ///< signal: vorn::connect names it
   void connectYChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectYChanged() const;
+  void yChanged(int) const;  ///< signal: vorn::connect names it
   void connectWidthChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectWidthChanged() const;
+  void widthChanged(int) const;  ///< signal: vorn::connect names it
   void connectHeightChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectHeightChanged() const;
+  void heightChanged(int) const;  ///< signal: vorn::connect names it
   void connectMinimumWidthChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectMinimumWidthChanged() const;
+  void minimumWidthChanged(int) const;  ///< signal: vorn::connect names it
   void connectMinimumHeightChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectMinimumHeightChanged() const;
+  void minimumHeightChanged(int) const;  ///< signal: vorn::connect names it
   void connectMaximumWidthChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectMaximumWidthChanged() const;
+  void maximumWidthChanged(int) const;  ///< signal: vorn::connect names it
   void connectMaximumHeightChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectMaximumHeightChanged() const;
+  void maximumHeightChanged(int) const;  ///< signal: vorn::connect names it
   void connectVisibleChanged(std::function<void(bool)> handler) const;
   void disconnectVisibleChanged() const;
+  void visibleChanged(bool) const;  ///< signal: vorn::connect names it
   void connectVisibilityChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectVisibilityChanged() const;
+  void visibilityChanged(Enum) const;  ///< signal: vorn::connect names it
   void connectActiveChanged(std::function<void()> handler) const;
   void disconnectActiveChanged() const;
+  void activeChanged() const;  ///< signal: vorn::connect names it
   void connectContentOrientationChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectContentOrientationChanged() const;
+  void contentOrientationChanged(Enum) const;  ///< signal: vorn::connect names it
   void connectFocusObjectChanged(std::function<void(Proxy<qt::QObject>)> handler) const;
   void disconnectFocusObjectChanged() const;
+  void focusObjectChanged(const QObject*) const;  ///< signal: vorn::connect names it
   void connectOpacityChanged(std::function<void(double)> handler) const;
   void disconnectOpacityChanged() const;
+  void opacityChanged(double) const;  ///< signal: vorn::connect names it
   void connectTransientParentChanged(std::function<void(Proxy<qt::QWindow>)> handler) const;
   void disconnectTransientParentChanged() const;
+  void transientParentChanged(const QWindow*) const;  ///< signal: vorn::connect names it
  protected:
   QWindow() = default;
 };

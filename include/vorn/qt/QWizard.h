@@ -61,14 +61,19 @@ class QWizard : public QDialog {
   QSize sizeHint() const;
   void connectCurrentIdChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectCurrentIdChanged() const;
+  void currentIdChanged(int) const;  ///< signal: vorn::connect names it
   void connectHelpRequested(std::function<void()> handler) const;
   void disconnectHelpRequested() const;
+  void helpRequested() const;  ///< signal: vorn::connect names it
   void connectCustomButtonClicked(std::function<void(std::int64_t)> handler) const;
   void disconnectCustomButtonClicked() const;
+  void customButtonClicked(int) const;  ///< signal: vorn::connect names it
   void connectPageAdded(std::function<void(std::int64_t)> handler) const;
   void disconnectPageAdded() const;
+  void pageAdded(int) const;  ///< signal: vorn::connect names it
   void connectPageRemoved(std::function<void(std::int64_t)> handler) const;
   void disconnectPageRemoved() const;
+  void pageRemoved(int) const;  ///< signal: vorn::connect names it
   void back() const;
   void next() const;
   void restart() const;

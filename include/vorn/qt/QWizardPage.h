@@ -37,6 +37,7 @@ class QWizardPage : public QWidget {
   int nextId() const;
   void connectCompleteChanged(std::function<void()> handler) const;
   void disconnectCompleteChanged() const;
+  void completeChanged() const;  ///< signal: vorn::connect names it
  protected:
   QWizardPage() = default;
 };

@@ -52,6 +52,11 @@ class RemoteObject {
 /// (OperationAbandoned, already reported) ends only that run.
 void runHandler(const std::function<void()>& handler);
 
+/// What calling a signal's member does: only the host emits signals, so it
+/// prints "<Class>::<signal> is a signal: only the host emits it" and throws
+/// OperationAbandoned. The member exists to be named: vorn::connect.
+[[noreturn]] void refuseSignalCall(std::string_view qtClass, std::string_view signal);
+
 /// The static form of a constructor or static function; the answer decoded.
 Value callStatic(std::string_view operation, Array arguments);
 /// The static form of a static function whose answer is not read: gathered

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     vorn::setWindowTitle(window, "Hello");
     auto button = vorn::newQPushButton("Say hello", {});
     vorn::setCentralWidget(window, button);
-    // Handlers run on threads of their own, possibly several at once.
+    // Handlers run one at a time, in the order of the clicks.
     auto clicks = std::make_shared<std::atomic<int>>(0);
     vorn::connectClicked(button, [clicks](bool /*checked*/) {
       vorn::printOut("hello, click " + std::to_string(++*clicks));
