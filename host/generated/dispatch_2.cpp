@@ -54,6 +54,7 @@ nlohmann::json new_QBitmap4(GeneratedCall& c) {
 nlohmann::json new_QBitmap5(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "fileName");
   const auto a1 = readAbsent<const char *>(c.arg(1), "format");
+  checkDecodedImageFile(a0, "fileName");
   return answerValue<QBitmap>(QBitmap(a0, a1), c.table, "gui.QBitmap");
 }
 nlohmann::json QBitmap_Clear(GeneratedCall& c) {
@@ -4644,6 +4645,7 @@ nlohmann::json QMatrix_Map8(GeneratedCall& c) {
 nlohmann::json QMatrix_Map9(GeneratedCall& c) {
   auto* self = static_cast<QMatrix*>(c.self);
   const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  checkMappedRegion(a0, QTransform(*self), "r");
   return answerValue<QRegion>(self->map(a0), c.table, "gui.QRegion");
 }
 nlohmann::json QMatrix_Map10(GeneratedCall& c) {
@@ -7741,6 +7743,7 @@ nlohmann::json QTextCursor_InsertImage4(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
   const auto a1 = readText(c.arg(1), "name");
+  refuseUnless(!self->isNull(), "a null cursor has no document");
   self->insertImage(a0, a1);
   return nullptr;
 }
