@@ -8230,6 +8230,7 @@ nlohmann::json static_QWhatsThis_ShowText(GeneratedCall& c) {
   const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
   const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
+  refuseUnless(a2 == nullptr || a2->windowType() != Qt::Popup, "the widget is a popup, which showing the text may close");
   QWhatsThis::showText(a0, a1, a2);
   return nullptr;
 }

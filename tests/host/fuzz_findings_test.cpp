@@ -575,5 +575,25 @@ TEST_F(FuzzFindingsTest, ASliderRangeMustFitInAnInt) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, AWhatsThisTextIsShownForNoPopup) {
+  // The popup of the last text, given as the next one's widget, was deleted
+  // by showing the next.
+  const auto view = objectOf(call(staticCall("widgets.NewQTableView", {nullptr})), "widgets.QTableView");
+  const auto point = objectOf(call(staticCall("core.NewQPoint2", {10, 10})), "core.QPoint");
+  ASSERT_EQ(call(staticCall("widgets.QWhatsThis_ShowText",
+                            {reference(point, "core.QPoint"), "first", reference(view, "widgets.QTableView")})),
+            nullptr);
+  const json popup = call(staticCall("widgets.QApplication_ActivePopupWidget"));
+  ASSERT_TRUE(popup.is_object()) << popup.dump();
+  const std::string line =
+      expectRefused(staticCall("widgets.QWhatsThis_ShowText", {reference(point, "core.QPoint"), "second", popup}));
+  EXPECT_NE(line.find("the widget is a popup"), std::string::npos) << line;
+  // For an ordinary widget the next text replaces the last.
+  EXPECT_EQ(call(staticCall("widgets.QWhatsThis_ShowText",
+                            {reference(point, "core.QPoint"), "third", reference(view, "widgets.QTableView")})),
+            nullptr);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -469,14 +469,14 @@ TEST_F(HeavyMessagesTest, LegitimateShapesImagesAndMeasuresStillWork) {
   EXPECT_EQ(call(methodCall(decoded, "gui.QImage", "Width")), 3);
   const auto loaded = make("gui.NewQImage9", {files.png, nullptr}, "gui.QImage");
   EXPECT_EQ(call(methodCall(loaded, "gui.QImage", "Height")), 2);
-  const auto square = make("gui.NewQRegion3", {rect(0, 0, 100, 100), 0}, "gui.QRegion");
+  const auto block = make("gui.NewQRegion3", {rect(0, 0, 100, 100), 0}, "gui.QRegion");
   const auto identity = make("gui.QTransform_FromScale", {1.0, 1.0}, "gui.QTransform");
   const auto turn = objectOf(call(methodCall(identity, "gui.QTransform", "Rotate", {90.0, 2})), "gui.QTransform");
-  const auto turned = objectOf(call(methodCall(turn, "gui.QTransform", "Map7", {value(square, "gui.QRegion")})),
+  const auto turned = objectOf(call(methodCall(turn, "gui.QTransform", "Map7", {value(block, "gui.QRegion")})),
                                "gui.QRegion");
   EXPECT_EQ(sidesOf(call(methodCall(turned, "gui.QRegion", "BoundingRect"))), json({-100, 0, 100, 100}));
   const auto mirror = make("gui.QTransform_FromScale", {-1.0, 1.0}, "gui.QTransform");
-  const auto mirrored = objectOf(call(methodCall(mirror, "gui.QTransform", "Map7", {value(square, "gui.QRegion")})),
+  const auto mirrored = objectOf(call(methodCall(mirror, "gui.QTransform", "Map7", {value(block, "gui.QRegion")})),
                                  "gui.QRegion");
   EXPECT_EQ(sidesOf(call(methodCall(mirrored, "gui.QRegion", "BoundingRect"))), json({-100, 0, 100, 100}));
   // A text measured.

@@ -255,6 +255,10 @@ MEMBER_PRECONDITIONS = {
     **{("QStyle", name): ("static_cast<long long>(a1) - a0 <= std::numeric_limits<int>::max()",
                           "the range from min to max must fit in an int")
        for name in ("sliderPositionFromValue", "sliderValueFromPosition")},
+    # Showing a what's-this text first deletes the popup that shows the last
+    # one, which a popup given as the text's widget then was.
+    ("QWhatsThis", "showText"): ("a2 == nullptr || a2->windowType() != Qt::Popup",
+                                 "the widget is a popup, which showing the text may close"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
 }
