@@ -103,7 +103,9 @@ class ObjectTable final : private ItemListener {
   /// the destroyed() signals that answered them, whose objects are gone or
   /// (for a signal whose handler waits in a nested call) unreachable in
   /// the table.
-  void forgetDyingAddresses() { dying_.clear(); }
+  void forgetDyingAddresses() {
+    if (!dying_.empty()) dying_.clear();
+  }
   /// Drops the entries of the QObjects that Qt has deleted since the last
   /// call. Entries found before stay valid until then; call it only when no
   /// call is being served.
