@@ -128,6 +128,8 @@ CallRouter::ServingScope::ServingScope(CallRouter& owner) : router(owner) {
   // Between calls no entry is held (nested calls run inside an outer one), so
   // the entries of objects Qt deleted meanwhile can go.
   if (router.servingDepth_ == 0) router.table_.forgetReleased();
+  // The destroyed() signals that were under way have been answered.
+  router.table_.forgetDyingAddresses();
   beginCallFileReports();
   ++router.servingDepth_;
 }

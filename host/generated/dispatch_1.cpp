@@ -5201,6 +5201,7 @@ nlohmann::json new_QBitmap4(GeneratedCall& c) {
 nlohmann::json new_QBitmap5(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "fileName");
   const auto a1 = readAbsent<const char *>(c.arg(1), "format");
+  checkDecodedImageFile(a0, "fileName");
   return answerValue<QBitmap>(QBitmap(a0, a1), c.table, "gui.QBitmap");
 }
 nlohmann::json QBitmap_Clear(GeneratedCall& c) {

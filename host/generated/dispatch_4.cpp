@@ -3001,6 +3001,7 @@ nlohmann::json new_QImage3(GeneratedCall& c) {
 nlohmann::json new_QImage9(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "fileName");
   const auto a1 = readAbsent<const char *>(c.arg(1), "format");
+  checkDecodedImageFile(a0, "fileName");
   return answerValue<QImage>(QImage(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_IsNull(GeneratedCall& c) {
@@ -3385,17 +3386,20 @@ nlohmann::json QImage_Load2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readText(c.arg(0), "fileName");
   const auto a1 = readAbsent<const char *>(c.arg(1), "format");
+  checkDecodedImageFile(a0, "fileName");
   return nlohmann::json(self->load(a0, a1));
 }
 nlohmann::json QImage_LoadFromData2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readBytes(c.arg(0), "data");
   const auto a1 = readAbsent<const char *>(c.arg(1), "aformat");
+  checkDecodedImage(a0, "data");
   return nlohmann::json(self->loadFromData(a0, a1));
 }
 nlohmann::json static_QImage_FromData2(GeneratedCall& c) {
   const auto a0 = readBytes(c.arg(0), "data");
   const auto a1 = readAbsent<const char *>(c.arg(1), "format");
+  checkDecodedImage(a0, "data");
   return answerValue<QImage>(QImage::fromData(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_CacheKey(GeneratedCall& c) {

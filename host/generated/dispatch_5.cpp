@@ -2007,6 +2007,7 @@ nlohmann::json QMatrix_Map8(GeneratedCall& c) {
 nlohmann::json QMatrix_Map9(GeneratedCall& c) {
   auto* self = static_cast<QMatrix*>(c.self);
   const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  checkMappedRegion(a0, QTransform(*self), "r");
   return answerValue<QRegion>(self->map(a0), c.table, "gui.QRegion");
 }
 nlohmann::json QMatrix_Map10(GeneratedCall& c) {
@@ -6209,60 +6210,72 @@ nlohmann::json QPainterPath_SetElementPositionAt(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_Length(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
+  checkPathCoordinates(*self, "the receiver");
   return nlohmann::json(static_cast<double>(self->length()));
 }
 nlohmann::json QPainterPath_PercentAtLength(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
+  checkPathCoordinates(*self, "the receiver");
   return nlohmann::json(static_cast<double>(self->percentAtLength(a0)));
 }
 nlohmann::json QPainterPath_PointAtPercent(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
+  checkPathCoordinates(*self, "the receiver");
   return answerValue<QPointF>(self->pointAtPercent(a0), c.table, "core.QPointF");
 }
 nlohmann::json QPainterPath_AngleAtPercent(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
+  checkPathCoordinates(*self, "the receiver");
   return nlohmann::json(static_cast<double>(self->angleAtPercent(a0)));
 }
 nlohmann::json QPainterPath_SlopeAtPercent(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
+  checkPathCoordinates(*self, "the receiver");
   return nlohmann::json(static_cast<double>(self->slopeAtPercent(a0)));
 }
 nlohmann::json QPainterPath_Intersects2(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
+  checkClippedPaths(*self, a0, "p");
   return nlohmann::json(self->intersects(a0));
 }
 nlohmann::json QPainterPath_Contains3(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
+  checkClippedPaths(*self, a0, "p");
   return nlohmann::json(self->contains(a0));
 }
 nlohmann::json QPainterPath_United(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "r");
+  checkClippedPaths(*self, a0, "r");
   return answerValue<QPainterPath>(self->united(a0), c.table, "gui.QPainterPath");
 }
 nlohmann::json QPainterPath_Intersected(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "r");
+  checkClippedPaths(*self, a0, "r");
   return answerValue<QPainterPath>(self->intersected(a0), c.table, "gui.QPainterPath");
 }
 nlohmann::json QPainterPath_Subtracted(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "r");
+  checkClippedPaths(*self, a0, "r");
   return answerValue<QPainterPath>(self->subtracted(a0), c.table, "gui.QPainterPath");
 }
 nlohmann::json QPainterPath_SubtractedInverted(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "r");
+  checkClippedPaths(*self, a0, "r");
   return answerValue<QPainterPath>(self->subtractedInverted(a0), c.table, "gui.QPainterPath");
 }
 nlohmann::json QPainterPath_Simplified(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
+  checkPathCoordinates(*self, "the receiver");
   return answerValue<QPainterPath>(self->simplified(), c.table, "gui.QPainterPath");
 }
 nlohmann::json QPainterPath_DestroyQPainterPath(GeneratedCall& c) {
@@ -7064,6 +7077,7 @@ nlohmann::json new_QPixmap5(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "fileName");
   const auto a1 = readAbsent<const char *>(c.arg(1), "format");
   const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
+  checkDecodedImageFile(a0, "fileName");
   return answerValue<QPixmap>(QPixmap(a0, a1, a2), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_IsNull(GeneratedCall& c) {
@@ -7239,6 +7253,7 @@ nlohmann::json QPixmap_Load(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "fileName");
   const auto a1 = readAbsent<const char *>(c.arg(1), "format");
   const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
+  checkDecodedImageFile(a0, "fileName");
   return nlohmann::json(self->load(a0, a1, a2));
 }
 nlohmann::json QPixmap_LoadFromData2(GeneratedCall& c) {
@@ -7246,6 +7261,7 @@ nlohmann::json QPixmap_LoadFromData2(GeneratedCall& c) {
   const auto a0 = readBytes(c.arg(0), "data");
   const auto a1 = readAbsent<const char *>(c.arg(1), "format");
   const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
+  checkDecodedImage(a0, "data");
   return nlohmann::json(self->loadFromData(a0, a1, a2));
 }
 nlohmann::json QPixmap_ConvertFromImage(GeneratedCall& c) {

@@ -8986,6 +8986,7 @@ nlohmann::json static_QStyle_SliderPositionFromValue(GeneratedCall& c) {
   const auto a2 = readInt<int>(c.arg(2), "val");
   const auto a3 = readInt<int>(c.arg(3), "space");
   const auto a4 = readBool(c.arg(4), "upsideDown");
+  refuseUnless(static_cast<long long>(a1) - a0 <= std::numeric_limits<int>::max(), "the range from min to max must fit in an int");
   return nlohmann::json(QStyle::sliderPositionFromValue(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QStyle_SliderValueFromPosition(GeneratedCall& c) {
@@ -8994,6 +8995,7 @@ nlohmann::json static_QStyle_SliderValueFromPosition(GeneratedCall& c) {
   const auto a2 = readInt<int>(c.arg(2), "pos");
   const auto a3 = readInt<int>(c.arg(3), "space");
   const auto a4 = readBool(c.arg(4), "upsideDown");
+  refuseUnless(static_cast<long long>(a1) - a0 <= std::numeric_limits<int>::max(), "the range from min to max must fit in an int");
   return nlohmann::json(QStyle::sliderValueFromPosition(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QStyle_VisualAlignment(GeneratedCall& c) {

@@ -5799,6 +5799,7 @@ nlohmann::json QTextCursor_InsertImage4(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
   const auto a1 = readText(c.arg(1), "name");
+  refuseUnless(!self->isNull(), "a null cursor has no document");
   self->insertImage(a0, a1);
   return nullptr;
 }

@@ -1160,6 +1160,7 @@ nlohmann::json QTransform_Map6(GeneratedCall& c) {
 nlohmann::json QTransform_Map7(GeneratedCall& c) {
   auto* self = static_cast<QTransform*>(c.self);
   const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  checkMappedRegion(a0, *self, "r");
   return answerValue<QRegion>(self->map(a0), c.table, "gui.QRegion");
 }
 nlohmann::json QTransform_Map8(GeneratedCall& c) {
@@ -5121,6 +5122,7 @@ nlohmann::json static_QWhatsThis_ShowText(GeneratedCall& c) {
   const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
   const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
+  refuseUnless(a2 == nullptr || a2->windowType() != Qt::Popup, "the widget is a popup, which showing the text may close");
   QWhatsThis::showText(a0, a1, a2);
   return nullptr;
 }

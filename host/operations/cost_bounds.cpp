@@ -1,9 +1,11 @@
 #include "host/operations/cost_bounds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "host/operations/coordinate_bounds.h"
 #include "host/routing/call_message.h"
 
 namespace vorn::uihost {
@@ -29,9 +31,24 @@ void checkRegionShape(const QRect& rect, int type, std::string_view what) {
     refuseCost(what, "an ellipse of " + std::to_string(side) + " pixels a side", kMaxRegionLines);
 }
 
+namespace {
+
+/// A polygon region of `points` points over `lines` scan lines: Qt adds the
+/// rectangles of each band of scan lines to those made so far, so its work
+/// grows with the edges times the square of the lines.
+void checkPolygonRegionWork(long long points, double lines, std::string_view what) {
+  if (points > kMaxClippedPoints) [[unlikely]]
+    refuseCost(what, "a polygon of " + std::to_string(points) + " points", kMaxClippedPoints);
+  const double work = static_cast<double>(points) * lines * lines;
+  if (!(work <= static_cast<double>(kMaxRegionWork))) [[unlikely]]
+    refuseCost(what, "a polygon of " + std::to_string(points) + " points over " + whole(lines) +
+                         " lines (points times lines squared)",
+               kMaxRegionWork);
+}
+
+}  // namespace
+
 void checkRegionPolygon(const QPolygon& polygon, std::string_view what) {
-  if (polygon.size() > kMaxClippedPoints) [[unlikely]]
-    refuseCost(what, "a polygon of " + std::to_string(polygon.size()) + " points", kMaxClippedPoints);
   // Its height in 64 bits: the points may be as far apart as int allows.
   long long top = 0, bottom = 0;
   for (int i = 0; i < polygon.size(); ++i) {
@@ -39,14 +56,32 @@ void checkRegionPolygon(const QPolygon& polygon, std::string_view what) {
     top = i == 0 ? y : std::min(top, y);
     bottom = i == 0 ? y : std::max(bottom, y);
   }
-  // Qt adds the rectangles of each band of scan lines to those made so far:
-  // its work grows with the edges times the square of the lines.
-  const double lines = static_cast<double>(bottom - top);
-  const double work = static_cast<double>(polygon.size()) * lines * lines;
-  if (work > static_cast<double>(kMaxRegionWork)) [[unlikely]]
-    refuseCost(what, "a polygon of " + std::to_string(polygon.size()) + " points over " +
-                         std::to_string(bottom - top) + " lines (points times lines squared)",
-               kMaxRegionWork);
+  checkPolygonRegionWork(polygon.size(), static_cast<double>(bottom - top), what);
+}
+
+void checkMappedRegion(const QRegion& region, const QTransform& transform, std::string_view what) {
+  if (region.isEmpty() || transform.type() == QTransform::TxNone) return;
+  // Qt rounds the mapped coordinates to int, whatever they are.
+  const QRectF mapped = transform.mapRect(QRectF(region.boundingRect()));
+  const double reach = std::max({std::fabs(mapped.left()), std::fabs(mapped.right()), std::fabs(mapped.top()),
+                                 std::fabs(mapped.bottom())});
+  if (!(reach <= static_cast<double>(kMaxMappedRegionReach))) [[unlikely]]
+    refuseCost(what, "a region mapped to " + whole(reach) + " pixels from the origin", kMaxMappedRegionReach);
+  switch (transform.type()) {
+    case QTransform::TxTranslate:
+      return;  // the rectangles moved, one by one
+    case QTransform::TxScale:
+      // Mirrored rectangles are added one by one to the result, each
+      // addition walking what was added before.
+      if ((transform.m11() < 0 || transform.m22() < 0) && region.rectCount() > kMaxMirroredRegionRects) [[unlikely]]
+        refuseCost(what, "a mirrored region of " + std::to_string(region.rectCount()) + " rectangles",
+                   kMaxMirroredRegionRects);
+      return;
+    default:
+      // Rotated, sheared or projected, the region's outline (up to four
+      // points a rectangle) becomes a polygon region.
+      checkPolygonRegionWork(4LL * region.rectCount(), mapped.height(), what);
+  }
 }
 
 namespace {
@@ -153,6 +188,9 @@ void checkClippedPolygons(const QPolygon& self, const QPolygon& other, std::stri
 }
 
 void checkClippedPolygons(const QPolygonF& self, const QPolygonF& other, std::string_view what) {
+  // Clipped in floating point: past the bound the crossings are NaN.
+  checkPathCoordinates(self, "the receiver");
+  checkPathCoordinates(other, what);
   checkClipped(self, other, what);
 }
 

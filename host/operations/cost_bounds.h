@@ -33,6 +33,11 @@ inline constexpr long long kMaxRegionBitmapPixels = 1LL << 23;
 /// may make (each 16 bytes).
 inline constexpr long long kMaxRegionRects = 1 << 18;
 inline constexpr long long kMaxRegionResult = 1LL << 22;
+/// Pixels from the origin that a mapped region may reach: Qt rounds its
+/// coordinates to int.
+inline constexpr long long kMaxMappedRegionReach = 1 << 30;
+/// Rectangles of a region mirrored by a transform, which Qt adds one by one.
+inline constexpr long long kMaxMirroredRegionRects = 1 << 13;
 /// Points of the polygons one set operation clips: Qt clips them as painter
 /// paths, at a cost growing faster than their points and the crossings of
 /// their edges.
@@ -55,6 +60,8 @@ void checkRegionShape(const QRect& rect, int type, std::string_view what);
 void checkRegionPolygon(const QPolygon& polygon, std::string_view what);
 /// A region of a bitmap's set pixels.
 void checkRegionBitmap(const QSize& size, std::string_view what);
+/// A region mapped through a transform.
+void checkMappedRegion(const QRegion& region, const QTransform& transform, std::string_view what);
 /// A set operation of two regions.
 void checkRegionOperands(const QRegion& self, const QRegion& other, std::string_view what);
 /// A set operation of two polygons.

@@ -24,7 +24,9 @@
 #include <utility>
 
 #include "host/operations/argument_checks.h"
+#include "host/operations/coordinate_bounds.h"
 #include "host/operations/cost_bounds.h"
+#include "host/operations/image_bounds.h"
 #include "host/operations/call_arguments.h"
 #include "host/routing/call_message.h"
 #include "host/routing/host_value.h"

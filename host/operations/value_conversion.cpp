@@ -39,6 +39,7 @@ nlohmann::json answerObject(QObject* object, ObjectTable& table, const std::stri
 }
 
 nlohmann::json answerNewObject(QObject* object, ObjectTable& table, const std::string& wireClass) {
+  if (object != nullptr) table.madeAt(object);
   nlohmann::json answer = answerObject(object, table, wireClass);
   if (auto handle = table.handleOf(object)) table.markMadeByProgram(*handle);
   return answer;

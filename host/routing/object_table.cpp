@@ -37,6 +37,9 @@ std::optional<std::uint64_t> ObjectTable::nextHandle() {
 
 std::optional<std::uint64_t> ObjectTable::add(QObject* object, std::string wireClass) {
   if (auto known = handleOf_.find(object); known != handleOf_.end()) return known->second;
+  // An object that is going (a destroyed() signal answers it) keeps the
+  // handle it had, and gets no entry: Qt no longer lets it be watched.
+  if (auto going = dying_.find(object); going != dying_.end()) return going->second;
   auto handle = nextHandle();
   if (!handle) return std::nullopt;
   HostObject entry;
@@ -47,13 +50,28 @@ std::optional<std::uint64_t> ObjectTable::add(QObject* object, std::string wireC
   // When Qt deletes the object, forget its address so that a later object at
   // the same address gets a handle of its own, and its entry once no call
   // holds it.
-  QObject::connect(object, &QObject::destroyed, object,
-                   [this, object, handle = *handle] {
-                     handleOf_.erase(object);
-                     released_.push_back(handle);
-                   },
+  QObject::connect(object, &QObject::destroyed, object, [this, object] { forgetDying(object); },
                    Qt::DirectConnection);
   return handle;
+}
+
+void ObjectTable::forgetDying(QObject* object) {
+  // Qt signals destroyed() before it takes the object apart, and deletes
+  // its children after; a handler of the program's that runs meanwhile (and
+  // the calls served while the host waits for it) must find neither the
+  // object nor its children, which a QPointer still shows until then.
+  std::vector<QObject*> dying{object};
+  while (!dying.empty()) {
+    QObject* next = dying.back();
+    dying.pop_back();
+    if (auto known = handleOf_.find(next); known != handleOf_.end()) {
+      if (auto entry = entries_.find(known->second); entry != entries_.end()) entry->second.object.clear();
+      released_.push_back(known->second);
+      dying_.emplace(next, known->second);
+      handleOf_.erase(known);
+    }
+    for (QObject* child : next->children()) dying.push_back(child);
+  }
 }
 
 void ObjectTable::markMadeByProgram(std::uint64_t handle) {

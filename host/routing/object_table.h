@@ -96,18 +96,33 @@ class ObjectTable final : private ItemListener {
   /// True when `handle` was given out once (whether or not it still has an
   /// entry): a refused handle then names an object that no longer exists.
   bool wasIssued(std::uint64_t handle) const { return handle >= 1 && handle <= lastHandle_; }
+  /// Forgets that an object at `object`'s address was going: a constructor
+  /// has just made a new one there.
+  void madeAt(const QObject* object) { dying_.erase(object); }
+  /// Forgets the objects that were going: each call served starts after
+  /// the destroyed() signals that answered them, whose objects are gone or
+  /// (for a signal whose handler waits in a nested call) unreachable in
+  /// the table.
+  void forgetDyingAddresses() {
+    if (!dying_.empty()) dying_.clear();
+  }
   /// Drops the entries of the QObjects that Qt has deleted since the last
   /// call. Entries found before stay valid until then; call it only when no
   /// call is being served.
   void forgetReleased();
 
  private:
+  /// Drops `object`, whose destroyed() Qt signals, and its descendants.
+  void forgetDying(QObject* object);
   std::optional<std::uint64_t> nextHandle();
   void itemGone(const void* root) override;
   std::uint64_t lastHandle_ = 0;
   std::map<std::uint64_t, HostObject> entries_;
   std::unordered_map<const QObject*, std::uint64_t> handleOf_;
   std::unordered_map<const void*, std::uint64_t> handleOfItem_;
+  /// Objects whose destroyed() Qt has signalled, and their descendants,
+  /// with the handles they had, until the next call is served.
+  std::unordered_map<const QObject*, std::uint64_t> dying_;
   std::vector<std::uint64_t> released_;  ///< handles whose QObject or item went, still in entries_
   PendingUses pendingUses_;
 };

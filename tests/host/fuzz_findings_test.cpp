@@ -488,5 +488,112 @@ TEST_F(FuzzFindingsTest, ATransformedImageIsBoundedLikeAnyImage) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, PathOperationsTakeOnlyCoordinatesTheirArithmeticHolds) {
+  // A round rectangle of 10^12 moved by 10^300: Qt's clipper met NaN
+  // crossings and indexed out of bounds, and its measures split the curves
+  // without end.
+  const std::string P = "gui.QPainterPath";
+  const auto small = objectOf(call(staticCall("gui.NewQPainterPath")), P);
+  ASSERT_EQ(call(methodCall(small, P, "AddRoundedRect2", {-1.0, 1e-300, -1.0, -1.0, 1e12, 7.5, 1})), nullptr);
+  const auto huge = objectOf(call(methodCall(small, P, "Translated", {1e300, 1e12})), P);
+  ASSERT_EQ(call(methodCall(huge, P, "SetElementPositionAt", {1, 0.5, -1e6})), nullptr);
+  const json other = reference(small, P);
+  struct Case {
+    json message;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {methodCall(huge, P, "Subtracted", {other}), "Subtracted on gui.QPainterPath " + std::to_string(huge) +
+                                                       ": the receiver: element 0 is at (1e+300, 1e+12)"},
+      {methodCall(small, P, "United", {reference(huge, P)}), "r: element 0 is at (1e+300, 1e+12)"},
+      {methodCall(small, P, "Intersects2", {reference(huge, P)}), "p: element 0"},
+      {methodCall(small, P, "Contains3", {reference(huge, P)}), "p: element 0"},
+      {methodCall(huge, P, "Simplified"), "the receiver: element 0"},
+      {methodCall(huge, P, "Length"), "the receiver: element 0"},
+      {methodCall(huge, P, "PercentAtLength", {1e300}), "the receiver: element 0"},
+      {methodCall(huge, P, "PointAtPercent", {0.5}), "the receiver: element 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message.dump());
+    const std::string line = expectRefused(c.message);
+    EXPECT_NE(line.find(c.line), std::string::npos) << line;
+    EXPECT_NE(line.find("within 1e+09 either way"), std::string::npos) << line;
+  }
+  // A polygon is clipped as a path, and bounded alike.
+  const auto origin = objectOf(call(staticCall("core.NewQPointF3", {0.0, 0.0})), "core.QPointF");
+  const auto nowhere = objectOf(call(staticCall("core.NewQPointF3", {1e300, 0.0})), "core.QPointF");
+  const auto above = objectOf(call(methodCall(nowhere, "core.QPointF", "Transposed")), "core.QPointF");
+  const auto polygon = objectOf(
+      call(staticCall("gui.NewQPolygonF3", {json::array({reference(origin, "core.QPointF"), reference(above, "core.QPointF"),
+                                                          reference(nowhere, "core.QPointF")})})),
+      "gui.QPolygonF");
+  EXPECT_NE(expectRefused(methodCall(polygon, "gui.QPolygonF", "United", {reference(polygon, "gui.QPolygonF")}))
+                .find("the receiver: point 1 is at (0, 1e+300)"),
+            std::string::npos);
+
+  // Paths and polygons of ordinary coordinates, up to the bound, are served.
+  const auto square = objectOf(call(staticCall("gui.NewQPainterPath")), P);
+  ASSERT_EQ(call(methodCall(square, P, "AddRect2", {0.0, 0.0, 10.0, 10.0})), nullptr);
+  const auto far = objectOf(call(methodCall(square, P, "Translated", {-1e9 + 10, 1e9 - 10})), P);
+  EXPECT_EQ(call(methodCall(far, P, "Length")), 40.0);
+  const auto moved = call(methodCall(square, P, "Translated", {5.0, 5.0}));
+  const auto both = objectOf(call(methodCall(square, P, "United", {moved})), P);
+  const auto bounds = objectOf(call(methodCall(both, P, "BoundingRect")), "core.QRectF");
+  EXPECT_EQ(call(methodCall(bounds, "core.QRectF", "Width")), 15.0);
+  EXPECT_EQ(call(methodCall(square, P, "Intersects2", {moved})), true);
+  EXPECT_EQ(call(methodCall(far, P, "Intersects2", {reference(square, P)})), false);
+  EXPECT_EQ(call(methodCall(square, P, "PercentAtLength", {20.0})), 0.5);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, ACursorInsertsAnImageOnlyIntoItsDocument) {
+  // A cursor made without a document reached the document's resources
+  // through a null private part.
+  const auto image = objectOf(call(staticCall("gui.NewQImage3", {16, 16, 4})), "gui.QImage");
+  const auto cursor = objectOf(call(staticCall("gui.NewQTextCursor")), "gui.QTextCursor");
+  EXPECT_NE(expectRefused(methodCall(cursor, "gui.QTextCursor", "InsertImage4", {reference(image, "gui.QImage"), "x"}))
+                .find("a null cursor has no document"),
+            std::string::npos);
+  const auto document = objectOf(call(staticCall("gui.NewQTextDocument", {nullptr})), "gui.QTextDocument");
+  const auto onDocument = objectOf(
+      call(staticCall("gui.NewQTextCursor2", {reference(document, "gui.QTextDocument")})), "gui.QTextCursor");
+  EXPECT_EQ(call(methodCall(onDocument, "gui.QTextCursor", "InsertImage4", {reference(image, "gui.QImage"), "x"})),
+            nullptr);
+  EXPECT_EQ(call(methodCall(onDocument, "gui.QTextCursor", "Position")), 1);  // past the image
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, ASliderRangeMustFitInAnInt) {
+  // max - min wrapped, and Qt divided by what it wrapped to.
+  for (const std::string member : {"widgets.QStyle_SliderPositionFromValue", "widgets.QStyle_SliderValueFromPosition"}) {
+    SCOPED_TRACE(member);
+    EXPECT_NE(expectRefused(staticCall(member, {-1, 2147483647, 29, 17, false})).find("must fit in an int"),
+              std::string::npos);
+  }
+  EXPECT_EQ(call(staticCall("widgets.QStyle_SliderPositionFromValue", {0, 100, 50, 200, false})), 100);
+  EXPECT_EQ(call(staticCall("widgets.QStyle_SliderValueFromPosition", {0, 2147483647, 0, 17, false})), 0);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AWhatsThisTextIsShownForNoPopup) {
+  // The popup of the last text, given as the next one's widget, was deleted
+  // by showing the next.
+  const auto view = objectOf(call(staticCall("widgets.NewQTableView", {nullptr})), "widgets.QTableView");
+  const auto point = objectOf(call(staticCall("core.NewQPoint2", {10, 10})), "core.QPoint");
+  ASSERT_EQ(call(staticCall("widgets.QWhatsThis_ShowText",
+                            {reference(point, "core.QPoint"), "first", reference(view, "widgets.QTableView")})),
+            nullptr);
+  const json popup = call(staticCall("widgets.QApplication_ActivePopupWidget"));
+  ASSERT_TRUE(popup.is_object()) << popup.dump();
+  const std::string line =
+      expectRefused(staticCall("widgets.QWhatsThis_ShowText", {reference(point, "core.QPoint"), "second", popup}));
+  EXPECT_NE(line.find("the widget is a popup"), std::string::npos) << line;
+  // For an ordinary widget the next text replaces the last.
+  EXPECT_EQ(call(staticCall("widgets.QWhatsThis_ShowText",
+                            {reference(point, "core.QPoint"), "third", reference(view, "widgets.QTableView")})),
+            nullptr);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

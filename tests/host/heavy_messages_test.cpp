@@ -59,11 +59,19 @@ long peakKilobytes(pid_t pid) {
   return -1;
 }
 
-/// The files the cases name: a FIFO, a PNG and a sparse file over the cap.
+/// A PPM header that declares 8000 x 8000 pixels, and no pixel.
+const char kHugePpmHeader[] = "P6\n8000 8000\n255\n";
+/// kHugePpmHeader and smallPng() in Base64, as bytes travel in a call.
+const char kHugePpmHeaderBase64[] = "UDYKODAwMCA4MDAwCjI1NQo=";
+const char kSmallPngBase64[] = "iVBORw0KGgoAAAANSUhEUgAAAAMAAAACCAIAAAASFvFNAAAAEElEQVR4nGP4z8AAQQxwFgBB0gX7h/C5SAAAAABJRU5ErkJggg==";
+
+/// The files the cases name: a FIFO, a PNG, a sparse file over the cap and
+/// an image header that declares a huge image.
 struct Files {
   TempTree tree;
   std::string fifo = tree.path("pipe");
   std::string png = tree.writeFile("small.png", smallPng());
+  std::string hugePpm = tree.writeFile("huge.ppm", kHugePpmHeader);
   std::string large = tree.path("large.png");
   Files() {
     EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -298,6 +306,46 @@ const HeavyCase kCases[] = {
                  nullptr);
      },
      [](const Files&) { return "items 1: an item of 400000 characters (the limit is 8192)"; }},
+    {"HugeImageDecodedFromData",
+     [](HeavyMessagesTest& t) {
+       const auto image = t.make("gui.NewQImage", {}, "gui.QImage");
+       EXPECT_EQ(call(methodCall(image, "gui.QImage", "LoadFromData2", {kHugePpmHeaderBase64, nullptr})), nullptr);
+     },
+     [](const Files&) { return "data: an image of 8000 x 8000 pixels (the limit is 16777216)"; }},
+    {"HugeImageMadeFromData",
+     [](HeavyMessagesTest&) { EXPECT_EQ(call(staticCall("gui.QImage_FromData2", {kHugePpmHeaderBase64, nullptr})), nullptr); },
+     [](const Files&) { return "data: an image of 8000 x 8000 pixels"; }},
+    {"HugePixmapDecodedFromData",
+     [](HeavyMessagesTest& t) {
+       const auto pixmap = t.make("gui.NewQPixmap", {}, "gui.QPixmap");
+       EXPECT_EQ(call(methodCall(pixmap, "gui.QPixmap", "LoadFromData2", {kHugePpmHeaderBase64, nullptr, 0})), nullptr);
+     },
+     [](const Files&) { return "data: an image of 8000 x 8000 pixels"; }},
+    {"HugePixmapFile",
+     [](HeavyMessagesTest& t) {
+       const auto pixmap = t.make("gui.NewQPixmap", {}, "gui.QPixmap");
+       EXPECT_EQ(call(methodCall(pixmap, "gui.QPixmap", "Load", {t.files.hugePpm, nullptr, 0})), nullptr);
+     },
+     [](const Files&) { return "fileName: an image of 8000 x 8000 pixels"; }},
+    {"HugeImageFileConstructed",
+     [](HeavyMessagesTest& t) { EXPECT_EQ(call(staticCall("gui.NewQImage9", {t.files.hugePpm, nullptr})), nullptr); },
+     [](const Files&) { return "fileName: an image of 8000 x 8000 pixels"; }},
+    {"RegionRotatedOverManyLines",
+     [](HeavyMessagesTest& t) {
+       // Rotated, a region is made again as a polygon over every line it spans.
+       const auto turn = t.make("gui.QTransform_FromScale", {1000.0, 1000.0}, "gui.QTransform");
+       const auto turned = objectOf(call(methodCall(turn, "gui.QTransform", "Rotate", {30.0, 2})), "gui.QTransform");
+       const auto region = t.make("gui.NewQRegion3", {t.rect(0, 0, 100, 100), 0}, "gui.QRegion");
+       EXPECT_EQ(call(methodCall(turned, "gui.QTransform", "Map7", {t.value(region, "gui.QRegion")})), nullptr);
+     },
+     [](const Files&) { return "r: a polygon of 4 points over 136602 lines (points times lines squared)"; }},
+    {"RegionMappedPastTheIntRange",
+     [](HeavyMessagesTest& t) {
+       const auto scale = t.make("gui.QTransform_FromScale", {1e300, 1.0}, "gui.QTransform");
+       const auto region = t.make("gui.NewQRegion3", {t.rect(0, 0, 100, 100), 0}, "gui.QRegion");
+       EXPECT_EQ(call(methodCall(scale, "gui.QTransform", "Map7", {t.value(region, "gui.QRegion")})), nullptr);
+     },
+     [](const Files&) { return "r: a region mapped to more than 10^15 pixels from the origin (the limit is 1073741824)"; }},
     {"LongTextMeasured",
      [](HeavyMessagesTest& t) {
        const auto font = t.make("gui.NewQFont", {}, "gui.QFont");
@@ -414,6 +462,23 @@ TEST_F(HeavyMessagesTest, LegitimateShapesImagesAndMeasuresStillWork) {
   EXPECT_EQ(call(methodCall(wide, "gui.QImage", "Height")), 200);
   const auto mask = objectOf(call(methodCall(handleOf(small), "gui.QImage", "CreateHeuristicMask", {true})), "gui.QImage");
   EXPECT_EQ(call(methodCall(mask, "gui.QImage", "Width")), 100);
+  // An image decoded from bytes and from a file, and a region turned and
+  // mirrored.
+  const auto decoded = make("gui.NewQImage", {}, "gui.QImage");
+  EXPECT_EQ(call(methodCall(decoded, "gui.QImage", "LoadFromData2", {kSmallPngBase64, nullptr})), true);
+  EXPECT_EQ(call(methodCall(decoded, "gui.QImage", "Width")), 3);
+  const auto loaded = make("gui.NewQImage9", {files.png, nullptr}, "gui.QImage");
+  EXPECT_EQ(call(methodCall(loaded, "gui.QImage", "Height")), 2);
+  const auto block = make("gui.NewQRegion3", {rect(0, 0, 100, 100), 0}, "gui.QRegion");
+  const auto identity = make("gui.QTransform_FromScale", {1.0, 1.0}, "gui.QTransform");
+  const auto turn = objectOf(call(methodCall(identity, "gui.QTransform", "Rotate", {90.0, 2})), "gui.QTransform");
+  const auto turned = objectOf(call(methodCall(turn, "gui.QTransform", "Map7", {value(block, "gui.QRegion")})),
+                               "gui.QRegion");
+  EXPECT_EQ(sidesOf(call(methodCall(turned, "gui.QRegion", "BoundingRect"))), json({-100, 0, 100, 100}));
+  const auto mirror = make("gui.QTransform_FromScale", {-1.0, 1.0}, "gui.QTransform");
+  const auto mirrored = objectOf(call(methodCall(mirror, "gui.QTransform", "Map7", {value(block, "gui.QRegion")})),
+                                 "gui.QRegion");
+  EXPECT_EQ(sidesOf(call(methodCall(mirrored, "gui.QRegion", "BoundingRect"))), json({-100, 0, 100, 100}));
   // A text measured.
   const auto font = make("gui.NewQFont", {}, "gui.QFont");
   const auto metrics = make("gui.NewQFontMetrics", {value(font, "gui.QFont")}, "gui.QFontMetrics");

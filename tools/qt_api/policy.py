@@ -206,6 +206,10 @@ MEMBER_PRECONDITIONS = {
     # QTextCursor::document reads the private part, which a cursor made
     # without a document does not have.
     ("QTextCursor", "document"): ("!self->isNull()", "a null cursor has no document"),
+    # Inserting an image adds it to the cursor's document as a resource,
+    # through the same unchecked read of the private part.
+    ("QTextCursor", "insertImage", "void (const QImage &, const QString &)"): (
+        "!self->isNull()", "a null cursor has no document"),
     # QWidget::mapTo and mapFrom climb from the receiver to the widget given
     # and dereference null when it is not one of the receiver's parents.
     ("QWidget", "mapTo"): ("isOnParentChain<QWidget>(self, a0)", "the widget is not the receiver or a parent of it"),
@@ -251,6 +255,15 @@ MEMBER_PRECONDITIONS = {
         "isGrabbable(a1)", "the rectangle to grab must lie within 4096 pixels of the widget"),
     ("QPixmap", "grabWidget", "QPixmap (QObject *, int, int, int, int)"): (
         "isGrabbable(QRect(a1, a2, a3, a4))", "the rectangle to grab must lie within 4096 pixels of the widget"),
+    # The slider's range, max - min, is computed in int: past its limits it
+    # wraps, and Qt divides by what it wrapped to.
+    **{("QStyle", name): ("static_cast<long long>(a1) - a0 <= std::numeric_limits<int>::max()",
+                          "the range from min to max must fit in an int")
+       for name in ("sliderPositionFromValue", "sliderValueFromPosition")},
+    # Showing a what's-this text first deletes the popup that shows the last
+    # one, which a popup given as the text's widget then was.
+    ("QWhatsThis", "showText"): ("a2 == nullptr || a2->windowType() != Qt::Popup",
+                                 "the widget is a popup, which showing the text may close"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
 }
@@ -410,10 +423,26 @@ COST_BOUNDS = {
                              'checkRegionBitmap({bitmap}.size(), "bitmap")'],
     **{("QRegion", name): ['checkRegionOperands(*self, QRegion({r}), "r")']
        for name in _SET_OPERATIONS},
+    # Mapped through a rotation or shear, a region becomes a polygon region.
+    ("QTransform", "map", "QRegion (const QRegion &) const"): ['checkMappedRegion({r}, *self, "r")'],
+    ("QMatrix", "map", "QRegion (const QRegion &) const"): ['checkMappedRegion({r}, QTransform(*self), "r")'],
     # Polygons are clipped as painter paths, at a cost growing faster than
     # their points.
     **{(cls, name): ['checkClippedPolygons(*self, {r}, "r")']
        for cls in ("QPolygon", "QPolygonF") for name in ("united", "intersected", "subtracted", "intersects")},
+    # Painter paths are clipped in floating point (as polygons are, whose
+    # check above reads their coordinates too): coordinates past what the
+    # clipper's products can hold make NaN crossings, on which it indexes
+    # out of bounds (host/operations/coordinate_bounds.h).
+    **{("QPainterPath", name): ['checkClippedPaths(*self, {r}, "r")']
+       for name in ("united", "intersected", "subtracted", "subtractedInverted")},
+    **{("QPainterPath", name, "bool (const QPainterPath &) const"): ['checkClippedPaths(*self, {p}, "p")']
+       for name in ("intersects", "contains")},
+    ("QPainterPath", "simplified"): ['checkPathCoordinates(*self, "the receiver")'],
+    # Measures along a path split its curves, and search their lengths, to
+    # a hundredth of a pixel: on huge curves without end.
+    **{("QPainterPath", name): ['checkPathCoordinates(*self, "the receiver")']
+       for name in ("length", "percentAtLength", "pointAtPercent", "angleAtPercent", "slopeAtPercent")},
     # Images and pixmaps whose result is larger than any side given says.
     **{(cls, "transformed"): ['checkTransformedSize(self->size(), {0}, "matrix")'] for cls in ("QImage", "QPixmap")},
     **{(cls, "scaled"): ['checkScaledSize(self->size(), QSize({w}, {h}), {aspectMode}, "aspectMode")',
@@ -422,6 +451,13 @@ COST_BOUNDS = {
     **{(cls, "scaledToWidth"): ['checkScaledToSide(self->size(), {w}, true, "w")'] for cls in ("QImage", "QPixmap")},
     **{(cls, "scaledToHeight"): ['checkScaledToSide(self->size(), {h}, false, "h")'] for cls in ("QImage", "QPixmap")},
     **{(cls, "copy"): ['checkResultPixels({rect}.width(), {rect}.height(), "rect")'] for cls in ("QImage", "QPixmap")},
+    # An image's header declares its size, which Qt allocates before it
+    # decodes a pixel (host/operations/image_bounds.h).
+    **{(cls, member): ['checkDecodedImage({data}, "data")']
+       for cls, member in (("QImage", "loadFromData"), ("QImage", "fromData"), ("QPixmap", "loadFromData"))},
+    **{(cls, member): ['checkDecodedImageFile({fileName}, "fileName")']
+       for cls, member in (("QImage", "load"), ("QImage", "QImage"), ("QPixmap", "load"), ("QPixmap", "QPixmap"),
+                           ("QBitmap", "QBitmap"))},
     # A text measured whole is laid out whole, at a cost growing faster
     # than its length.
     **{("QFontMetrics", "width", signature): ['checkMeasuredText({0}, "text")']

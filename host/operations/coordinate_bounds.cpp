@@ -1,0 +1,46 @@
+#include "host/operations/coordinate_bounds.h"
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "host/routing/call_message.h"
+
+namespace vorn::uihost {
+
+namespace {
+
+/// False for NaN as well as for anything past the bound.
+bool withinBound(double value) { return std::fabs(value) <= kMaxPathCoordinate; }
+
+[[noreturn]] void refuseCoordinate(std::string_view what, std::string_view element, int index, double x, double y) {
+  std::ostringstream line;
+  line << what << ": " << element << " " << index << " is at (" << x << ", " << y
+       << "); the operation takes coordinates within " << kMaxPathCoordinate << " either way";
+  throw CallRefused(line.str());
+}
+
+}  // namespace
+
+void checkPathCoordinates(const QPainterPath& path, std::string_view what) {
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const QPainterPath::Element element = path.elementAt(i);
+    if (!withinBound(element.x) || !withinBound(element.y)) [[unlikely]]
+      refuseCoordinate(what, "element", i, element.x, element.y);
+  }
+}
+
+void checkPathCoordinates(const QPolygonF& polygon, std::string_view what) {
+  for (int i = 0; i < polygon.size(); ++i) {
+    const QPointF& point = polygon.at(i);
+    if (!withinBound(point.x()) || !withinBound(point.y())) [[unlikely]]
+      refuseCoordinate(what, "point", i, point.x(), point.y());
+  }
+}
+
+void checkClippedPaths(const QPainterPath& self, const QPainterPath& other, std::string_view what) {
+  checkPathCoordinates(self, "the receiver");
+  checkPathCoordinates(other, what);
+}
+
+}  // namespace vorn::uihost
